@@ -1,0 +1,50 @@
+#ifndef LOGTALLY_PLATFORM_DOS_PATH_H_
+#define LOGTALLY_PLATFORM_DOS_PATH_H_
+
+// DOS paths to host paths, with no I/O of its own: the file systems (real and
+// fake) share these functions so that both resolve names the same way.
+//
+// The rules: every "\" becomes "/"; a leading drive "X:" is replaced by the
+// host directory the drive map gives for X (a drive with none holds no files);
+// an empty path is the current directory; each component is looked up
+// case-insensitively, an exact-case match winning over any other.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace logtally {
+
+// Host directory of a drive letter (upper case), or nullopt when unmapped.
+using DriveMap = std::function<std::optional<std::string>(char drive)>;
+
+// The host path of `dos_path`, before case resolution, or nullopt when it
+// names an unmapped drive.
+std::optional<std::string> TranslateDosPath(std::string_view dos_path,
+                                            const DriveMap& drives);
+
+// What case resolution needs to know of a host file system.
+class DirectoryProbe {
+ public:
+  virtual ~DirectoryProbe() = default;
+  // True when something (file or directory) exists under the host path.
+  virtual bool Exists(const std::string& host_path) const = 0;
+  // The names in the host directory (without "." and ".."); empty when it
+  // is not a directory.
+  virtual std::vector<std::string> List(const std::string& host_path) const = 0;
+};
+
+// Resolves each component of a host path case-insensitively: the exact name
+// when it exists, else the first (in byte order) name of the directory that
+// equals it ignoring ASCII letter case, else the component as given. A
+// trailing "/" is kept.
+std::string ResolveCase(const std::string& host_path, const DirectoryProbe& probe);
+
+// True when the two names are equal ignoring ASCII letter case.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_DOS_PATH_H_

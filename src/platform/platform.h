@@ -1,0 +1,150 @@
+#ifndef LOGTALLY_PLATFORM_PLATFORM_H_
+#define LOGTALLY_PLATFORM_PLATFORM_H_
+
+// The seam between the program and its host. Everything the run does to the
+// outside world goes through one of these interfaces: the real ones live in
+// platform/ (PosixFileSystem, PosixClock, ...), the fakes in tests/.
+//
+// Paths handed to the file system are DOS paths exactly as the program builds
+// them ("C:\RA\CONFIG.RA", "Lastcall.Bbs", "\NODELIST\NODELIST.362"); the
+// file system translates them to host paths (see dos_path.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace logtally {
+
+class TextScreen;
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // The value of the variable, or nullopt when it is not set. The name is
+  // compared in upper case.
+  virtual std::optional<std::string> Get(std::string_view name) const = 0;
+  // The directory that holds the running program's own file, as a DOS path
+  // ending in "\" (a host path with "/" turned into "\"), or the empty text
+  // when the host cannot tell.
+  virtual std::string ProgramDirectory() const = 0;
+};
+
+// An input file open for reading. Move-only owner; closing happens when the
+// object is destroyed (a read-only close cannot lose data).
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  virtual ~InputFile() = default;
+
+  // Reads up to `size` bytes at the current position into `buffer` and
+  // sets *got to the number read. Fewer than `size` only at the end of the
+  // file; 0 means the end was reached. A failed read is an error.
+  virtual Status Read(uint8_t* buffer, size_t size, size_t* got) = 0;
+  // Sets the reading position to `offset` bytes from the start. A position
+  // at or past the end is accepted; the next read then finds the end.
+  virtual Status Seek(uint64_t offset) = 0;
+  // The file's size in bytes when it was opened.
+  virtual uint64_t Size() const = 0;
+  // The host path, for messages.
+  virtual const std::string& Name() const = 0;
+};
+
+// An output file created for writing. Writes are unbuffered: callers keep
+// their own buffers.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  virtual ~OutputFile() = default;
+
+  // Writes all of `bytes`, or fails (a full disk is error 101).
+  virtual Status Write(std::string_view bytes) = 0;
+  // Closes the file; a failure here is reported too.
+  virtual Status Close() = 0;
+};
+
+enum class ShareMode {
+  kDenyWrite,  // fails at once while another process has the file open for writing
+  kDenyNone,   // the default sharing: any other opener is fine
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // True when the name resolves to something that is not a directory. An
+  // empty name is never a file.
+  virtual bool IsFile(std::string_view dos_path) = 0;
+  // Opens for reading only; never creates. A directory never opens.
+  virtual Status OpenInput(std::string_view dos_path, ShareMode share,
+                           std::unique_ptr<InputFile>* file) = 0;
+  // Creates or truncates the file. An existing file whose name differs only
+  // in letter case is the one replaced: no second file appears beside it.
+  virtual Status CreateOutput(std::string_view dos_path,
+                              std::unique_ptr<OutputFile>* file) = 0;
+  // Deletes the file. Not-a-file and missing are errors like any other.
+  virtual Status Remove(std::string_view dos_path) = 0;
+};
+
+struct CivilDate {
+  int year = 1993;  // four digits
+  int month = 1;    // 1 to 12
+  int day = 1;      // 1 to 31
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Today's local date.
+  virtual CivilDate Today() = 0;
+  // The only way the program waits.
+  virtual void SleepMs(int ms) = 0;
+};
+
+// Where the console goes: a terminal, plain lines, or a test recorder. The
+// program's console layer (run/console.h) keeps the screen model and calls
+// these; text is code page 437 as the program writes it.
+class Console {
+ public:
+  enum class Area {
+    kScreen,  // the plain screen, outside any window
+    kWindow,  // inside the current window
+  };
+
+  virtual ~Console() = default;
+  // Console start-up: break keys off, cursor hidden.
+  virtual void Start() = 0;
+  // `cp437` was written in `area` with the attribute `attr` (high nibble
+  // background, low nibble foreground, bit 7 blink).
+  virtual void Text(std::string_view cp437, uint8_t attr, Area area) = 0;
+  // A window is about to be drawn.
+  virtual void WindowOpened() = 0;
+  // The screen model changed inside the window phase.
+  virtual void Present(const TextScreen& screen) = 0;
+  // The window phase is over (all windows closed, or a fatal report must
+  // stay readable): back to the plain screen.
+  virtual void LeaveWindows() = 0;
+  // The normal cursor shape, shown again.
+  virtual void RestoreCursor() = 0;
+  // One line of diagnostics (UTF-8), on standard error.
+  virtual void ErrorLine(std::string_view line) = 0;
+};
+
+// The whole platform, handed down by reference.
+struct Platform {
+  Environment& env;
+  FileSystem& files;
+  Clock& clock;
+  Console& console;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_PLATFORM_H_

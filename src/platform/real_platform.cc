@@ -1,0 +1,47 @@
+#include "platform/real_platform.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/plain_console.h"
+#include "platform/terminal_console.h"
+
+namespace logtally {
+
+struct RealPlatform::SavedSignals {
+  struct sigaction interrupt;
+  struct sigaction quit;
+  struct sigaction pipe;
+};
+
+RealPlatform::RealPlatform() : saved_signals_(std::make_unique<SavedSignals>()) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &saved_signals_->interrupt);
+  ::sigaction(SIGQUIT, &ignore, &saved_signals_->quit);
+  ::sigaction(SIGPIPE, &ignore, &saved_signals_->pipe);
+
+  // Drive X: is the host directory in LOGTALLY_DRIVE_X.
+  files_ = std::make_unique<PosixFileSystem>([this](char drive) -> std::optional<std::string> {
+    return env_.Get(std::string("LOGTALLY_DRIVE_") + drive);
+  });
+
+  std::string term = env_.Get("TERM").value_or("");
+  bool terminal = ::isatty(STDOUT_FILENO) == 1 && !term.empty() && term != "dumb";
+  if (terminal) {
+    std::string no_color = env_.Get("NO_COLOR").value_or("");
+    console_ = std::make_unique<TerminalConsole>(STDOUT_FILENO, STDERR_FILENO, no_color.empty());
+  } else {
+    console_ = std::make_unique<PlainConsole>(STDOUT_FILENO, STDERR_FILENO);
+  }
+}
+
+RealPlatform::~RealPlatform() {
+  console_.reset();
+  ::sigaction(SIGINT, &saved_signals_->interrupt, nullptr);
+  ::sigaction(SIGQUIT, &saved_signals_->quit, nullptr);
+  ::sigaction(SIGPIPE, &saved_signals_->pipe, nullptr);
+}
+
+}  // namespace logtally

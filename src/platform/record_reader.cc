@@ -1,0 +1,41 @@
+#include "platform/record_reader.h"
+
+#include <cstring>
+
+namespace logtally {
+
+namespace {
+constexpr size_t kBlockBytes = 256 * 1024;
+}
+
+RecordReader::RecordReader(InputFile& file, size_t record_size, size_t block_records)
+    : file_(file), record_size_(record_size) {
+  size_t records = block_records != 0 ? block_records : kBlockBytes / record_size;
+  if (records == 0) records = 1;
+  buffer_.resize(records * record_size);
+}
+
+Status RecordReader::Next(std::span<const uint8_t>* record) {
+  *record = {};
+  if (end_ - begin_ < record_size_ && !at_end_) {
+    size_t left = end_ - begin_;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, left);
+    begin_ = 0;
+    end_ = left;
+    while (end_ < buffer_.size() && !at_end_) {
+      size_t got = 0;
+      Status status = file_.Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+      if (!status.ok()) return status;
+      if (got == 0) at_end_ = true;
+      end_ += got;
+    }
+  }
+  size_t left = end_ - begin_;
+  if (left == 0) return Status::Ok();
+  if (left < record_size_) return Status::ShortRecord(file_.Name());
+  *record = std::span<const uint8_t>(buffer_.data() + begin_, record_size_);
+  begin_ += record_size_;
+  return Status::Ok();
+}
+
+}  // namespace logtally

@@ -1,0 +1,38 @@
+#ifndef LOGTALLY_RUN_DIRECTORIES_H_
+#define LOGTALLY_RUN_DIRECTORIES_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace logtally {
+
+// Where CONFIG.RA and the D'Bridge logs lie. Each ends in "\" or ":" or is
+// empty (the current directory); file names are appended directly.
+struct Directories {
+  std::string RaDirectory;
+  std::string DBridgeDirectory;
+};
+
+// Finds both directories, the RemoteAccess one first: from LOGTALLY, a
+// Config.Ra on the PATH, or RA; and from a Dbridge.Prm on the PATH, DB or
+// DBRIDGE. Both searches always run; when either fails the result is
+// Status::Fatal(241) or, when the D'Bridge search failed, Fatal(242).
+Status LocateDirectories(const Platform& platform, Directories* directories);
+
+// The name itself, then the program's own directory, then each element of
+// PATH (split at ":"), the first existing file winning. Gives the full name
+// under which it was found.
+std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_view name);
+
+// The value with one "\" appended unless it already ends in "\".
+std::string WithSeparator(std::string_view value);
+
+// Everything up to and including the last "\" or ":", or the empty text.
+std::string DirectoryPart(std::string_view full_name);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_RUN_DIRECTORIES_H_

@@ -1,0 +1,31 @@
+#ifndef LOGTALLY_RUN_FATAL_ERROR_H_
+#define LOGTALLY_RUN_FATAL_ERROR_H_
+
+#include <string_view>
+
+#include "run/console.h"
+
+namespace logtally {
+
+// What the fatal messages name: the directories as the run found them.
+struct FatalContext {
+  std::string_view ra_directory;   // code 243
+  std::string_view nodelist_path;  // codes 245 and 246, and the code-10 stop
+};
+
+// Writes the report of fatal condition `code` to the current output area
+// and gives the exit code, which is `code`. The run stops there: nothing
+// else is written and no window is closed.
+int FatalError(ConsoleOutput& console, int code, const FatalContext& context);
+
+// The stop for a nodelist file that NODEINC.RA names but that is missing:
+// its own text, then exit code 10.
+int MissingNodelistStop(ConsoleOutput& console, std::string_view file_name,
+                        std::string_view nodelist_path);
+
+// Exit code of the missing-nodelist stop.
+constexpr int kMissingNodelistExit = 10;
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_RUN_FATAL_ERROR_H_

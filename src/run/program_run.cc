@@ -1,0 +1,104 @@
+#include "run/program_run.h"
+
+#include <string>
+
+#include "activity/activity_lists.h"
+#include "run/console.h"
+#include "run/directories.h"
+#include "run/fatal_error.h"
+#include "run/ra_config.h"
+
+namespace logtally {
+
+const ProgramTitles kStandardTitles = {
+    " \xFA RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xFA ",
+    " \xF9 RemoteAccess & D'Bridge Calls Today \xF9 ",
+    "        RemoteAccess(tm) & D'Bridge(tm) Callers Today! \xF9 ",
+};
+
+const ProgramTitles k286Titles = {
+    "/286 \xFA RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xFA ",
+    "/286\xF9RemoteAccess & D'Bridge Calls Today\xF9",
+    "     RemoteAccess(tm) & D'Bridge(tm) Callers Today! (286) \xF9 ",
+};
+
+namespace {
+
+// Everything the stages set once and later stages read.
+struct RunState {
+  Directories directories;
+  RaConfig config;
+  ActivityLists activity;
+};
+
+class ProgramRun {
+ public:
+  ProgramRun(const Platform& platform, const ProgramTitles& titles)
+      : platform_(platform), titles_(titles), console_(platform.console) {}
+
+  int Run();
+
+ private:
+  // The exit code for a failed stage: the fatal report, or one line on
+  // standard error for an unchecked failure.
+  int Stop(const Status& status);
+
+  const Platform& platform_;
+  const ProgramTitles& titles_;
+  ConsoleOutput console_;
+  RunState state_;
+};
+
+int ProgramRun::Run() {
+  console_.Start();
+
+  console_.SetColor(kLightCyan);
+  console_.WriteLine();
+  console_.WriteLine(std::string(kProgramName) + std::string(titles_.banner_piece) +
+                     std::string(kVersion));
+  console_.SetColor(kWhite);
+
+  if (Status s = LocateDirectories(platform_, &state_.directories); !s.ok()) return Stop(s);
+
+  console_.SetColor(kBlinkingLightRed);
+  console_.WriteLine("\r\nInitialising....");
+  console_.SetColor(kWhite);
+
+  if (Status s = ReadConfiguration(platform_, state_.directories.RaDirectory, &state_.config);
+      !s.ok())
+    return Stop(s);
+
+  console_.Write("\r\n Processing.... \r\n");
+  console_.WriteLine();
+
+  console_.SetColor(kWhite);
+  console_.WriteLine(" Writing report files: " + std::string(kProgramName) +
+                     ".ASC / .ANS  ( ASCII / ANSI )");
+
+  console_.SetColor(kLightGrey);
+  console_.WriteLine();
+  console_.RestoreCursor();
+  return 0;
+}
+
+int ProgramRun::Stop(const Status& status) {
+  if (status.is_fatal()) {
+    if (status.error_number() == kMissingNodelistExit)
+      return MissingNodelistStop(console_, status.message(), state_.config.NodelistPath);
+    return FatalError(console_, status.error_number(),
+                      {state_.directories.RaDirectory, state_.config.NodelistPath});
+  }
+  console_.LeaveWindows();
+  console_.RestoreCursor();
+  platform_.console.ErrorLine("logtally: " + status.message());
+  return status.error_number();
+}
+
+}  // namespace
+
+int RunProgram(const Platform& platform, const ProgramTitles& titles) {
+  ProgramRun run(platform, titles);
+  return run.Run();
+}
+
+}  // namespace logtally

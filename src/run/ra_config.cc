@@ -1,0 +1,54 @@
+#include "run/ra_config.h"
+
+#include <vector>
+
+#include "platform/record_codec.h"
+#include "run/open_with_retries.h"
+
+namespace logtally {
+
+namespace {
+
+constexpr size_t kReportPathAt = 812;
+constexpr size_t kNodelistPathAt = 934;
+constexpr size_t kLastCallPathAt = 1056;
+constexpr size_t kSystemNameAt = 1258;
+constexpr size_t kSysopNameAt = 1374;
+constexpr size_t kExcludeSysopAt = 1490;
+
+// A text field whose length byte is trusted: every field lies far enough
+// from the record's end that 255 bytes stay inside it.
+std::string Text(std::span<const uint8_t> record, size_t at) {
+  return std::string(DecodeText(record, at, 255));
+}
+
+}  // namespace
+
+RaConfig ParseConfigRecord(std::span<const uint8_t> record) {
+  RaConfig config;
+  config.ReportPath = Text(record, kReportPathAt);
+  config.NodelistPath = Text(record, kNodelistPathAt);
+  config.LastCallPath = Text(record, kLastCallPathAt);
+  config.SystemName = Text(record, kSystemNameAt);
+  config.SysopName = Text(record, kSysopNameAt);
+  config.ExcludeSysop = DecodeU8(record, kExcludeSysopAt);
+  return config;
+}
+
+Status ReadConfiguration(const Platform& platform, std::string_view ra_directory,
+                         RaConfig* config) {
+  std::string path(ra_directory);
+  path += "CONFIG.RA";
+  std::unique_ptr<InputFile> file;
+  Status status = OpenWithRetries(platform, path, kConfigWaitMs, kConfigFatal, &file);
+  if (!status.ok()) return status;
+  std::vector<uint8_t> record(kConfigRecordSize);
+  size_t got = 0;
+  if (!file->Read(record.data(), record.size(), &got).ok() || got != record.size())
+    return Status::Fatal(kConfigFatal);
+  file.reset();
+  *config = ParseConfigRecord(record);
+  return Status::Ok();
+}
+
+}  // namespace logtally

@@ -1,0 +1,40 @@
+#ifndef LOGTALLY_RUN_RA_CONFIG_H_
+#define LOGTALLY_RUN_RA_CONFIG_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace logtally {
+
+// The six values the run takes from RemoteAccess's CONFIG.RA.
+struct RaConfig {
+  std::string ReportPath;    // directory of the report files
+  std::string NodelistPath;  // directory of NODEINC.RA, NODEIDX.RA and the nodelists
+  std::string LastCallPath;  // directory of LASTCALL.BBS
+  std::string SystemName;
+  std::string SysopName;
+  uint8_t ExcludeSysop = 0;  // 0 every caller; 1 not the sysop; other: nobody
+};
+
+// The size of the CONFIG.RA record that is read.
+constexpr size_t kConfigRecordSize = 6331;
+// The wait after each failed attempt to open CONFIG.RA, and its fatal code.
+constexpr int kConfigWaitMs = 250;
+constexpr int kConfigFatal = 244;
+
+// Takes the six fields from a whole record of kConfigRecordSize bytes.
+RaConfig ParseConfigRecord(std::span<const uint8_t> record);
+
+// Opens `ra_directory` + "CONFIG.RA" by the open-with-retries rule and reads
+// its first record. Any failure to open or to read it whole gives
+// Status::Fatal(244).
+Status ReadConfiguration(const Platform& platform, std::string_view ra_directory,
+                         RaConfig* config);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_RUN_RA_CONFIG_H_

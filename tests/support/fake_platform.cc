@@ -1,0 +1,249 @@
+#include "support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/plain_console.h"
+
+namespace logtally {
+
+std::optional<std::string> FakeEnvironment::Get(std::string_view name) const {
+  auto exact = vars.find(std::string(name));
+  if (exact != vars.end()) return exact->second;
+  for (const auto& [key, value] : vars)
+    if (EqualsIgnoringCase(key, name)) return value;
+  return std::nullopt;
+}
+
+class MemoryProbe : public DirectoryProbe {
+ public:
+  explicit MemoryProbe(const MemoryFileSystem& fs) : fs_(fs) {}
+  bool Exists(const std::string& host_path) const override {
+    return fs_.nodes_.count(fs_.Absolute(host_path)) != 0;
+  }
+  std::vector<std::string> List(const std::string& host_path) const override {
+    std::string dir = fs_.Absolute(host_path);
+    std::vector<std::string> names;
+    auto it = fs_.nodes_.find(dir);
+    if (it == fs_.nodes_.end() || !it->second.is_dir) return names;
+    std::string prefix = dir == "/" ? "/" : dir + "/";
+    for (const auto& [path, node] : fs_.nodes_) {
+      if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+      std::string rest = path.substr(prefix.size());
+      if (rest.find('/') == std::string::npos) names.push_back(rest);
+    }
+    return names;
+  }
+
+ private:
+  const MemoryFileSystem& fs_;
+};
+
+namespace {
+
+class MemoryInputFile : public InputFile {
+ public:
+  MemoryInputFile(std::string bytes, std::string name, int* open_files)
+      : bytes_(std::move(bytes)), name_(std::move(name)), open_files_(open_files) {
+    ++*open_files_;
+  }
+  ~MemoryInputFile() override { --*open_files_; }
+  Status Read(uint8_t* buffer, size_t size, size_t* got) override {
+    size_t n = pos_ >= bytes_.size() ? 0 : std::min(size, bytes_.size() - pos_);
+    if (n != 0) std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    *got = n;
+    return Status::Ok();
+  }
+  Status Seek(uint64_t offset) override {
+    pos_ = size_t(offset);
+    return Status::Ok();
+  }
+  uint64_t Size() const override { return bytes_.size(); }
+  const std::string& Name() const override { return name_; }
+
+ private:
+  std::string bytes_;
+  std::string name_;
+  size_t pos_ = 0;
+  int* open_files_;
+};
+
+class MemoryOutputFile : public OutputFile {
+ public:
+  MemoryOutputFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    ++fs_.open_files;
+  }
+  ~MemoryOutputFile() override {
+    if (open_) --fs_.open_files;
+  }
+  Status Write(std::string_view bytes) override {
+    MemoryFileSystem::Node* node = fs_.Find(path_);
+    if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
+    fs_.writes[path_].push_back(bytes.size());
+    if (node->bytes.size() + bytes.size() > node->capacity) {
+      node->bytes.append(bytes.substr(0, node->capacity - node->bytes.size()));
+      return Status::Error(kDosWriteError, "cannot write " + path_ + ": No space left on device (error 101)");
+    }
+    node->bytes.append(bytes);
+    return Status::Ok();
+  }
+  Status Close() override {
+    if (!open_) return Status::Error(kDosFileNotOpen, "not open");
+    open_ = false;
+    --fs_.open_files;
+    return Status::Ok();
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string path_;
+  bool open_ = true;
+};
+
+std::string Parent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() {
+  nodes_["/"].is_dir = true;
+  AddDir(cwd);
+}
+
+std::string MemoryFileSystem::Absolute(const std::string& host_path) const {
+  std::string path = host_path;
+  if (path.empty() || path[0] != '/') path = cwd + "/" + path;
+  // Fold "//", "/./" and a trailing "/" so that map keys are canonical.
+  std::vector<std::string> parts;
+  size_t pos = 1;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+void MemoryFileSystem::AddDir(const std::string& host_path) {
+  std::string path = Absolute(host_path);
+  if (path != "/") AddDir(Parent(path));
+  nodes_[path].is_dir = true;
+}
+
+void MemoryFileSystem::AddFile(const std::string& host_path, std::string bytes) {
+  std::string path = Absolute(host_path);
+  AddDir(Parent(path));
+  Node& node = nodes_[path];
+  node.is_dir = false;
+  node.bytes = std::move(bytes);
+}
+
+MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& host_path) {
+  auto it = nodes_.find(Absolute(host_path));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+const std::string& MemoryFileSystem::Bytes(const std::string& host_path) {
+  static const std::string none;
+  Node* node = Find(host_path);
+  EXPECT_NE(node, nullptr) << host_path << " does not exist";
+  return node == nullptr ? none : node->bytes;
+}
+
+std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path) const {
+  std::optional<std::string> host = TranslateDosPath(dos_path, [this](char d) -> std::optional<std::string> {
+    auto it = drives.find(d);
+    if (it == drives.end()) return std::nullopt;
+    return it->second;
+  });
+  if (!host) return std::nullopt;
+  bool trailing = host->size() > 1 && host->back() == '/';
+  std::string resolved = Absolute(ResolveCase(*host, MemoryProbe(*this)));
+  if (trailing) resolved += '/';
+  return resolved;
+}
+
+bool MemoryFileSystem::IsFile(std::string_view dos_path) {
+  if (dos_path.empty()) return false;
+  std::optional<std::string> host = HostPath(dos_path);
+  if (!host || host->back() == '/') return false;
+  Node* node = Find(*host);
+  return node != nullptr && !node->is_dir;
+}
+
+Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
+                                   std::unique_ptr<InputFile>* file) {
+  std::optional<std::string> host = HostPath(dos_path);
+  std::string name = host ? *host : std::string(dos_path);
+  opened.emplace_back(name, share);
+  Node* node = host ? Find(*host) : nullptr;
+  if (node == nullptr || (host->back() == '/' && !node->is_dir))
+    return Status::Error(kDosFileNotFound, "cannot open " + name + ": No such file or directory (error 2)");
+  if (node->is_dir) return Status::Error(kDosAccessDenied, "cannot open " + name + ": Is a directory (error 5)");
+  if (!node->open_error.ok()) return node->open_error;
+  if (share == ShareMode::kDenyWrite && node->locked_for_attempts > 0) {
+    --node->locked_for_attempts;
+    return Status::Error(kDosAccessDenied, "cannot open " + name + ": locked (error 5)");
+  }
+  *file = std::make_unique<MemoryInputFile>(node->bytes, name, &open_files);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::CreateOutput(std::string_view dos_path,
+                                      std::unique_ptr<OutputFile>* file) {
+  std::optional<std::string> host = HostPath(dos_path);
+  std::string name = host ? *host : std::string(dos_path);
+  created.push_back(name);
+  Node* parent = host ? Find(Parent(Absolute(*host))) : nullptr;
+  if (parent == nullptr || !parent->is_dir)
+    return Status::Error(kDosPathNotFound, "cannot create " + name + ": No such file or directory (error 3)");
+  Node* node = Find(*host);
+  if (node != nullptr && node->is_dir)
+    return Status::Error(kDosAccessDenied, "cannot create " + name + ": Is a directory (error 5)");
+  if (node != nullptr && !node->open_error.ok()) return node->open_error;
+  Node& target = nodes_[Absolute(*host)];
+  target.bytes.clear();
+  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(*host));
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Remove(std::string_view dos_path) {
+  std::optional<std::string> host = HostPath(dos_path);
+  std::string name = host ? *host : std::string(dos_path);
+  Node* node = host ? Find(*host) : nullptr;
+  if (node == nullptr) return Status::Error(kDosFileNotFound, "cannot delete " + name + " (error 2)");
+  if (node->is_dir) return Status::Error(kDosAccessDenied, "cannot delete " + name + " (error 5)");
+  removed.push_back(Absolute(*host));
+  nodes_.erase(Absolute(*host));
+  return Status::Ok();
+}
+
+std::string RecordingConsole::PlainText() const {
+  std::string text;
+  for (const Piece& piece : pieces) text += PlainConsole::ToPlain(piece.text);
+  return text;
+}
+
+std::string RecordingConsole::TextWithAttr(uint8_t attr) const {
+  std::string text;
+  for (const Piece& piece : pieces)
+    if (piece.attr == attr) text += piece.text;
+  return text;
+}
+
+}  // namespace logtally

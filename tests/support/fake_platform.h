@@ -1,0 +1,138 @@
+#ifndef LOGTALLY_TESTS_SUPPORT_FAKE_PLATFORM_H_
+#define LOGTALLY_TESTS_SUPPORT_FAKE_PLATFORM_H_
+
+// In-memory doubles of the platform seam. State is public: tests arrange it
+// and inspect what the run did to it. The memory file system resolves DOS
+// paths with the same functions as the real one.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+#include "platform/text_screen.h"
+
+namespace logtally {
+
+class FakeEnvironment : public Environment {
+ public:
+  std::optional<std::string> Get(std::string_view name) const override;
+  std::string ProgramDirectory() const override { return program_directory; }
+
+  std::map<std::string, std::string> vars;
+  std::string program_directory;  // DOS form, ending in "\"
+};
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  struct Node {
+    bool is_dir = false;
+    std::string bytes;
+    // Deny-write opens fail while this is above 0, one less each attempt.
+    int locked_for_attempts = 0;
+    // Every open fails with this when it is not ok.
+    Status open_error;
+    // Writes fail with error 101 once the file would grow past this.
+    size_t capacity = std::string::npos;
+  };
+
+  MemoryFileSystem();
+
+  // Host paths ("/bbs/RA/CONFIG.RA"); parent directories are made too.
+  void AddFile(const std::string& host_path, std::string bytes);
+  void AddDir(const std::string& host_path);
+  Node* Find(const std::string& host_path);
+  // The file's bytes; fails the test when it is missing.
+  const std::string& Bytes(const std::string& host_path);
+  bool Exists(const std::string& host_path) const { return nodes_.count(host_path) != 0; }
+
+  bool IsFile(std::string_view dos_path) override;
+  Status OpenInput(std::string_view dos_path, ShareMode share,
+                   std::unique_ptr<InputFile>* file) override;
+  Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
+  Status Remove(std::string_view dos_path) override;
+
+  // The resolved host path, or nullopt for an unmapped drive.
+  std::optional<std::string> HostPath(std::string_view dos_path) const;
+
+  std::map<char, std::string> drives;
+  // The current directory, against which relative paths resolve.
+  std::string cwd = "/cwd";
+
+  // What was done: host paths in order.
+  std::vector<std::pair<std::string, ShareMode>> opened;
+  std::vector<std::string> created;
+  std::vector<std::string> removed;
+  // Sizes of every write, per host path.
+  std::map<std::string, std::vector<size_t>> writes;
+  // Files open now (input and output).
+  int open_files = 0;
+
+ private:
+  friend class MemoryProbe;
+  std::string Absolute(const std::string& host_path) const;
+  std::map<std::string, Node> nodes_;
+};
+
+class FakeClock : public Clock {
+ public:
+  CivilDate Today() override {
+    ++today_calls;
+    return today;
+  }
+  void SleepMs(int ms) override { sleeps_ms.push_back(ms); }
+
+  CivilDate today{2026, 12, 22};
+  int today_calls = 0;
+  std::vector<int> sleeps_ms;
+};
+
+// Records what the run shows.
+class RecordingConsole : public Console {
+ public:
+  struct Piece {
+    std::string text;
+    uint8_t attr;
+    Area area;
+  };
+
+  void Start() override { events.push_back("start"); }
+  void Text(std::string_view cp437, uint8_t attr, Area area) override {
+    pieces.push_back({std::string(cp437), attr, area});
+  }
+  void WindowOpened() override { events.push_back("window"); }
+  void Present(const TextScreen& screen) override {
+    last_screen = screen;
+    ++presents;
+  }
+  void LeaveWindows() override { events.push_back("leave"); }
+  void RestoreCursor() override { events.push_back("cursor"); }
+  void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
+
+  // Everything written, as plain UTF-8 lines.
+  std::string PlainText() const;
+  // The texts written with this attribute, concatenated.
+  std::string TextWithAttr(uint8_t attr) const;
+
+  std::vector<Piece> pieces;
+  std::vector<std::string> events;
+  std::vector<std::string> error_lines;
+  TextScreen last_screen;
+  int presents = 0;
+};
+
+struct FakePlatform {
+  FakeEnvironment env;
+  MemoryFileSystem files;
+  FakeClock clock;
+  RecordingConsole console;
+  Platform platform() { return Platform{env, files, clock, console}; }
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_TESTS_SUPPORT_FAKE_PLATFORM_H_
