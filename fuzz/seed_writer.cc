@@ -1,0 +1,210 @@
+// Writes the seed inputs of the fuzz targets: `seed_writer OUT` writes the
+// small hand-made seeds kept in fuzz/corpus/ into OUT/<target>/;
+// `seed_writer OUT --realdata DIR` instead writes seeds made at run time
+// from the real nodelists under DIR (slices with an index built over them),
+// which are never kept in the repository.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbs_records.h"
+#include "bbs_tree.h"
+
+namespace fs = std::filesystem;
+using namespace logtally;
+using namespace logtally::records;
+
+namespace {
+
+std::string Section(int slot, int fill, std::string_view bytes) {
+  if (bytes.size() > 0xFFFF) bytes = bytes.substr(0, 0xFFFF);
+  std::string out;
+  out += char(slot | (fill << 4));
+  out += char(bytes.size() & 0xFF);
+  out += char(bytes.size() >> 8);
+  out += bytes;
+  return out;
+}
+
+void Write(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string Today() { return DateText(2026, 12, 22); }
+
+// A NODEIDX.RA over a nodelist text: a zone entry for each Zone line, an
+// entry for each Region and Host line, each pointing at its line's start.
+std::string IndexNodelist(std::string_view text, uint8_t file_number, size_t max_entries) {
+  std::string index;
+  size_t pos = 0;
+  while (pos < text.size() && index.size() / kNodeIdxSize < max_entries) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    int type = -1;
+    if (line.rfind("Zone,", 0) == 0) type = 0;
+    else if (line.rfind("Region,", 0) == 0) type = 1;
+    else if (line.rfind("Host,", 0) == 0) type = 2;
+    if (type >= 0) {
+      size_t comma = line.find(',');
+      NodeIdx entry;
+      entry.entry_type = uint8_t(type);
+      entry.number = uint16_t(std::atoi(std::string(line.substr(comma + 1)).c_str()));
+      entry.file_number = file_number;
+      entry.line_offset = int32_t(pos);
+      index += Encode(entry);
+    }
+    pos = end + 1;
+  }
+  return index;
+}
+
+const char kNodelist[] =
+    ";A Fuzz Nodelist\r\n"
+    "Zone,2,Zone_Two,Somewhere,Coordinator,-Unpublished-,300,XA\r\n"
+    "Host,254,Net_Host_Name,Town,Host,49-1,2400,CM\r\n"
+    ",1,First_Node,Town,Someone,49-2,9600,CM,XA\r\n"
+    "Pvt,18,Private_Board,Town,Other,-Unpublished-,2400\r\n"
+    "Host,255,Next_Net,City,Third,49-3,2400\r\n"
+    ";S comment\r\n"
+    ",7,After_Comment,City,Fourth,49-4,2400\r\n"
+    "\x1A";
+
+// The nodelist's index: zone 2 at line 2, net 254 at line 3, net 255.
+std::string SampleIndex() {
+  std::string text = kNodelist;
+  return IndexNodelist(text, 1, 100);
+}
+
+std::string SampleTree(uint8_t exclude, uint8_t run_flags) {
+  std::string fields;
+  fields += char(exclude);
+  fields += std::string("C:\\RA\\REPORT") + '\0' + "C:\\RA\\NODELIST" + '\0' + "C:\\RA" + '\0' +
+            "Fuzz BBS" + '\0' + "Sysop Name";
+  std::string out = Section(fuzz::kRunSlot, 0, std::string("\0", 1) + char(run_flags) + '\0');
+  out += Section(fuzz::kConfigSlot, 4, fields);
+
+  LastCall a;
+  a.name = "Sysop Name";
+  a.location = "Here";
+  LastCall b;
+  b.name = "A Caller With A Long Name Indeed";
+  b.location = "Elsewhere";
+  b.speed = 2400;
+  b.times = 12345;
+  LastCall c;
+  c.name = "sysop name";
+  c.line = 255;
+  out += Section(fuzz::kLastCallSlot, 0, Encode(a) + Encode(b) + Encode(c));
+
+  MailLog first{Today()};
+  MailLog today1{Today(), "0930", 2, 254, 18, 0, 1234, 5678, 3725};
+  MailLog today2{Today(), "2359", 2, -254, 255, 7, -1, 2147483647, 360000};
+  MailLog old{DateText(2026, 12, 21), "1000", 2, 254, 1, 0, 1, 1, 1};
+  MailLog unknown{Today(), "12", 300, 999, 1, 0, 0, 0, 0};
+  out += Section(fuzz::kDl1Slot, 0,
+                 Encode(first, false) + Encode(today1, false) + Encode(old, false) +
+                     Encode(today2, false));
+  out += Section(fuzz::kDl2Slot, 0,
+                 Encode(first, true) + Encode(today1, true) + Encode(unknown, true));
+  out += Section(fuzz::kNodeIncSlot, 0, EncodeNodeInc("NODELIST.001"));
+  out += Section(fuzz::kNodeIdxSlot, 0, SampleIndex());
+  out += Section(fuzz::kNodelistSlot, 0, kNodelist);
+  return out;
+}
+
+void HandMadeSeeds(const fs::path& out) {
+  // CONFIG.RA: flags, size, bytes.
+  Config config;
+  config.report_path = "C:\\RA\\REPORT";
+  config.nodelist_path = "C:\\RA\\NODELIST";
+  config.lastcall_path = "C:\\RA";
+  config.system_name = "Fuzz BBS";
+  config.sysop_name = "Sysop";
+  std::string record = Encode(config);
+  auto sized = [&](uint8_t flags, size_t size) {
+    return std::string(1, char(flags)) + char(size & 0xFF) + char(size >> 8) + record;
+  };
+  fs::path ra = out / "ra_config_fuzzer";
+  Write(ra, "whole", sized(0, 6331));
+  Write(ra, "short", sized(0, 6330));
+  Write(ra, "long-locked-twice", sized(2, 6400));
+  Write(ra, "locked-out", sized(3, 6331));
+  Write(ra, "directory", sized(8, 6331));
+  Write(ra, "lower-case-name", sized(16, 6331));
+
+  fs::path text = out / "text_helpers_fuzzer";
+  std::string head = std::string("\x0a*") + std::string("\x01\x00\x00\x80", 4) +
+                     std::string("\x00\x00\x01\x00\x03\x00", 6);
+  int n = 0;
+  for (const char* s : {"123  ", "  17", "12x", "", "   ", "$1F", "-5", "70000", "yymmdd",
+                        "-2147483648", "2147483648", "$FFFFFFFF", "$100000000", "+$-1"})
+    Write(text, "text-" + std::to_string(n++), head + s);
+
+  fs::path dos = out / "dos_path_fuzzer";
+  auto path_seed = [](uint8_t drives, std::vector<std::string> tree, std::string dos_path) {
+    std::string s(1, char(drives));
+    for (const std::string& t : tree) s += t + '\0';
+    return s + dos_path;
+  };
+  Write(dos, "drive-c", path_seed(1, {"/drivec/RA/CONFIG.RA"}, "C:\\ra\\config.ra"));
+  Write(dos, "relative", path_seed(0, {"RA/Config.Ra", "ra/x"}, "RA\\CONFIG.RA"));
+  Write(dos, "root-drive", path_seed(2, {"/bbs/ra", "/BBS/RA/LASTCALL.BBS"}, "D:\\BBS\\RA\\"));
+  Write(dos, "unmapped", path_seed(0, {}, "Z:\\X"));
+  Write(dos, "drive-only", path_seed(8, {}, "F:NAME"));
+
+  fs::path run = out / "whole_run_fuzzer";
+  Write(run, "valid", SampleTree(0, 0));
+  Write(run, "exclude-sysop-286", SampleTree(1, 1));
+  Write(run, "exclude-everyone-no-report-dir", SampleTree(2, 2));
+  std::string tree = SampleTree(0, 0);
+  Write(run, "lastcall-locked", tree + Section(fuzz::kLastCallSlot, 2, std::string("\x03") + "x"));
+  Write(run, "nodeidx-missing-dl1-dir",
+        tree + Section(fuzz::kNodeIdxSlot, 1, "") + Section(fuzz::kDl1Slot, 1, ""));
+  Write(run, "short-dl2", tree + Section(fuzz::kDl2Slot, 0, std::string(37, '\x01')));
+  Write(run, "report-disk-full", tree + Section(fuzz::kReportAnsSlot, 2, "\x10\x01"));
+  Write(run, "path-env", Section(fuzz::kRunSlot, 0, "\x02") + tree.substr(6));
+  Write(run, "raw-config", Section(fuzz::kConfigSlot, 0, std::string(6331, '\xFF')));
+}
+
+// Slices of the real nodelists, each with an index over it.
+void RealDataSeeds(const fs::path& out, const fs::path& realdata) {
+  fs::path run = out / "whole_run_fuzzer";
+  int n = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(realdata)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t start : {size_t(0), text.size() / 3, text.size() / 2}) {
+      size_t from = start == 0 ? 0 : text.find('\n', start);
+      if (from == std::string::npos) continue;
+      if (start != 0) ++from;
+      std::string slice = text.substr(from, 32768);
+      std::string seed = SampleTree(0, 0);
+      seed += Section(fuzz::kNodeIdxSlot, 0, IndexNodelist(slice, 1, 2000));
+      seed += Section(fuzz::kNodelistSlot, 0, slice);
+      Write(run, "real-" + std::to_string(n++), seed);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && !(argc == 4 && std::string_view(argv[2]) == "--realdata")) {
+    std::fprintf(stderr, "usage: seed_writer OUT [--realdata DIR]\n");
+    return 2;
+  }
+  if (argc == 4) RealDataSeeds(argv[1], argv[3]);
+  else HandMadeSeeds(argv[1]);
+  return 0;
+}
