@@ -1,0 +1,234 @@
+// Damaged, missing, locked and unreadable input files, run through the real
+// program. Every case checks the exit code and its message, that a run that
+// stops writes no report, and that every input file is byte for byte what it
+// was before the run.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/binary_runner.h"
+#include "e2e/file_lock.h"
+#include "e2e/landed_stages.h"
+#include "e2e/temp_bbs.h"
+
+namespace logtally::e2e {
+namespace {
+
+enum class Fault {
+  kTruncate,     // cut to `size` bytes, or grown to it with zero bytes
+  kDirectory,    // a directory in the file's place
+  kUnreadable,   // no read permission, the run unprivileged
+  kLockedLong,   // write-locked by another opener for the whole run
+  kLockedShort,  // write-locked until the run's first attempt was refused
+  kRandom,       // `size` random bytes
+  kZeros,        // `size` bytes 0x00
+  kOnes,         // `size` bytes 0xFF
+};
+
+struct FaultCase {
+  std::string name;
+  std::string file;
+  Fault fault;
+  size_t size;
+  int exit_code;
+  unsigned needs;
+};
+
+std::ostream& operator<<(std::ostream& os, const FaultCase& c) { return os << c.name; }
+
+// The text a stop with this exit code shows, standard output or error.
+std::vector<std::string> ExpectedMessage(int code, const std::string& file) {
+  switch (code) {
+    case 0: return {" Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )\n"};
+    case 10: return {"PANIC! Can't find ", " in path C:\\RA\\NODELIST\n", "Please use RANODE.EXE before proceeding.\n", "Aborting!\n"};
+    case 100: return {"error 100", file};
+    case 244: return {"PANIC! Problem trying to access configuration file CONFIG.RA\n\nPlease contact a support site for assistance!\n", "Aborting! (244)\n"};
+    case 245: return {"PANIC! Can't find NODEINC.RA in specified path C:\\RA\\NODELIST\n\nPlease use RANODE.EXE before proceeding.\n", "Aborting! (245)\n"};
+    case 246: return {"PANIC! Can't find NODEIDX.RA in specified path C:\\RA\\NODELIST\n\nPlease use RANODE.EXE before proceeding.\n", "Aborting! (246)\n"};
+    case 247: return {"PANIC! Problem trying to access NODEINC.RA file!\n\nPlease contact a support site for assistance.\n", "Aborting! (247)\n"};
+    case 248: return {"PANIC! Problem trying to access NODEIDX.RA file!\n\nPlease contact a support site for assistance.\n", "Aborting! (248)\n"};
+    case 250: return {"PANIC! Problem trying to access RA / DBRIDGE call information files!\n\nPlease contact a support site for assistance.\n", "Aborting! (250)\n"};
+    default: return {};
+  }
+}
+
+struct InputKind {
+  const char* file;
+  size_t record;    // 0 for a text file
+  size_t records;   // in the fixture
+  unsigned needs;   // the stage that reads it
+  // Exit codes: directory in its place, no read permission, locked.
+  int directory, unreadable, locked;
+  // Exit codes: truncated inside the first record; random, 0x00 and 0xFF
+  // records.
+  int inside_first, damaged;
+};
+
+std::vector<FaultCase> AllCases() {
+  const InputKind kinds[] = {
+      {TempBbs::kConfig, 6331, 1, kNoStage, 244, 244, 244, 244, 245},
+      {TempBbs::kLastCall, 118, 3, kCallersStage, 0, 250, 250, 100, 0},
+      {TempBbs::kDl1, 32, 3, kMailStage, 0, 250, 250, 0, 0},
+      {TempBbs::kDl2, 36, 2, kMailStage, 0, 250, 250, 0, 0},
+      {TempBbs::kNodeInc, 17, 2, kNodelistStage, 245, 247, 247, 100, 10},
+      {TempBbs::kNodeIdx, 10, 5, kNodelistStage, 246, 248, 248, 100, 0},
+      {TempBbs::kNodelist1, 0, 0, kNodelistStage, 10, 0, 0, 0, 0},
+  };
+  std::vector<FaultCase> cases;
+  for (const InputKind& k : kinds) {
+    std::string base = k.file;
+    for (char& c : base)
+      if (c == '/' || c == '.') c = '_';
+    // The stage that must be in the program for the code to show: the
+    // nodelist stage stops with 245 to 248 and 10 whoever damaged it.
+    auto needs_for = [&](int code) -> unsigned {
+      if (code == 0 || code == 244) return kNoStage;
+      if (code == 10 || (code >= 245 && code <= 248)) return kNodelistStage;
+      return k.needs;
+    };
+    auto add = [&](const std::string& what, Fault fault, size_t size, int code, unsigned needs) {
+      cases.push_back({base + "_" + what, k.file, fault, size, code, needs});
+    };
+    size_t whole = k.record * k.records;
+    if (k.record != 0) {
+      // A record file of 0 bytes holds no record; CONFIG.RA must hold one.
+      int empty = k.record == 6331 ? 244 : 0;
+      // One byte short of the fixture's last record, one byte over it: a
+      // trailing piece; CONFIG.RA is one record, and more is fine.
+      int short_one = k.record == 6331 ? 244 : 100;
+      int over_one = k.record == 6331 ? 0 : 100;
+      add("empty", Fault::kTruncate, 0, empty, needs_for(empty));
+      add("inside_first_record", Fault::kTruncate, k.record / 2, k.inside_first, needs_for(k.inside_first));
+      add("one_byte_short", Fault::kTruncate, whole - 1, short_one, needs_for(short_one));
+      add("one_byte_over", Fault::kTruncate, whole + 1, over_one, needs_for(over_one));
+      // Whole records, so that only their content is damaged.
+      size_t damaged_size = k.record * (k.record == 6331 ? 1 : 7);
+      add("random_records", Fault::kRandom, damaged_size, k.damaged, needs_for(k.damaged));
+      add("all_0x00_records", Fault::kZeros, damaged_size, k.damaged, needs_for(k.damaged));
+      add("all_0xFF_records", Fault::kOnes, damaged_size, k.damaged, needs_for(k.damaged));
+    } else {
+      size_t length = TempBbs::NodelistText().size();
+      add("empty", Fault::kTruncate, 0, 0, kNoStage);
+      add("cut_in_first_line", Fault::kTruncate, 10, 0, kNoStage);
+      add("one_byte_short", Fault::kTruncate, length - 1, 0, kNoStage);
+      add("one_byte_over", Fault::kTruncate, length + 1, 0, kNoStage);
+      add("random_bytes", Fault::kRandom, 3000, 0, kNoStage);
+      add("all_0x00", Fault::kZeros, 3000, 0, kNoStage);
+      add("all_0xFF", Fault::kOnes, 3000, 0, kNoStage);
+    }
+    add("directory", Fault::kDirectory, 0, k.directory, needs_for(k.directory));
+    add("unreadable", Fault::kUnreadable, 0, k.unreadable, needs_for(k.unreadable));
+    add("locked_for_the_whole_run", Fault::kLockedLong, 0, k.locked, needs_for(k.locked));
+    add("locked_for_the_first_attempt", Fault::kLockedShort, 0, 0, k.needs);
+  }
+  return cases;
+}
+
+class FaultTableTest : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
+  const FaultCase& c = GetParam();
+  SKIP_UNLESS_LANDED(c.needs);
+  if (c.fault == Fault::kUnreadable && !CanDropPrivileges())
+    GTEST_SKIP() << "not running as root: cannot run the program as another user";
+
+  TempBbs bbs;
+  std::string bytes = bbs.Read(c.file);
+  switch (c.fault) {
+    case Fault::kTruncate: bytes.resize(c.size, '\0'); break;
+    case Fault::kRandom: {
+      std::mt19937 random(uint32_t(c.size) * 7919u + uint32_t(c.file.size()));
+      bytes.resize(c.size);
+      for (char& b : bytes) b = char(random() & 0xFF);
+      break;
+    }
+    case Fault::kZeros: bytes.assign(c.size, '\0'); break;
+    case Fault::kOnes: bytes.assign(c.size, '\xFF'); break;
+    default: break;
+  }
+  bbs.Write(c.file, bytes);
+  if (c.fault == Fault::kDirectory) bbs.ReplaceByDirectory(c.file);
+  if (c.fault == Fault::kUnreadable) ::chmod(bbs.Path(c.file).c_str(), 0200);
+  bbs.SnapshotInputs();
+
+  RunOptions options;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  options.drop_privileges = c.fault == Fault::kUnreadable;
+  bool locked = c.fault == Fault::kLockedLong || c.fault == Fault::kLockedShort;
+  std::unique_ptr<HeldWriteLock> lock;
+  std::unique_ptr<OpenWatcher> watcher;
+  bool refused_seen = false;
+  if (locked) {
+    lock = std::make_unique<HeldWriteLock>(bbs.Path(c.file));
+    ASSERT_TRUE(lock->held());
+    watcher = std::make_unique<OpenWatcher>(bbs.Path(c.file));
+    ASSERT_TRUE(watcher->watching());
+    if (c.fault == Fault::kLockedShort) {
+      options.while_running = [&](pid_t pid) {
+        refused_seen = watcher->WaitForReadOnlyClose(pid, 20000);
+        lock->Release();
+      };
+    }
+  }
+
+  RunResult run = RunBinary(LOGTALLY_BINARY, options);
+  int opens = watcher ? watcher->Opens() : 0;
+  lock.reset();
+
+  ASSERT_FALSE(run.timed_out);
+  ASSERT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+  for (const std::string& piece : ExpectedMessage(c.exit_code, c.file))
+    EXPECT_NE((run.out + run.err).find(piece), std::string::npos)
+        << "missing \"" << piece << "\" in:\n" << run.out << run.err;
+  if (c.exit_code != 0) {
+    EXPECT_FALSE(bbs.AnyReportWritten());
+  }
+  if (c.exit_code == 0 && !(MissingStages(kReportStage).size())) {
+    EXPECT_TRUE(bbs.Exists(TempBbs::kReportAsc));
+    EXPECT_TRUE(bbs.Exists(TempBbs::kReportAns));
+  }
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+
+  // The record files are opened by the three-attempt rule and by nothing
+  // else; a nodelist is opened by each lookup.
+  if (locked && c.file != TempBbs::kNodelist1) {
+    if (c.fault == Fault::kLockedLong) {
+      EXPECT_EQ(opens, 3);
+    }
+    if (c.fault == Fault::kLockedShort) {
+      EXPECT_TRUE(refused_seen);
+      EXPECT_EQ(opens, 2);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInput, FaultTableTest, testing::ValuesIn(AllCases()),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                           return info.param.name;
+                         });
+
+// The fixture itself, run by the unprivileged user: the permission cases
+// above differ from it only in their one file.
+TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
+  if (!CanDropPrivileges()) GTEST_SKIP() << "not running as root";
+  TempBbs bbs;
+  bbs.SnapshotInputs();
+  RunOptions options;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  options.drop_privileges = true;
+  RunResult run = RunBinary(LOGTALLY_BINARY, options);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace logtally::e2e
