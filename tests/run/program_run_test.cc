@@ -26,7 +26,8 @@ TEST(ProgramRunTest, CompleteRunEndsWithZeroAndOpensNoInputForWriting) {
   for (const std::string& path : fake.files.created)
     EXPECT_EQ(path.rfind("/c/RA/TXT/LOGTALLY.", 0), 0u) << "only the report files are written: " << path;
   for (const auto& [path, share] : fake.files.opened) {
-    if (path.find("NODELIST.") == std::string::npos) EXPECT_EQ(share, ShareMode::kDenyWrite) << path;
+    bool nodelist_text = path.find("NODELIST.") != std::string::npos;
+    EXPECT_TRUE(nodelist_text || share == ShareMode::kDenyWrite) << path;
   }
 }
 
