@@ -1,4 +1,5 @@
 #include "platform/posix_files.h"
+#include "run/open_with_retries.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -109,6 +110,56 @@ TEST_F(PosixFilesTest, RemoveLeavesDirectoriesAlone) {
   EXPECT_TRUE(std::filesystem::is_directory(root_ / "LOGTALLY.$1$"));
   EXPECT_TRUE(files.Remove("C:\\ra\\config.ra").ok());
   EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "CONFIG.RA"));
+}
+
+}  // namespace
+}  // namespace logtally
+
+namespace logtally {
+namespace {
+
+// A clock whose first wait ends another process's hold on a file.
+class ReleasingClock : public Clock {
+ public:
+  explicit ReleasingClock(int* writer) : writer_(writer) {}
+  CivilDate Today() override { return {}; }
+  void SleepMs(int ms) override {
+    sleeps.push_back(ms);
+    if (*writer_ >= 0) ::close(*writer_);
+    *writer_ = -1;
+  }
+  std::vector<int> sleeps;
+
+ private:
+  int* writer_;
+};
+
+TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond) {
+  PosixFileSystem files = Files();
+  int writer = ::open((root_ / "RA" / "CONFIG.RA").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &lock), 0);
+  ReleasingClock clock(&writer);
+  struct NoEnvironment : Environment {
+    std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
+    std::string ProgramDirectory() const override { return ""; }
+  } env;
+  struct NoConsole : Console {
+    void Start() override {}
+    void Text(std::string_view, uint8_t, Area) override {}
+    void WindowOpened() override {}
+    void Present(const TextScreen&) override {}
+    void LeaveWindows() override {}
+    void RestoreCursor() override {}
+    void ErrorLine(std::string_view) override {}
+  } console;
+  Platform platform{env, files, clock, console};
+  std::unique_ptr<InputFile> file;
+  ASSERT_TRUE(OpenWithRetries(platform, "C:\\RA\\CONFIG.RA", 250, 244, &file).ok());
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{250}));
 }
 
 }  // namespace
