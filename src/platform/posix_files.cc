@@ -100,6 +100,17 @@ class PosixOutputFile : public OutputFile {
   std::string name_;
 };
 
+// The host ends a name at its first NUL byte, so a path that holds one
+// names another file than the one the program built: a report directory
+// "C:\RA\LASTCALL.BBS" NUL would put the report over LASTCALL.BBS. Creating
+// and deleting refuse such a path as not found; reading through it is
+// harmless and is left as it is.
+Status RefuseNul(std::string_view dos_path, std::string_view operation) {
+  std::string shown(dos_path.substr(0, dos_path.find('\0')));
+  shown += "<NUL>";
+  return Status::FromErrno(ENOENT, operation, shown);
+}
+
 }  // namespace
 
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
@@ -155,6 +166,7 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
 
 Status PosixFileSystem::CreateOutput(std::string_view dos_path,
                                      std::unique_ptr<OutputFile>* file) {
+  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, "cannot create");
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, "cannot create", dos_path);
   int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -164,6 +176,7 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {
+  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, "cannot delete");
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, "cannot delete", dos_path);
   struct stat st;

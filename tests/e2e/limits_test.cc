@@ -1,0 +1,135 @@
+// Inputs of sizes no BBS has: a 1 GB sparse log and nodelist, a nodelist
+// line of 100,000 bytes, a nodelist with no line ends. The run finishes,
+// its memory does not grow with what it passes over, and lines are cut and
+// skipped as lines, wherever the host's buffers end.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "bbs_records.h"
+#include "e2e/binary_runner.h"
+#include "e2e/landed_stages.h"
+#include "e2e/temp_bbs.h"
+
+namespace logtally::e2e {
+namespace {
+
+using namespace records;
+
+constexpr off_t kGigabyte = off_t(1) << 30;
+// What a run may take beyond a run over the small fixture: far less than
+// any block of a gigabyte file, far more than the allocator's noise.
+constexpr long kSlackKb = 16 * 1024;
+
+RunResult RunIn(const TempBbs& bbs) {
+  RunOptions options;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  options.timeout_seconds = 240;
+  return RunBinary(LOGTALLY_BINARY, options);
+}
+
+void Grow(const TempBbs& bbs, const std::string& file, off_t size) {
+  ASSERT_EQ(::truncate(bbs.Path(file).c_str(), size), 0);
+}
+
+std::string Outbound(const TempBbs& bbs, std::initializer_list<MailLog> sessions) {
+  std::string log = Encode(MailLog{bbs.today(), "0000", 2, 254, 1}, false);
+  for (const MailLog& m : sessions) log += Encode(m, false);
+  return log;
+}
+
+// A 1 GB DBRIDGE.DL1 of one record and then zeros: no record of today.
+TEST(Limits, AGigabyteLogWithNothingOfTodayIsReadInBlocks) {
+  SKIP_UNLESS_LANDED(kMailStage);
+  TempBbs bbs;
+  RunResult small = RunIn(bbs);
+  ASSERT_EQ(small.exit_code, 0) << small.err;
+
+  Grow(bbs, TempBbs::kDl1, kGigabyte);
+  bbs.SnapshotInputs();
+  RunResult huge = RunIn(bbs);
+
+  ASSERT_FALSE(huge.timed_out);
+  EXPECT_EQ(huge.exit_code, 0) << huge.err;
+  EXPECT_LE(huge.max_rss_kb, small.max_rss_kb + kSlackKb)
+      << "a run over the small tree peaked at " << small.max_rss_kb << " KB";
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+// A nodelist of 1 GB, its last 1 GB all NUL bytes: one endless line that a
+// lookup for a node that is not listed reads to the end.
+TEST(Limits, AGigabyteNodelistLineIsPassedOverInConstantMemory) {
+  SKIP_UNLESS_LANDED(kMailStage | kLookupStage);
+  TempBbs bbs;
+  std::string text = TempBbs::NodelistText();
+  text.pop_back();  // no Ctrl-Z: the file ends only at its end
+  bbs.Write(TempBbs::kNodelist1, text);
+  bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 254, 7}}));
+  RunResult small = RunIn(bbs);
+  ASSERT_EQ(small.exit_code, 0) << small.err;
+
+  Grow(bbs, TempBbs::kNodelist1, kGigabyte);
+  bbs.SnapshotInputs();
+  RunResult huge = RunIn(bbs);
+
+  ASSERT_FALSE(huge.timed_out);
+  EXPECT_EQ(huge.exit_code, 0) << huge.err;
+  EXPECT_LE(huge.max_rss_kb, small.max_rss_kb + kSlackKb);
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+// Node 1's line is 100,000 bytes long and carries, past its 255th byte, what
+// would look like node 18's line if the rest were read as a line of its own.
+TEST(Limits, ANodelistLineOf100000BytesIsCutAndItsRestSkipped) {
+  SKIP_UNLESS_LANDED(kMailStage | kLookupStage | kReportStage);
+  TempBbs bbs;
+  std::string long_line = ",1,First_Node,Town," + std::string(300, 'x') + "\r,18,Wrong_Name,Town,";
+  long_line += std::string(100000 - long_line.size(), 'y');
+  std::string text = "Zone,2,Zone_Two,Somewhere\r\nHost,254,Net_Host_Name,Town\r\n" + long_line +
+                     "\r\n,18,Right_Name,Town\r\n";
+  ASSERT_EQ(long_line.size(), 100000u);
+  bbs.Write(TempBbs::kNodelist1, text);
+  bbs.Write(TempBbs::kNodeIdx,
+            Encode(NodeIdx{0, 2, 0, 1, 0}) +
+                Encode(NodeIdx{1, 254, 0, 1, int32_t(text.find("Host,254"))}));
+  bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 254, 1},
+                                          MailLog{bbs.today(), "0200", 2, 254, 18}}));
+  bbs.SnapshotInputs();
+
+  RunResult run = RunIn(bbs);
+
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string report = bbs.Read(TempBbs::kReportAsc);
+  EXPECT_NE(report.find("First Node" + std::string(12, ' ')), std::string::npos) << report;
+  EXPECT_NE(report.find("Right Name" + std::string(12, ' ')), std::string::npos) << report;
+  EXPECT_EQ(report.find("Wrong Name"), std::string::npos);
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+// The whole nodelist is one line: the net's own line is found, a node line
+// after it is not there.
+TEST(Limits, ANodelistWithNoLineEndsIsOneLine) {
+  SKIP_UNLESS_LANDED(kMailStage | kLookupStage | kReportStage);
+  TempBbs bbs;
+  std::string text = "Host,254,Net_Host_Name,Town,Host,49-1,2400,CM,,18,Private_Board,Town";
+  bbs.Write(TempBbs::kNodelist1, text);
+  bbs.Write(TempBbs::kNodeIdx, Encode(NodeIdx{0, 2, 0, 1, 0}) + Encode(NodeIdx{1, 254, 0, 1, 0}));
+  bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 254, 0},
+                                          MailLog{bbs.today(), "0200", 2, 254, 18}}));
+  bbs.SnapshotInputs();
+
+  RunResult run = RunIn(bbs);
+
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string report = bbs.Read(TempBbs::kReportAsc);
+  EXPECT_NE(report.find("Net Host Name" + std::string(9, ' ')), std::string::npos) << report;
+  EXPECT_NE(report.find("* Unknown Node *" + std::string(6, ' ')), std::string::npos);
+  EXPECT_EQ(report.find("Private Board"), std::string::npos);
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace logtally::e2e

@@ -1,0 +1,134 @@
+// Where the bulletin goes, and where the progress lines go: a report
+// directory or file that cannot take the reports stops the run with the
+// failure's number, and a console that cannot take text costs only the
+// progress lines, never the bulletin.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "bbs_records.h"
+#include "e2e/binary_runner.h"
+#include "e2e/landed_stages.h"
+#include "e2e/temp_bbs.h"
+
+namespace logtally::e2e {
+namespace {
+
+RunResult RunIn(const TempBbs& bbs, StdoutMode mode = StdoutMode::kCapture, bool unprivileged = false) {
+  RunOptions options;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  options.stdout_mode = mode;
+  options.drop_privileges = unprivileged;
+  return RunBinary(LOGTALLY_BINARY, options);
+}
+
+struct ReportFault {
+  const char* name;
+  int exit_code;
+  bool unprivileged;
+};
+
+class ReportTargetTest : public testing::TestWithParam<ReportFault> {};
+
+// A report directory or report name that cannot take the file: an unchecked
+// failure, its number the exit code, a line on standard error, and the
+// inputs untouched.
+TEST_P(ReportTargetTest, StopsWithTheFailuresNumber) {
+  SKIP_UNLESS_LANDED(kReportStage);
+  const ReportFault& c = GetParam();
+  if (c.unprivileged && !CanDropPrivileges()) GTEST_SKIP() << "not running as root";
+  TempBbs bbs;
+  std::string name = c.name;
+  if (name == "directory_missing") {
+    ::rmdir(bbs.Path(TempBbs::kReportDir).c_str());
+  } else if (name == "directory_read_only") {
+    ::chmod(bbs.Path(TempBbs::kReportDir).c_str(), 0555);
+  } else if (name == "ascii_report_links_to_dev_full") {
+    ASSERT_EQ(::symlink("/dev/full", bbs.Path(TempBbs::kReportAsc).c_str()), 0);
+  } else if (name == "ansi_report_links_to_dev_full") {
+    ASSERT_EQ(::symlink("/dev/full", bbs.Path(TempBbs::kReportAns).c_str()), 0);
+  } else if (name == "ascii_report_is_a_directory") {
+    bbs.ReplaceByDirectory(TempBbs::kReportAsc);
+  }
+  bbs.SnapshotInputs();
+
+  RunResult run = RunIn(bbs, StdoutMode::kCapture, c.unprivileged);
+
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+  EXPECT_NE(run.err.find("(error " + std::to_string(c.exit_code) + ")"), std::string::npos) << run.err;
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReportTargetTest,
+    testing::Values(ReportFault{"directory_missing", 3, false},
+                    ReportFault{"directory_read_only", 5, true},
+                    ReportFault{"ascii_report_links_to_dev_full", 101, false},
+                    ReportFault{"ansi_report_links_to_dev_full", 101, false},
+                    ReportFault{"ascii_report_is_a_directory", 5, false}),
+    [](const testing::TestParamInfo<ReportFault>& info) { return std::string(info.param.name); });
+
+// A report directory whose text holds a NUL byte after the name of an input
+// file: the host would take the name as ending there, and the report would
+// be written over that input. The path is refused instead.
+TEST(ReportTarget, APathWithANulByteIsNotCutShort) {
+  SKIP_UNLESS_LANDED(kReportStage);
+  TempBbs bbs;
+  records::Config config;
+  config.report_path = std::string("C:\\RA\\LASTCALL.BBS") + '\0';
+  config.nodelist_path = "C:\\RA\\NODELIST";
+  config.lastcall_path = "C:\\RA";
+  config.system_name = "The Test Board";
+  config.sysop_name = "Sam Sysop";
+  bbs.Write(TempBbs::kConfig, records::Encode(config));
+  bbs.SnapshotInputs();
+
+  RunResult run = RunIn(bbs);
+
+  EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+class ConsoleLostTest : public testing::TestWithParam<StdoutMode> {};
+
+// Standard output closed, a pipe nobody reads, a reader that takes one byte
+// and goes: the run ends as it would have, and both reports hold exactly
+// what they hold after a run with a working console.
+TEST_P(ConsoleLostTest, TheBulletinIsStillWritten) {
+  SKIP_UNLESS_LANDED(kReportStage);
+  TempBbs bbs;
+  RunResult reference = RunIn(bbs);
+  ASSERT_EQ(reference.exit_code, 0) << reference.err;
+  std::string ascii = bbs.Read(TempBbs::kReportAsc);
+  std::string ansi = bbs.Read(TempBbs::kReportAns);
+  ASSERT_FALSE(ascii.empty());
+  ::unlink(bbs.Path(TempBbs::kReportAsc).c_str());
+  ::unlink(bbs.Path(TempBbs::kReportAns).c_str());
+  bbs.SnapshotInputs();
+
+  RunResult run = RunIn(bbs, GetParam());
+
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(bbs.Read(TempBbs::kReportAsc), ascii);
+  EXPECT_EQ(bbs.Read(TempBbs::kReportAns), ansi);
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stdout, ConsoleLostTest,
+                         testing::Values(StdoutMode::kClosed, StdoutMode::kBrokenPipe,
+                                         StdoutMode::kReadOneByte),
+                         [](const testing::TestParamInfo<StdoutMode>& info) {
+                           switch (info.param) {
+                             case StdoutMode::kClosed: return std::string("Closed");
+                             case StdoutMode::kBrokenPipe: return std::string("PipeWithNoReader");
+                             default: return std::string("ReaderTakesOneByte");
+                           }
+                         });
+
+}  // namespace
+}  // namespace logtally::e2e
