@@ -31,7 +31,9 @@ inline constexpr std::string_view kLastCallName = "Lastcall.Bbs";
 // Text from the record (name, location, log-on and log-off times) comes from
 // callers and is shown to other callers: each byte 0x00 to 0x1F and 0x7F in
 // it becomes a blank, so no caller can plant display codes in the bulletin.
-// A length byte above its field's capacity is taken as the capacity.
+// A length byte above its field's capacity is taken as the capacity, and a
+// record shorter than 118 bytes gives nullopt: nothing outside the record
+// is ever read, whatever its bytes.
 std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
                                             std::string_view sysop_name,
                                             uint8_t exclude_sysop);

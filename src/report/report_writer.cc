@@ -26,25 +26,31 @@ constexpr std::string_view kMailHeader =
     "Net/Node        System                  Time   Duration        Sent    Received";
 constexpr std::string_view kTotalsLabel = "Totals for Today:                              ";
 
-// Appends to one page, with the colour sequences only in the coloured file.
+// Writes one page, with the colour sequences only in the coloured file.
 class PageText {
  public:
-  PageText(ReportStyle style, std::string* out) : coloured_(style == ReportStyle::kColoured), out_(*out) {}
+  PageText(ReportStyle style, PageSink& sink) : coloured_(style == ReportStyle::kColoured), sink_(sink) {}
 
   bool coloured() const { return coloured_; }
   PageText& Color(uint8_t a, uint8_t b) {
-    if (coloured_) out_ += AnsiColor(a, b);
+    if (coloured_) sink_.Append(AnsiColor(a, b));
     return *this;
   }
   PageText& Text(std::string_view text) {
-    out_ += text;
+    sink_.Append(text);
     return *this;
   }
   PageText& EndLine() { return Text(kLineEnd); }
 
  private:
   bool coloured_;
-  std::string& out_;
+  PageSink& sink_;
+};
+
+class StringSink : public PageSink {
+ public:
+  void Append(std::string_view bytes) override { text += bytes; }
+  std::string text;
 };
 
 // At least two digits: one "0" in front of a value below 10.
@@ -89,9 +95,15 @@ void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t receive
 
 }  // namespace
 
-std::string ReportPage(ReportStyle style, int page_number, const ReportInputs& inputs) {
-  std::string out;
-  PageText page(style, &out);
+std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs) {
+  StringSink sink;
+  WriteReportPage(style, page, inputs, sink);
+  return sink.text;
+}
+
+void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inputs,
+                     PageSink& sink) {
+  PageText page(style, sink);
   const ActivityLists& lists = inputs.lists;
   size_t index = size_t(page_number - 1);
 
@@ -144,27 +156,22 @@ std::string ReportPage(ReportStyle style, int page_number, const ReportInputs& i
     int empty_lines = page_number == 1 ? 4 : page_number == 2 ? 2 : 0;
     for (int i = 0; i < empty_lines; ++i) page.EndLine();
   }
-  return out;
 }
 
-Status ReportBuffer::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
+void ReportBuffer::Append(std::string_view bytes) {
+  while (!bytes.empty() && status_.ok()) {
     size_t room = kReportBufferSize - buffer_.size();
     size_t take = bytes.size() < room ? bytes.size() : room;
     buffer_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
-    if (buffer_.size() == kReportBufferSize) {
-      if (Status s = Flush(); !s.ok()) return s;
-    }
+    if (buffer_.size() == kReportBufferSize) Flush();
   }
-  return Status::Ok();
 }
 
 Status ReportBuffer::Flush() {
-  if (buffer_.empty()) return Status::Ok();
-  Status status = file_.Write(buffer_);
+  if (status_.ok() && !buffer_.empty()) status_ = file_.Write(buffer_);
   buffer_.clear();
-  return status;
+  return status_;
 }
 
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
@@ -185,9 +192,10 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   ReportBuffer coloured(*coloured_file);
   ReportInputs inputs{system_name, report_title, lists};
   for (int page = 1; page <= 3; ++page) {
-    if (Status s = plain.Write(ReportPage(ReportStyle::kPlain, page, inputs)); !s.ok()) return s;
-    if (Status s = coloured.Write(ReportPage(ReportStyle::kColoured, page, inputs)); !s.ok())
-      return s;
+    WriteReportPage(ReportStyle::kPlain, page, inputs, plain);
+    if (!plain.status().ok()) return plain.status();
+    WriteReportPage(ReportStyle::kColoured, page, inputs, coloured);
+    if (!coloured.status().ok()) return coloured.status();
     if (Status s = plain.Flush(); !s.ok()) return s;
     if (Status s = coloured.Flush(); !s.ok()) return s;
   }
