@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,35 @@ TEST(CallerFromRecordTest, ControlBytesBecomeBlanks) {
   EXPECT_EQ(e->Location, "Tab Nul End" + std::string(10, ' '));
   EXPECT_EQ(e->LogOn, " 9:05");
   EXPECT_EQ(e->LogOff, "10 15");
+}
+
+// Any bytes at all: a kept record gives fields of their column widths with
+// no control byte in them, a hidden one is never kept, and a piece shorter
+// than a record gives nothing.
+TEST(CallerFromRecordTest, ArbitraryRecords) {
+  std::mt19937 random(1993);
+  for (int i = 0; i < 20000; ++i) {
+    std::string record(records::kLastCallSize, '\0');
+    for (char& c : record) c = char(random());
+    std::optional<CallerEntry> e = CallerFromRecord(Bytes(record), "The Sysop", 0);
+    if ((record[117] & 1) != 0) {
+      EXPECT_FALSE(e);
+      continue;
+    }
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Line.size(), 3u);
+    EXPECT_EQ(e->Name.size(), 21u);
+    EXPECT_EQ(e->Location.size(), 21u);
+    EXPECT_EQ(e->BaudRate.size(), 6u);
+    EXPECT_EQ(e->Times.size(), 4u);
+    EXPECT_LE(e->LogOn.size(), 5u);
+    EXPECT_LE(e->LogOff.size(), 5u);
+    for (std::string_view text :
+         {e->Name.view(), e->Location.view(), e->LogOn.view(), e->LogOff.view()})
+      for (char c : text) ASSERT_TRUE(uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F) << int(uint8_t(c));
+  }
+  std::string whole = records::Encode(Caller("Ann Smith"));
+  EXPECT_FALSE(CallerFromRecord(Bytes(whole).first(117), "", 0));
 }
 
 TEST(CallerFromRecordTest, Filters) {
