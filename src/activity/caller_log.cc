@@ -39,8 +39,7 @@ std::string Displayable(std::string_view text) {
 }  // namespace
 
 std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
-                                            std::string_view sysop_name,
-                                            uint8_t exclude_sysop) {
+                                            std::string_view sysop_name, uint8_t exclude_sysop) {
   if (record.size() < kLastCallRecordSize) return std::nullopt;
   if (DecodeU8(record, kAttributeAt) & kHiddenCaller) return std::nullopt;
 
@@ -51,8 +50,7 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
   CallerEntry entry;
   entry.Line = PadRight(LongToText(DecodeU8(record, kLineAt)), 3);
   entry.Name = PadRight(Displayable(name), 21);
-  entry.Location =
-      PadRight(Displayable(DecodeText(record, kLocationAt, kLocationCapacity)), 21);
+  entry.Location = PadRight(Displayable(DecodeText(record, kLocationAt, kLocationCapacity)), 21);
   uint16_t speed = DecodeU16(record, kSpeedAt);
   entry.BaudRate = speed == 0 ? std::string("Local  ") : PadRight(LongToText(speed), 6);
   entry.Times = PadRight(LongToText(DecodeI32(record, kTimesAt)), 4);
@@ -62,8 +60,7 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
 }
 
 Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_path,
-                         std::string_view sysop_name, uint8_t exclude_sysop,
-                         ActivityLists* lists) {
+                         std::string_view sysop_name, uint8_t exclude_sysop, ActivityLists* lists) {
   lists->Callers.StartList();
   lists->CallerCount = 0;
 
@@ -73,8 +70,7 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
   if (!platform.files.IsFile(path)) return Status::Ok();
 
   std::unique_ptr<InputFile> file;
-  if (Status s = OpenWithRetries(platform, path, kLastCallWaitMs, kLastCallFatal, &file);
-      !s.ok())
+  if (Status s = OpenWithRetries(platform, path, kLastCallWaitMs, kLastCallFatal, &file); !s.ok())
     return s;
 
   RecordReader reader(*file, kLastCallRecordSize);

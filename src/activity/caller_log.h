@@ -35,8 +35,7 @@ inline constexpr std::string_view kLastCallName = "Lastcall.Bbs";
 // record shorter than 118 bytes gives nullopt: nothing outside the record
 // is ever read, whatever its bytes.
 std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
-                                            std::string_view sysop_name,
-                                            uint8_t exclude_sysop);
+                                            std::string_view sysop_name, uint8_t exclude_sysop);
 
 // Fills lists->Callers and lists->CallerCount from
 // `last_call_path` + "\Lastcall.Bbs" (the directory used as stored, the
@@ -46,8 +45,7 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
 // than a record gives error 100, and a failed read its error; the entries
 // kept before the failure stay listed.
 Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_path,
-                         std::string_view sysop_name, uint8_t exclude_sysop,
-                         ActivityLists* lists);
+                         std::string_view sysop_name, uint8_t exclude_sysop, ActivityLists* lists);
 
 }  // namespace logtally
 

@@ -29,7 +29,8 @@ constexpr std::string_view kTotalsLabel = "Totals for Today:                    
 // Writes one page, with the colour sequences only in the coloured file.
 class PageText {
  public:
-  PageText(ReportStyle style, PageSink& sink) : coloured_(style == ReportStyle::kColoured), sink_(sink) {}
+  PageText(ReportStyle style, PageSink& sink)
+      : coloured_(style == ReportStyle::kColoured), sink_(sink) {}
 
   bool coloured() const { return coloured_; }
   PageText& Color(uint8_t a, uint8_t b) {
@@ -116,7 +117,8 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
   }
 
   // B, C: the heading and its underline, centred by the same rule.
-  ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) + std::string(inputs.system_name));
+  ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) +
+                                std::string(inputs.system_name));
   char rule = page.coloured() ? kBoxRule : kPlainRule;
   page.Color(1, 37).Text(CenterText(heading, kPageWidth)).EndLine();
   page.Color(1, 31)

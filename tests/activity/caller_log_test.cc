@@ -100,8 +100,12 @@ TEST(CallerFromRecordTest, LengthBytesAboveCapacity) {
 TEST(CallerFromRecordTest, ControlBytesBecomeBlanks) {
   LastCall c = Caller(std::string("Bad\x1b[2J\x01Guy\x7f", 13));
   c.location = std::string("Tab\tNul\0End", 11);
-  c.log_on = "\x01" "9:05";
-  c.log_off = "10\x1b" "15";
+  c.log_on =
+      "\x01"
+      "9:05";
+  c.log_off =
+      "10\x1b"
+      "15";
   std::optional<CallerEntry> e = Entry(records::Encode(c));
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Name, "Bad [2J Guy " + std::string(9, ' '));

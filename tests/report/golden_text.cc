@@ -42,8 +42,9 @@ std::string DecodeGolden(const std::string& text) {
         size_t colon = line.find(':', i);
         size_t close = line.find('}', colon + 2);
         std::string what = line.substr(colon + 1, close - colon - 1);
-        char c = what.size() == 3 && what[0] == 'x' ? char(HexValue(what[1]) * 16 + HexValue(what[2]))
-                                                     : what[0];
+        char c = what.size() == 3 && what[0] == 'x'
+                     ? char(HexValue(what[1]) * 16 + HexValue(what[2]))
+                     : what[0];
         out.append(std::stoul(line.substr(i + 2, colon - i - 2)), c);
         i = close + 1;
       } else {

@@ -69,7 +69,8 @@ TEST_F(ReportFilesEndToEndTest, ReplacesFilesOfOtherLetterCase) {
   tree_.WriteFile("RA/TXT/Logtally.Ans", std::string(20000, 'o'));
   BinaryResult result = Run();
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(ReportFiles(), std::vector<std::string>({"RA/TXT/Logtally.Ans", "RA/TXT/logtally.asc"}));
+  EXPECT_EQ(ReportFiles(),
+            std::vector<std::string>({"RA/TXT/Logtally.Ans", "RA/TXT/logtally.asc"}));
   std::string want_asc = ReadGolden("empty_day.ASC.txt");
   std::string want_ans = ReadGolden("empty_day.ANS.txt");
   std::string asc = tree_.ReadFile("RA/TXT/logtally.asc");

@@ -42,20 +42,22 @@ MailSessionEntry Session(std::string address, std::string system) {
 TEST(ReportPageTest, MailLines) {
   ActivityLists lists;
   lists.OutboundSessions.StartList();
-  lists.OutboundSessions.AppendEntry() = Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4));
+  lists.OutboundSessions.AppendEntry() =
+      Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4));
   lists.OutboundSessions.FinishList();
   lists.OutboundCount = 1;
   lists.InboundSessions.StartList();
-  lists.InboundSessions.AppendEntry() = Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8));
+  lists.InboundSessions.AppendEntry() =
+      Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8));
   lists.InboundSessions.AppendEntry() = Session("1:2/5" + Blanks(9), "Another One" + Blanks(11));
   lists.InboundSessions.FinishList();
   lists.InboundCount = 2;
   ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
 
   std::string plain2 = ReportPage(ReportStyle::kPlain, 2, inputs);
-  EXPECT_EQ(LineStartingWith(plain2, "2:254"),
-            "2:254/100" + Blanks(7) + "Some Remote System" + Blanks(6) + "12:30  00:05.07" +
-                Blanks(8) + "1234" + Blanks(7) + "56789");
+  EXPECT_EQ(LineStartingWith(plain2, "2:254"), "2:254/100" + Blanks(7) + "Some Remote System" +
+                                                   Blanks(6) + "12:30  00:05.07" + Blanks(8) +
+                                                   "1234" + Blanks(7) + "56789");
   EXPECT_EQ(LineStartingWith(plain2, "Total of"), "Total of 1 call(s) today.");
   EXPECT_EQ(plain2.find("Inbound System"), std::string::npos);
 
@@ -169,7 +171,8 @@ TEST_F(WriteReportFilesTest, WritesThroughBufferFlushedAfterEachPage) {
     size_t page_start = 0;
     for (size_t end : page_ends) {
       size_t length = end - page_start;
-      for (; length > kReportBufferSize; length -= kReportBufferSize) want.push_back(kReportBufferSize);
+      for (; length > kReportBufferSize; length -= kReportBufferSize)
+        want.push_back(kReportBufferSize);
       want.push_back(length);
       page_start = end;
     }

@@ -49,8 +49,8 @@ TEST(TextHelpersTest, EdgeCases) {
       {"FormatToday short run keeps rightmost digits", FormatToday("yyy", {1993, 4, 19}), "993"},
       {"FormatToday long run pads with 0", FormatToday("yyyyyy", {1993, 4, 19}), "001993"},
       {"FormatToday first run only", FormatToday("m-m", {1993, 4, 19}), "4-m"},
-      {"FormatToday picture cut to 40",
-       FormatToday(std::string(45, '.') + "mm", {1993, 4, 19}), std::string(40, '.')},
+      {"FormatToday picture cut to 40", FormatToday(std::string(45, '.') + "mm", {1993, 4, 19}),
+       std::string(40, '.')},
       {"AnsiColor 1;33", AnsiColor(1, 33), "\x1b\x5b\x31\x3b\x33\x33\x6d"},
       {"AnsiColor writes 0", AnsiColor(0, 34), "\x1b\x5b\x30\x3b\x33\x34\x6d"},
       {"AnsiColor three digits", AnsiColor(255, 5), "\x1b[255;5m"},
@@ -87,9 +87,9 @@ TEST(TextHelpersTest, ParseInteger) {
       {"  -", false, 4},  // leading blanks count in the position
       {"-$", false, 3},
       {"$G", false, 2},
-      {"99999999999", false, 10},   // too large at the tenth digit
-      {"2147483648", false, 11},    // only the sign test fails: one past the end
-      {"$100000000", false, 10},    // a ninth hexadecimal digit
+      {"99999999999", false, 10},  // too large at the tenth digit
+      {"2147483648", false, 11},   // only the sign test fails: one past the end
+      {"$100000000", false, 10},   // a ninth hexadecimal digit
   };
   for (const Case& c : cases) {
     ParsedInteger parsed = ParseInteger(c.text);

@@ -74,8 +74,8 @@ BinaryResult RunBinary(const BinaryRun& run) {
     int fd;
     std::string* text;
   };
-  Stream streams[] = {{out_pipe[0], &result.out}, {err_pipe[0], &result.err},
-                      {fail_pipe[0], &result.failure}};
+  Stream streams[] = {
+      {out_pipe[0], &result.out}, {err_pipe[0], &result.err}, {fail_pipe[0], &result.failure}};
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(run.timeout_ms);
   bool killed = false;
   for (;;) {
@@ -122,7 +122,8 @@ BinaryResult RunBinary(const BinaryRun& run) {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/logtally-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/logtally-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) != nullptr) path_ = name.data();
