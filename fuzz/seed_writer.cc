@@ -17,6 +17,7 @@
 
 #include "bbs_records.h"
 #include "bbs_tree.h"
+#include "sample_bbs.h"
 
 namespace fs = std::filesystem;
 using namespace logtally;
@@ -40,6 +41,13 @@ void Write(const fs::path& dir, const std::string& name, const std::string& byte
 }
 
 std::string Today() { return DateText(2026, 12, 22); }
+
+// The sample's CONFIG.RA with its report directory moved to the tree's.
+std::string ConfigFromSample(std::string record) {
+  std::string report = "C:\\RA\\REPORT";
+  PutText(record, 812, 80, report);
+  return record;
+}
 
 // A NODEIDX.RA over a nodelist text: a zone entry for each Zone line, an
 // entry for each Region and Host line, each pointing at its line's start.
@@ -162,8 +170,44 @@ void HandMadeSeeds(const fs::path& out) {
   Write(dos, "unmapped", path_seed(0, {}, "Z:\\X"));
   Write(dos, "drive-only", path_seed(8, {}, "F:NAME"));
 
+  fs::path callers = out / "caller_record_fuzzer";
+  {
+    LastCall a{1, "Sam Sysop", "Home", 0, 812, "08:00", "08:20"};
+    LastCall b{2, "Carla Caller", "Hamburg", 2400, 12345, "09:05", "09:30"};
+    LastCall hidden{3, "Quiet", "Somewhere", 9600, -7, "10:00", "10:10", 1};
+    std::string file = Encode(a) + Encode(b) + Encode(hidden);
+    std::string sysop = "Sam Sysop";
+    for (uint8_t exclude : {0, 1, 2})
+      Write(callers, "exclude-" + std::to_string(exclude),
+            std::string(1, char(exclude)) + char(sysop.size()) + sysop + file);
+    Write(callers, "trailing-piece", std::string("\x01\x00", 2) + file + "xyz");
+    LastCall full{255, std::string(35, 'N'), std::string(25, 'L'), 65535, 2147483647,
+                  "\x1b[2J", "\x07\x07"};
+    std::string damaged = Encode(full);
+    damaged[1] = char(255);
+    Write(callers, "full-fields", std::string("\x00\x00", 2) + damaged);
+  }
+
   fs::path run = out / "whole_run_fuzzer";
   Write(run, "valid", SampleTree(0, 0));
+  {
+    // The bundled sample BBS, its files in their slots.
+    std::string sample = Section(fuzz::kRunSlot, 0, std::string(3, '\0'));
+    const std::pair<const char*, int> slots[] = {
+        {"RA/CONFIG.RA", fuzz::kConfigSlot},         {"RA/LASTCALL.BBS", fuzz::kLastCallSlot},
+        {"DB/DBRIDGE.DL1", fuzz::kDl1Slot},          {"DB/DBRIDGE.DL2", fuzz::kDl2Slot},
+        {"RA/NODELIST/NODEINC.RA", fuzz::kNodeIncSlot}, {"RA/NODELIST/NODEIDX.RA", fuzz::kNodeIdxSlot},
+        {"RA/NODELIST/NODELIST.001", fuzz::kNodelistSlot}};
+    for (const SampleFile& file : SampleBbs(2026, 12, 22))
+      for (const auto& [path, slot] : slots)
+        if (file.path == path) {
+          std::string bytes = file.bytes;
+          // The sample's reports go to C:\RA\TXT; the tree's to C:\RA\REPORT.
+          if (slot == fuzz::kConfigSlot) bytes = ConfigFromSample(bytes);
+          sample += Section(slot, 0, bytes);
+        }
+    Write(run, "sample-bbs", sample);
+  }
   Write(run, "exclude-sysop-286", SampleTree(1, 1));
   Write(run, "exclude-everyone-no-report-dir", SampleTree(2, 2));
   std::string tree = SampleTree(0, 0);

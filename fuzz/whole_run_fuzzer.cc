@@ -9,6 +9,7 @@
 
 #include "bbs_tree.h"
 #include "fuzz_check.h"
+#include "platform/dos_path.h"
 #include "run/program_run.h"
 
 using namespace logtally;
@@ -41,11 +42,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryFileSystem::Node* node = fake.files.Find(path);
     FUZZ_CHECK(node != nullptr && !node->is_dir && node->bytes == bytes);
   }
-  const std::set<std::string> reports = {fuzz::kReportAsc, fuzz::kReportAns};
-  for (const std::string& created : fake.files.created) FUZZ_CHECK(reports.count(created) != 0);
-  for (const auto& [path, sizes] : fake.files.writes) FUZZ_CHECK(reports.count(path) != 0);
+  // The reports go where CONFIG.RA says, under their own two names; no
+  // other file is created, written or deleted.
+  auto is_report = [&](const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return tree.inputs.count(path) == 0 &&
+           (EqualsIgnoringCase(name, "LOGTALLY.ASC") || EqualsIgnoringCase(name, "LOGTALLY.ANS"));
+  };
+  for (const std::string& created : fake.files.created) FUZZ_CHECK(is_report(created));
+  for (const auto& [path, sizes] : fake.files.writes) FUZZ_CHECK(is_report(path));
   for (const std::string& removed : fake.files.removed) FUZZ_CHECK(removed == "/cwd/LOGTALLY.$1$");
   if (FatalExit(code)) FUZZ_CHECK(fake.files.created.empty());
+  // A run that ends well has written both reports.
+  if (code == 0) {
+    FUZZ_CHECK(fake.files.created.size() == 2);
+    for (const std::string& report : fake.files.created) {
+      MemoryFileSystem::Node* node = fake.files.Find(report);
+      FUZZ_CHECK(node != nullptr && !node->is_dir && !node->bytes.empty());
+    }
+  }
   // The cursor comes back on every way out.
   FUZZ_CHECK(!fake.console.events.empty() && fake.console.events.back() == "cursor");
   return 0;
