@@ -93,6 +93,33 @@ std::string SampleIndex() {
   return IndexNodelist(text, 1, 100);
 }
 
+// A lookup_fuzzer input: addresses taken from the index entries in turn,
+// each with the nodes given, over one nodelist (the second one empty).
+std::string LookupSeed(uint8_t flags, const std::string& list, const std::string& index,
+                       std::initializer_list<int> nodes) {
+  size_t entries = index.size() / kNodeIdxSize;
+  std::string addresses;
+  int count = 0;
+  for (size_t e = 0; e < entries && count < 250; ++e)
+    for (int node : nodes) {
+      if (count == 250) break;
+      addresses += std::string{char(1), char(e), 0, 0, 0, 0, char(node & 0xFF), char(node >> 8)};
+      ++count;
+    }
+  std::string seed(1, char(flags));
+  seed += char(count);
+  seed += addresses;
+  std::string idx = index.substr(0, 0xFFFF - 0xFFFF % kNodeIdxSize);
+  seed += char(idx.size() & 0xFF);
+  seed += char(idx.size() >> 8);
+  seed += idx;
+  std::string text = list.substr(0, 0xFFFF);
+  seed += char(text.size() & 0xFF);
+  seed += char(text.size() >> 8);
+  seed += text;
+  return seed;
+}
+
 std::string SampleTree(uint8_t exclude, uint8_t run_flags) {
   std::string fields;
   fields += char(exclude);
@@ -188,6 +215,55 @@ void HandMadeSeeds(const fs::path& out) {
     Write(callers, "full-fields", std::string("\x00\x00", 2) + damaged);
   }
 
+  fs::path mail = out / "mailer_record_fuzzer";
+  {
+    MailLog first{Today()};
+    MailLog a{Today(), "0930", 2, 254, 18, 0, 1234, 5678, 3725};
+    MailLog b{Today(), "2359", -2, -254, -255, -7, -1, 2147483647, -360000};
+    MailLog old{DateText(2026, 12, 21), "1000", 2, 254, 1, 0, 1, 1, 1};
+    MailLog odd{Today(), "1\x1b", 32767, -32768, 0, 1, int32_t(0x80000000), 10, 360000};
+    std::string dl1 = Encode(first, false) + Encode(a, false) + Encode(old, false) + Encode(b, false);
+    std::string dl2 = Encode(first, true) + Encode(odd, true) + Encode(a, true);
+    auto seed = [](uint8_t flags, const std::string& one, const std::string& two) {
+      return std::string(1, char(flags)) + char(one.size() & 0xFF) + char(one.size() >> 8) + one + two;
+    };
+    Write(mail, "both-logs", seed(0, dl1, dl2));
+    Write(mail, "inbound-record-scratch", seed(1 | 8, dl2, dl1));
+    Write(mail, "no-outbound", seed(2, dl1, dl2));
+    Write(mail, "one-record-each", seed(0, Encode(a, false), Encode(a, true)));
+    Write(mail, "trailing-piece", seed(0, dl1 + "x", dl2));
+  }
+
+  fs::path index = out / "nodelist_index_fuzzer";
+  {
+    std::string inc = EncodeNodeInc("NODELIST.001") + EncodeNodeInc("NODELIST.002");
+    std::string idx = SampleIndex();
+    auto seed = [](uint8_t flags, uint8_t missing, const std::string& a, const std::string& b) {
+      return std::string(1, char(flags)) + char(missing) + char(a.size() & 0xFF) +
+             char(a.size() >> 8) + a + b;
+    };
+    Write(index, "both", seed(0, 0, inc, idx));
+    Write(index, "second-missing", seed(0, 2, inc, idx));
+    Write(index, "no-nodeidx", seed(2, 0, inc, idx));
+    Write(index, "locked", seed(4, 0, inc, idx));
+    std::string long_name = EncodeNodeInc("ABCDEFGHIJKLMNOP");
+    long_name[0] = char(200);
+    Write(index, "long-name-short-piece", seed(0, 0, inc + long_name, idx + "xyz"));
+    std::string many;
+    for (int i = 0; i < 257; ++i) many += EncodeNodeInc("N" + std::to_string(i));
+    Write(index, "257-names", seed(0, 0, many, ""));
+  }
+
+  fs::path lookup = out / "lookup_fuzzer";
+  {
+    std::string list = kNodelist;
+    Write(lookup, "sample", LookupSeed(0, list, SampleIndex(), {0, 1, 18, 255, 7, 3}));
+    Write(lookup, "sample-from-file", LookupSeed(1, list, SampleIndex(), {0, 1, 18, 255, 7}));
+    std::string bare_lf = list;
+    for (size_t at; (at = bare_lf.find("\r\n")) != std::string::npos;) bare_lf.erase(at, 1);
+    Write(lookup, "bare-lf", LookupSeed(0, bare_lf, IndexNodelist(bare_lf, 1, 100), {0, 18}));
+  }
+
   fs::path run = out / "whole_run_fuzzer";
   Write(run, "valid", SampleTree(0, 0));
   {
@@ -236,7 +312,10 @@ void RealDataSeeds(const fs::path& out, const fs::path& realdata) {
       std::string seed = SampleTree(0, 0);
       seed += Section(fuzz::kNodeIdxSlot, 0, IndexNodelist(slice, 1, 2000));
       seed += Section(fuzz::kNodelistSlot, 0, slice);
-      Write(run, "real-" + std::to_string(n++), seed);
+      Write(run, "real-" + std::to_string(n), seed);
+      Write(out / "lookup_fuzzer", "real-" + std::to_string(n),
+            LookupSeed(uint8_t(n % 2), slice, IndexNodelist(slice, 1, 2000), {0, 1, 2, 100}));
+      ++n;
     }
   }
 }

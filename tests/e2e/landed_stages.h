@@ -32,7 +32,7 @@ inline unsigned LandedStages() {
 #if __has_include("nodelist/system_name_lookup.h")
   stages |= kLookupStage;
 #endif
-#if __has_include("activity/mail_log.h")
+#if __has_include("activity/mailer_log.h")
   stages |= kMailStage;
 #endif
   return stages;
