@@ -59,15 +59,15 @@ TEST(Limits, AGigabyteLogWithNothingOfTodayIsReadInBlocks) {
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
 }
 
-// A nodelist of 1 GB, its last 1 GB all NUL bytes: one endless line that a
-// lookup for a node that is not listed reads to the end.
+// A nodelist of 1 GB, all NUL bytes after its last net: one endless line
+// that a lookup for a node of that net that is not listed reads to the end.
 TEST(Limits, AGigabyteNodelistLineIsPassedOverInConstantMemory) {
   SKIP_UNLESS_LANDED(kMailStage | kLookupStage);
   TempBbs bbs;
   std::string text = TempBbs::NodelistText();
   text.pop_back();  // no Ctrl-Z: the file ends only at its end
   bbs.Write(TempBbs::kNodelist1, text);
-  bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 254, 7}}));
+  bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 255, 7}}));
   RunResult small = RunIn(bbs);
   ASSERT_EQ(small.exit_code, 0) << small.err;
 
