@@ -60,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& report : fake.files.created) {
       MemoryFileSystem::Node* node = fake.files.Find(report);
       FUZZ_CHECK(node != nullptr && !node->is_dir && !node->bytes.empty());
+      // The plain report holds its three pages whole, each ending in the
+      // prompt and the wait for Enter.
+      if (EqualsIgnoringCase(report.substr(report.size() - 4), ".ASC")) {
+        const std::string prompt = "Press [ENTER] To Continue:\x01\r\n";
+        size_t pages = 0;
+        for (size_t at = node->bytes.find(prompt); at != std::string::npos;
+             at = node->bytes.find(prompt, at + 1))
+          ++pages;
+        FUZZ_CHECK(pages == 3);
+        FUZZ_CHECK(node->bytes.size() >= prompt.size() &&
+                   node->bytes.compare(node->bytes.size() - prompt.size(), prompt.size(), prompt) == 0);
+      }
     }
   }
   // The cursor comes back on every way out.
