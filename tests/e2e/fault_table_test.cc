@@ -42,8 +42,14 @@ struct FaultCase {
 
 std::ostream& operator<<(std::ostream& os, const FaultCase& c) { return os << c.name; }
 
-// The text a stop with this exit code shows, standard output or error.
+// The text a stop with this exit code shows, standard output or error. The
+// nodelist directory is the fixture's unless CONFIG.RA itself is damaged.
 std::vector<std::string> ExpectedMessage(int code, const std::string& file) {
+  if ((code == 245 || code == 246) && file == TempBbs::kConfig)
+    return {std::string("PANIC! Can't find ") + (code == 245 ? "NODEINC" : "NODEIDX") +
+                ".RA in specified path ",
+            "\n\nPlease use RANODE.EXE before proceeding.\n",
+            "Aborting! (" + std::to_string(code) + ")\n"};
   switch (code) {
     case 0: return {" Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )\n"};
     case 10: return {"PANIC! Can't find ", " in path C:\\RA\\NODELIST\n", "Please use RANODE.EXE before proceeding.\n", "Aborting!\n"};
@@ -228,6 +234,22 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
   RunResult run = RunBinary(LOGTALLY_BINARY, options);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+// The fixture's sessions all have their names in the fixture's nodelists:
+// the cases above that damage one file start from a tree that works.
+TEST(FaultTableControl, TheFixtureNamesEverySession) {
+  SKIP_UNLESS_LANDED(kReportStage | kMailStage | kLookupStage);
+  TempBbs bbs;
+  RunOptions options;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  RunResult run = RunBinary(LOGTALLY_BINARY, options);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string report = bbs.Read(TempBbs::kReportAsc);
+  for (const char* name : {"Private Board ", "First Node ", "Fifth Node ", "Carla Caller "})
+    EXPECT_NE(report.find(name), std::string::npos) << name << " in\n" << report;
+  EXPECT_EQ(report.find("Unknown"), std::string::npos);
 }
 
 }  // namespace

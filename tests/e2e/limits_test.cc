@@ -86,7 +86,7 @@ TEST(Limits, AGigabyteNodelistLineIsPassedOverInConstantMemory) {
 TEST(Limits, ANodelistLineOf100000BytesIsCutAndItsRestSkipped) {
   SKIP_UNLESS_LANDED(kMailStage | kLookupStage | kReportStage);
   TempBbs bbs;
-  std::string long_line = ",1,First_Node,Town," + std::string(300, 'x') + "\r,18,Wrong_Name,Town,";
+  std::string long_line = ",1,First_Node,Town," + std::string(300, 'x') + ",18,Wrong_Name,Town,";
   long_line += std::string(100000 - long_line.size(), 'y');
   std::string text = "Zone,2,Zone_Two,Somewhere\r\nHost,254,Net_Host_Name,Town\r\n" + long_line +
                      "\r\n,18,Right_Name,Town\r\n";

@@ -17,7 +17,7 @@ using namespace records;
 
 namespace {
 
-constexpr const char kNodelist1[] =
+constexpr const char kNodelistText1[] =
     ";A Test nodelist\r\n"
     "Zone,2,Zone_Two,Somewhere,Coordinator,-Unpublished-,300,XA\r\n"
     "Host,254,Net_Host_Name,Town,Host,49-1,2400,CM\r\n"
@@ -26,7 +26,7 @@ constexpr const char kNodelist1[] =
     "Host,255,Next_Net,City,Third,49-3,2400\r\n"
     "\x1A";
 
-constexpr const char kNodelist2[] =
+constexpr const char kNodelistText2[] =
     "Zone,3,Zone_Three,Far,Coordinator,-Unpublished-,300\r\n"
     "Host,100,Third_Host,Far,Host,-Unpublished-,300\r\n"
     ",5,Fifth_Node,Far,Someone,-Unpublished-,300\r\n";
@@ -60,7 +60,7 @@ const std::vector<std::string>& InputFiles() {
   return files;
 }
 
-std::string TempBbs::NodelistText() { return kNodelist1; }
+std::string TempBbs::NodelistText() { return kNodelistText1; }
 
 TempBbs::TempBbs() : today_(TodayText()) {
   char name[] = "/tmp/logtally-bbs.XXXXXX";
@@ -91,7 +91,7 @@ TempBbs::TempBbs() : today_(TodayText()) {
   Write(kDl1, Encode(first, false) + Encode(out1, false) + Encode(out2, false));
   Write(kDl2, Encode(first, true) + Encode(in1, true));
 
-  std::string list1 = kNodelist1, list2 = kNodelist2;
+  std::string list1 = kNodelistText1, list2 = kNodelistText2;
   Write(kNodelist1, list1);
   Write(kNodelist2, list2);
   Write(kNodeInc, EncodeNodeInc("NODELIST.001") + EncodeNodeInc("NODELIST.002"));
