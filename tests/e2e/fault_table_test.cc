@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -29,6 +30,8 @@ enum class Fault {
   kRandom,       // `size` random bytes
   kZeros,        // `size` bytes 0x00
   kOnes,         // `size` bytes 0xFF
+  kNamedPipe,    // a named pipe in the file's place, with no writer
+  kEndless,      // a symbolic link to /dev/zero in the file's place
 };
 
 struct FaultCase {
@@ -129,6 +132,10 @@ std::vector<FaultCase> AllCases() {
       add("all_0xFF", Fault::kOnes, 3000, 0, kNoStage);
     }
     add("directory", Fault::kDirectory, 0, k.directory, needs_for(k.directory));
+    // Not a file at all: neither waited for nor read without end. They
+    // exist, so they are opened, and the open refuses them.
+    add("named_pipe", Fault::kNamedPipe, 0, k.unreadable, needs_for(k.unreadable));
+    add("link_to_dev_zero", Fault::kEndless, 0, k.unreadable, needs_for(k.unreadable));
     add("unreadable", Fault::kUnreadable, 0, k.unreadable, needs_for(k.unreadable));
     add("locked_for_the_whole_run", Fault::kLockedLong, 0, k.locked, needs_for(k.locked));
     add("locked_for_the_first_attempt", Fault::kLockedShort, 0, 0, k.needs);
@@ -159,14 +166,25 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
     default: break;
   }
   bbs.Write(c.file, bytes);
+  int options_timeout = 120;
   if (c.fault == Fault::kDirectory) bbs.ReplaceByDirectory(c.file);
   if (c.fault == Fault::kUnreadable) ::chmod(bbs.Path(c.file).c_str(), 0200);
+  if (c.fault == Fault::kNamedPipe || c.fault == Fault::kEndless) {
+    ::unlink(bbs.Path(c.file).c_str());
+    if (c.fault == Fault::kNamedPipe) {
+      ASSERT_EQ(::mkfifo(bbs.Path(c.file).c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(::symlink("/dev/zero", bbs.Path(c.file).c_str()), 0);
+    }
+    options_timeout = 20;
+  }
   bbs.SnapshotInputs();
 
   RunOptions options;
   options.env = bbs.Env();
   options.cwd = bbs.root();
   options.drop_privileges = c.fault == Fault::kUnreadable;
+  options.timeout_seconds = options_timeout;
   bool locked = c.fault == Fault::kLockedLong || c.fault == Fault::kLockedShort;
   std::unique_ptr<HeldWriteLock> lock;
   std::unique_ptr<OpenWatcher> watcher;
