@@ -1,8 +1,12 @@
 #include "run/program_run.h"
 
+#include <memory>
 #include <string>
 
 #include "activity/activity_lists.h"
+#include "activity/mailer_log.h"
+#include "nodelist/nodelist_index.h"
+#include "nodelist/system_name_lookup.h"
 #include "run/console.h"
 #include "run/directories.h"
 #include "run/fatal_error.h"
@@ -28,6 +32,8 @@ namespace {
 struct RunState {
   Directories directories;
   RaConfig config;
+  NodelistIndex nodelist;
+  std::unique_ptr<SystemNameLookup> names;
   ActivityLists activity;
 };
 
@@ -68,8 +74,22 @@ int ProgramRun::Run() {
       !s.ok())
     return Stop(s);
 
+  if (Status s = LoadNodelistIndex(platform_, state_.config.NodelistPath, &state_.nodelist);
+      !s.ok())
+    return Stop(s);
+  state_.names = std::make_unique<SystemNameLookup>(platform_, state_.nodelist);
+
   console_.Write("\r\n Processing.... \r\n");
   console_.WriteLine();
+
+  if (Status s = ReadTodaysMailSessions(
+          platform_, state_.directories.DBridgeDirectory,
+          [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
+            return state_.names->LookupSystemName(zone, net, node, point, name);
+          },
+          &state_.activity);
+      !s.ok())
+    return Stop(s);
 
   console_.SetColor(kWhite);
   console_.WriteLine(" Writing report files: " + std::string(kProgramName) +

@@ -1,0 +1,217 @@
+#include "nodelist/system_name_lookup.h"
+
+#include <algorithm>
+
+#include "report/text_helpers.h"
+
+namespace logtally {
+
+struct SystemNameLookup::NodelistText {
+  std::string path;
+  bool opened = false;
+  bool whole = false;           // the bytes below are the whole file
+  std::vector<uint8_t> bytes;
+};
+
+// The indexed line of one entry and the node lines of its net, from a file
+// held whole. Names are kept as places in the file's bytes.
+struct SystemNameLookup::NetLines {
+  struct Node {
+    uint16_t number;
+    uint8_t name_length;
+    uint32_t name_at;
+  };
+  bool net_ok = false;  // the indexed line's number field converts
+  int16_t net = 0;
+  uint8_t name_length = 0;
+  uint32_t name_at = 0;
+  std::vector<Node> nodes;  // by number; the first line of a number only
+};
+
+namespace {
+
+uint32_t AddressKey(uint16_t zone, uint16_t net) { return uint32_t(zone) << 16 | net; }
+
+// Reads the indexed line and then the node lines of its net. `on_net` gets
+// the indexed line's converted number field (or nothing) and its name field;
+// `on_node` gets each node line's number, name field and line; either
+// returns false to end the reading.
+template <typename OnNet, typename OnNode>
+Status ScanNet(NodelistLineReader& reader, OnNet on_net, OnNode on_node) {
+  std::string_view line;
+  bool got = false;
+  if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
+  std::string_view rest = AfterFirstComma(line);
+  ParsedInteger number = ParseInteger(TakeField(&rest));
+  if (!on_net(number, TakeField(&rest), line)) return Status::Ok();
+  for (;;) {
+    if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
+    if (!got) return Status::Ok();
+    if (IsCommentLine(line)) continue;
+    if (StartsNet(line)) return Status::Ok();
+    rest = AfterFirstComma(line);
+    ParsedInteger node = ParseInteger(TakeField(&rest));
+    if (!node.ok) continue;
+    if (!on_node(node.value, TakeField(&rest), line)) return Status::Ok();
+  }
+}
+
+}  // namespace
+
+std::unordered_map<uint32_t, uint32_t> FirstMatches(std::span<const NodeIndexEntry> listed) {
+  std::unordered_map<uint32_t, uint32_t> first;
+  first.reserve(listed.size());
+  uint16_t zone = 0;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const NodeIndexEntry& entry = listed[i];
+    if (entry.EntryType == 0) zone = entry.Number;
+    first.emplace(AddressKey(zone, entry.Number), uint32_t(i));
+  }
+  return first;
+}
+
+SystemNameLookup::SystemNameLookup(const Platform& platform, const NodelistIndex& index,
+                                   uint64_t whole_file_limit)
+    : platform_(platform),
+      index_(index),
+      whole_file_limit_(whole_file_limit),
+      first_match_(FirstMatches(index.Listed())) {}
+
+SystemNameLookup::~SystemNameLookup() = default;
+
+Status SystemNameLookup::Text(int file_number, NodelistText** text) {
+  std::string path = index_.NodelistPath + std::string(index_.Files.Entry(file_number));
+  std::string key = path;
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  auto found = files_.find(key);
+  if (found != files_.end()) {
+    *text = found->second.get();
+    return Status::Ok();
+  }
+  auto made = std::make_unique<NodelistText>();
+  made->path = path;
+  std::unique_ptr<InputFile> file;
+  if (platform_.files.OpenInput(path, ShareMode::kDenyNone, &file).ok()) {
+    made->opened = true;
+    uint64_t size = file->Size();
+    if (size <= whole_file_limit_) {
+      made->whole = true;
+      made->bytes.resize(size_t(size));
+      size_t have = 0;
+      while (have < made->bytes.size()) {
+        size_t got = 0;
+        Status status = file->Read(made->bytes.data() + have, made->bytes.size() - have, &got);
+        if (!status.ok()) return status;
+        if (got == 0) break;
+        have += got;
+      }
+      made->bytes.resize(have);
+    }
+  }
+  *text = made.get();
+  files_.emplace(std::move(key), std::move(made));
+  return Status::Ok();
+}
+
+const SystemNameLookup::NetLines& SystemNameLookup::Net(size_t entry, const NodelistText& text) {
+  auto found = nets_.find(uint32_t(entry));
+  if (found != nets_.end()) return *found->second;
+  auto net = std::make_unique<NetLines>();
+  size_t offset = size_t(index_.Entries[entry].LineOffset);
+  if (offset < text.bytes.size()) {
+    NodelistLineReader reader(std::span<const uint8_t>(text.bytes).subspan(offset));
+    // Where a field of the line just read lies in the file's bytes.
+    auto place = [&](std::string_view field, std::string_view line) {
+      return uint32_t(offset + reader.line_start() + size_t(field.data() - line.data()));
+    };
+    NetLines& lines = *net;
+    // Reading bytes in memory cannot fail.
+    (void)ScanNet(
+        reader,
+        [&](ParsedInteger number, std::string_view name, std::string_view line) {
+          lines.net_ok = number.ok;
+          lines.net = number.value;
+          lines.name_length = uint8_t(std::min(name.size(), kSystemNameWidth));
+          lines.name_at = name.empty() ? 0 : place(name, line);
+          return true;
+        },
+        [&](int16_t number, std::string_view name, std::string_view line) {
+          lines.nodes.push_back({uint16_t(number), uint8_t(std::min(name.size(), kSystemNameWidth)),
+                                 name.empty() ? 0 : place(name, line)});
+          return true;
+        });
+    std::stable_sort(lines.nodes.begin(), lines.nodes.end(),
+                     [](const NetLines::Node& a, const NetLines::Node& b) { return a.number < b.number; });
+    lines.nodes.erase(std::unique(lines.nodes.begin(), lines.nodes.end(),
+                                  [](const NetLines::Node& a, const NetLines::Node& b) {
+                                    return a.number == b.number;
+                                  }),
+                      lines.nodes.end());
+    lines.nodes.shrink_to_fit();
+  }
+  const NetLines& result = *net;
+  nets_.emplace(uint32_t(entry), std::move(net));
+  return result;
+}
+
+Status SystemNameLookup::SearchFile(const NodeIndexEntry& entry, const NodelistText& text,
+                                    int16_t net, int16_t node, SystemName* name) {
+  std::unique_ptr<InputFile> file;
+  if (!platform_.files.OpenInput(text.path, ShareMode::kDenyNone, &file).ok()) return Status::Ok();
+  if (uint64_t(entry.LineOffset) >= file->Size()) return Status::Ok();
+  if (Status s = file->Seek(uint64_t(entry.LineOffset)); !s.ok()) return Status::Ok();
+  NodelistLineReader reader(*file, kNodelistBufferBytes);
+  return ScanNet(
+      reader,
+      [&](ParsedInteger number, std::string_view field, std::string_view) {
+        if (node != 0) return true;
+        if (number.ok && number.value == net) *name = FinishSystemName(field);
+        return false;
+      },
+      [&](int16_t number, std::string_view field, std::string_view) {
+        if (number != node) return true;
+        *name = FinishSystemName(field);
+        return false;
+      });
+}
+
+Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t node,
+                                          int16_t /*point*/, SystemName* name) {
+  *name = kUnknownNode;
+  auto match = first_match_.find(AddressKey(uint16_t(zone), uint16_t(net)));
+  if (match == first_match_.end()) return Status::Ok();
+  const NodeIndexEntry& entry = index_.Entries[match->second];
+  if (entry.FileNumber == 0 || entry.LineOffset < 0) return Status::Ok();
+  NodelistText* text = nullptr;
+  if (Status s = Text(entry.FileNumber, &text); !s.ok()) return s;
+  if (!text->opened) return Status::Ok();
+
+  if (!text->whole) {
+    uint64_t key = uint64_t(uint16_t(zone)) << 32 | uint64_t(uint16_t(net)) << 16 | uint16_t(node);
+    auto searched = searched_.find(key);
+    if (searched != searched_.end()) {
+      *name = searched->second;
+      return Status::Ok();
+    }
+    if (Status s = SearchFile(entry, *text, net, node, name); !s.ok()) return s;
+    searched_.emplace(key, *name);
+    return Status::Ok();
+  }
+
+  const NetLines& lines = Net(match->second, *text);
+  auto field = [&](uint32_t at, uint8_t length) {
+    return std::string_view(reinterpret_cast<const char*>(text->bytes.data()) + at, length);
+  };
+  if (node == 0) {
+    if (lines.net_ok && lines.net == net) *name = FinishSystemName(field(lines.name_at, lines.name_length));
+    return Status::Ok();
+  }
+  auto found = std::lower_bound(lines.nodes.begin(), lines.nodes.end(), uint16_t(node),
+                                [](const NetLines::Node& a, uint16_t n) { return a.number < n; });
+  if (found != lines.nodes.end() && found->number == uint16_t(node))
+    *name = FinishSystemName(field(found->name_at, found->name_length));
+  return Status::Ok();
+}
+
+}  // namespace logtally
