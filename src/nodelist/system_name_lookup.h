@@ -63,7 +63,7 @@ class SystemNameLookup {
   Status SearchFile(const NodeIndexEntry& entry, const NodelistText& text, int16_t net,
                     int16_t node, SystemName* name);
 
-  const Platform& platform_;
+  Platform platform_;  // a set of references, kept by value
   const NodelistIndex& index_;
   uint64_t whole_file_limit_;
   // (zone << 16 | net) to the position of the first entry that matches.
