@@ -1,5 +1,6 @@
 #include "activity/mailer_log.h"
 
+#include <cstring>
 #include <memory>
 
 #include "platform/record_codec.h"
@@ -11,21 +12,50 @@ namespace logtally {
 
 namespace {
 
-// Two digits at least: "0" before a value below 10.
-std::string TwoDigits(uint16_t value) {
-  std::string text = LongToText(value);
-  return value < 10 ? "0" + text : text;
+// The record's date text (a length byte above 6 taken as 6) equals `date`.
+bool IsDated(std::span<const uint8_t> record, std::string_view date) {
+  size_t length = record[0] < 6 ? record[0] : 6;
+  if (length != date.size()) return false;
+  if (length == 6) return std::memcmp(record.data() + 1, date.data(), 6) == 0;
+  return std::memcmp(record.data() + 1, date.data(), length) == 0;
 }
 
-// Text from a record goes to the bulletin with its control bytes as blanks.
-std::string Blanked(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+// Decimal digits of `value` at `out`, "-" first when negative, as LongToText
+// writes them. Returns the end.
+char* Decimal(char* out, int64_t value) {
+  char digits[24];
+  int n = 0;
+  uint64_t magnitude = value < 0 ? uint64_t(-value) : uint64_t(value);
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *out++ = '-';
+  while (n > 0) *out++ = digits[--n];
   return out;
 }
 
+// Two digits at least: "0" before a value below 10.
+char* TwoDigits(char* out, uint16_t value) {
+  if (value < 10) *out++ = '0';
+  return Decimal(out, value);
+}
+
 int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
+
+// The text blanks-padded on the left to `width`, or its first `width`
+// characters when it is longer (PadLeft, then the field's cut).
+template <size_t N>
+void RightAligned(std::string_view text, ShortString<N>* field) {
+  char out[N];
+  if (text.size() >= N) {
+    field->Assign(text.substr(0, N));
+    return;
+  }
+  std::memset(out, ' ', N - text.size());
+  std::memcpy(out + N - text.size(), text.data(), text.size());
+  field->Assign(std::string_view(out, N));
+}
 
 struct Direction {
   std::string_view file_name;
@@ -56,20 +86,24 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
   if (record.empty()) return Status::Ok();
   const std::string today = FormatToday("yymmdd", platform.clock.Today());
   for (;;) {
-    if (Status s = reader.Next(&record); !s.ok()) return s;
-    if (record.empty()) break;
-    MailLogRecord fields = DecodeMailLogRecord(record);
-    if (fields.date != today) continue;
-    MailSessionEntry& entry = d.list->AppendEntry();
-    FormatMailSession(fields, d.outbound, &entry);
-    SystemName name;
-    if (Status s = lookup(fields.zone, fields.net, fields.node, fields.point, &name); !s.ok())
-      return s;
-    entry.RemoteSystem = name.view();
-    AddWrapping(*d.seconds, fields.seconds);
-    AddWrapping(*d.sent, fields.sent);
-    AddWrapping(*d.received, fields.received);
-    ++*d.count;
+    std::span<const uint8_t> block;
+    if (Status s = reader.NextRecords(&block); !s.ok()) return s;
+    if (block.empty()) break;
+    for (size_t at = 0; at < block.size(); at += d.record_size) {
+      record = block.subspan(at, d.record_size);
+      if (!IsDated(record, today)) continue;
+      MailLogRecord fields = DecodeMailLogRecord(record);
+      MailSessionEntry& entry = d.list->AppendEntry();
+      FormatMailSession(fields, d.outbound, &entry);
+      SystemName name;
+      if (Status s = lookup(fields.zone, fields.net, fields.node, fields.point, &name); !s.ok())
+        return s;
+      entry.RemoteSystem = name.view();
+      AddWrapping(*d.seconds, fields.seconds);
+      AddWrapping(*d.sent, fields.sent);
+      AddWrapping(*d.received, fields.received);
+      ++*d.count;
+    }
   }
   d.list->FinishList();
   return Status::Ok();
@@ -94,31 +128,47 @@ MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record) {
 std::string DurationText(int32_t seconds) {
   uint16_t minutes_total = uint16_t(uint32_t(seconds / 60));
   uint16_t rest = uint16_t(uint32_t(seconds % 60));
-  return TwoDigits(uint16_t(minutes_total / 60)) + ":" + TwoDigits(uint16_t(minutes_total % 60)) +
-         "." + TwoDigits(rest);
+  char text[24];
+  char* end = TwoDigits(text, uint16_t(minutes_total / 60));
+  *end++ = ':';
+  end = TwoDigits(end, uint16_t(minutes_total % 60));
+  *end++ = '.';
+  end = TwoDigits(end, rest);
+  return std::string(text, size_t(end - text));
 }
 
 std::string AddressText(const MailLogRecord& r, bool outbound) {
-  std::string text;
-  if (outbound) {
-    text = LongToText(Absolute(r.zone)) + ":" + LongToText(Absolute(r.net)) + "/" +
-           LongToText(Absolute(r.node));
-  } else {
-    text = LongToText(r.zone) + ":" + LongToText(r.net) + "/" + LongToText(r.node);
+  char text[40];
+  char* end = Decimal(text, outbound ? Absolute(r.zone) : r.zone);
+  *end++ = ':';
+  end = Decimal(end, outbound ? Absolute(r.net) : r.net);
+  *end++ = '/';
+  end = Decimal(end, outbound ? Absolute(r.node) : r.node);
+  if (r.point != 0) {
+    *end++ = '.';
+    end = Decimal(end, r.point);
   }
-  if (r.point != 0) text += "." + LongToText(r.point);
-  return text;
+  return std::string(text, size_t(end - text));
 }
 
 void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* entry) {
-  entry->Address = PadRight(AddressText(r, outbound), 14);
-  std::string time(r.time.substr(0, 2));
-  time += ':';
-  if (r.time.size() > 2) time += r.time.substr(2, 2);
-  entry->Time = Blanked(time);
-  entry->Duration = DurationText(r.seconds);
-  entry->Received = PadLeft(LongToText(r.received), 10);
-  entry->Sent = PadLeft(LongToText(r.sent), 10);
+  // Address: padded with blanks to 14, then cut to 14.
+  std::string address = AddressText(r, outbound);
+  address.resize(14, ' ');
+  entry->Address = address;
+  // Time: characters 1 and 2, ":", characters 3 and 4; control bytes blanked.
+  char time[5];
+  size_t n = 0;
+  for (size_t i = 0; i < r.time.size() && i < 2; ++i) time[n++] = r.time[i];
+  time[n++] = ':';
+  for (size_t i = 2; i < r.time.size() && i < 4; ++i) time[n++] = r.time[i];
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(time[i]) < 0x20 || time[i] == 0x7F) time[i] = ' ';
+  entry->Time = std::string_view(time, n);
+  entry->Duration = DurationText(r.seconds);  // cut to 8
+  char digits[16];
+  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.received) - digits)), &entry->Received);
+  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.sent) - digits)), &entry->Sent);
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,

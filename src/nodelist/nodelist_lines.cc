@@ -1,5 +1,8 @@
 #include "nodelist/nodelist_lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/dos_path.h"
 
 namespace logtally {
@@ -41,16 +44,24 @@ Status NodelistLineReader::ReadLine(std::string_view* line, bool* got) {
   line_start_ = pos_;
   size_t length = 0;
   for (;;) {
+    // Take the bytes up to the next line end or Ctrl-Z in one sweep.
+    size_t at = pos_;
+    while (at < end_ && data_[at] != '\r' && data_[at] != '\n' && data_[at] != kCtrlZ) ++at;
+    if (length < line_.size()) {
+      size_t keep = std::min(at - pos_, line_.size() - length);
+      std::memcpy(line_.data() + length, data_ + pos_, keep);
+      length += keep;
+    }
+    pos_ = at;
     if (Status s = Peek(&c); !s.ok()) return s;
     if (c < 0 || c == kCtrlZ) break;
+    if (c != '\r' && c != '\n') continue;  // the buffer was refilled
     ++pos_;
     if (c == '\r') {
       if (Status s = Peek(&c); !s.ok()) return s;
       if (c == '\n') ++pos_;
-      break;
     }
-    if (c == '\n') break;
-    if (length < line_.size()) line_[length++] = char(c);
+    break;
   }
   *line = std::string_view(line_.data(), length);
   return Status::Ok();

@@ -9,22 +9,19 @@ namespace logtally {
 struct SystemNameLookup::NodelistText {
   std::string path;
   bool opened = false;
-  bool whole = false;           // the bytes below are the whole file
-  std::vector<uint8_t> bytes;
+  bool whole = false;  // read whole: its nets are in nets_
 };
 
-// The indexed line of one entry and the node lines of its net, from a file
-// held whole. Names are kept as places in the file's bytes.
+// The indexed line of one entry and the node lines of its net, taken from a
+// file read whole, with their names ready.
 struct SystemNameLookup::NetLines {
   struct Node {
     uint16_t number;
-    uint8_t name_length;
-    uint32_t name_at;
+    SystemName name;
   };
   bool net_ok = false;  // the indexed line's number field converts
   int16_t net = 0;
-  uint8_t name_length = 0;
-  uint32_t name_at = 0;
+  SystemName net_name;
   std::vector<Node> nodes;  // by number; the first line of a number only
 };
 
@@ -75,18 +72,35 @@ SystemNameLookup::SystemNameLookup(const Platform& platform, const NodelistIndex
     : platform_(platform),
       index_(index),
       whole_file_limit_(whole_file_limit),
-      first_match_(FirstMatches(index.Listed())) {}
+      first_match_(FirstMatches(index.Listed())),
+      nets_(index.Listed().size()) {}
 
 SystemNameLookup::~SystemNameLookup() = default;
 
-Status SystemNameLookup::Text(int file_number, NodelistText** text) {
-  std::string path = index_.NodelistPath + std::string(index_.Files.Entry(file_number));
-  std::string key = path;
-  for (char& c : key)
+namespace {
+
+std::string UpperCase(std::string text) {
+  for (char& c : text)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+std::string SystemNameLookup::Path(int file_number) const {
+  return index_.NodelistPath + std::string(index_.Files.Entry(file_number));
+}
+
+Status SystemNameLookup::Text(int file_number, NodelistText** text) {
+  if (by_number_[size_t(file_number)] != nullptr) {
+    *text = by_number_[size_t(file_number)];
+    return Status::Ok();
+  }
+  std::string path = Path(file_number);
+  std::string key = UpperCase(path);
   auto found = files_.find(key);
   if (found != files_.end()) {
-    *text = found->second.get();
+    *text = by_number_[size_t(file_number)] = found->second.get();
     return Status::Ok();
   }
   auto made = std::make_unique<NodelistText>();
@@ -97,62 +111,63 @@ Status SystemNameLookup::Text(int file_number, NodelistText** text) {
     uint64_t size = file->Size();
     if (size <= whole_file_limit_) {
       made->whole = true;
-      made->bytes.resize(size_t(size));
+      std::vector<uint8_t> bytes(static_cast<size_t>(size));
       size_t have = 0;
-      while (have < made->bytes.size()) {
+      while (have < bytes.size()) {
         size_t got = 0;
-        Status status = file->Read(made->bytes.data() + have, made->bytes.size() - have, &got);
+        Status status = file->Read(bytes.data() + have, bytes.size() - have, &got);
         if (!status.ok()) return status;
         if (got == 0) break;
         have += got;
       }
-      made->bytes.resize(have);
+      bytes.resize(have);
+      file.reset();
+      ScanNets(key, bytes);
     }
   }
-  *text = made.get();
+  *text = by_number_[size_t(file_number)] = made.get();
   files_.emplace(std::move(key), std::move(made));
   return Status::Ok();
 }
 
-const SystemNameLookup::NetLines& SystemNameLookup::Net(size_t entry, const NodelistText& text) {
-  auto found = nets_.find(uint32_t(entry));
-  if (found != nets_.end()) return *found->second;
-  auto net = std::make_unique<NetLines>();
-  size_t offset = size_t(index_.Entries[entry].LineOffset);
-  if (offset < text.bytes.size()) {
-    NodelistLineReader reader(std::span<const uint8_t>(text.bytes).subspan(offset));
-    // Where a field of the line just read lies in the file's bytes.
-    auto place = [&](std::string_view field, std::string_view line) {
-      return uint32_t(offset + reader.line_start() + size_t(field.data() - line.data()));
-    };
-    NetLines& lines = *net;
-    // Reading bytes in memory cannot fail.
-    (void)ScanNet(
-        reader,
-        [&](ParsedInteger number, std::string_view name, std::string_view line) {
-          lines.net_ok = number.ok;
-          lines.net = number.value;
-          lines.name_length = uint8_t(std::min(name.size(), kSystemNameWidth));
-          lines.name_at = name.empty() ? 0 : place(name, line);
-          return true;
-        },
-        [&](int16_t number, std::string_view name, std::string_view line) {
-          lines.nodes.push_back({uint16_t(number), uint8_t(std::min(name.size(), kSystemNameWidth)),
-                                 name.empty() ? 0 : place(name, line)});
-          return true;
-        });
-    std::stable_sort(lines.nodes.begin(), lines.nodes.end(),
-                     [](const NetLines::Node& a, const NetLines::Node& b) { return a.number < b.number; });
-    lines.nodes.erase(std::unique(lines.nodes.begin(), lines.nodes.end(),
-                                  [](const NetLines::Node& a, const NetLines::Node& b) {
-                                    return a.number == b.number;
-                                  }),
-                      lines.nodes.end());
-    lines.nodes.shrink_to_fit();
+void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_t>& bytes) {
+  // Which file numbers name this file.
+  std::array<bool, NodelistFileTable::kEntries + 1> same{};
+  for (int k = 1; k <= NodelistFileTable::kEntries; ++k)
+    same[size_t(k)] = !index_.Files.Entry(k).empty() && UpperCase(Path(k)) == key;
+  std::span<const NodeIndexEntry> listed = index_.Listed();
+  for (const auto& [address, position] : first_match_) {
+    const NodeIndexEntry& entry = listed[position];
+    if (!same[entry.FileNumber] || entry.LineOffset < 0 || nets_[position]) continue;
+    auto net = std::make_unique<NetLines>();
+    size_t offset = size_t(entry.LineOffset);
+    if (offset < bytes.size()) {
+      NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
+      NetLines& lines = *net;
+      // Reading bytes in memory cannot fail.
+      (void)ScanNet(
+          reader,
+          [&](ParsedInteger number, std::string_view name, std::string_view) {
+            lines.net_ok = number.ok;
+            lines.net = number.value;
+            lines.net_name = FinishSystemName(name);
+            return true;
+          },
+          [&](int16_t number, std::string_view name, std::string_view) {
+            lines.nodes.push_back({uint16_t(number), FinishSystemName(name)});
+            return true;
+          });
+      auto by_number = [](const NetLines::Node& a, const NetLines::Node& b) { return a.number < b.number; };
+      std::stable_sort(lines.nodes.begin(), lines.nodes.end(), by_number);
+      lines.nodes.erase(std::unique(lines.nodes.begin(), lines.nodes.end(),
+                                    [](const NetLines::Node& a, const NetLines::Node& b) {
+                                      return a.number == b.number;
+                                    }),
+                        lines.nodes.end());
+      lines.nodes.shrink_to_fit();
+    }
+    nets_[position] = std::move(net);
   }
-  const NetLines& result = *net;
-  nets_.emplace(uint32_t(entry), std::move(net));
-  return result;
 }
 
 Status SystemNameLookup::SearchFile(const NodeIndexEntry& entry, const NodelistText& text,
@@ -199,18 +214,15 @@ Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t nod
     return Status::Ok();
   }
 
-  const NetLines& lines = Net(match->second, *text);
-  auto field = [&](uint32_t at, uint8_t length) {
-    return std::string_view(reinterpret_cast<const char*>(text->bytes.data()) + at, length);
-  };
+  if (!nets_[match->second]) return Status::Ok();
+  const NetLines& lines = *nets_[match->second];
   if (node == 0) {
-    if (lines.net_ok && lines.net == net) *name = FinishSystemName(field(lines.name_at, lines.name_length));
+    if (lines.net_ok && lines.net == net) *name = lines.net_name;
     return Status::Ok();
   }
   auto found = std::lower_bound(lines.nodes.begin(), lines.nodes.end(), uint16_t(node),
                                 [](const NetLines::Node& a, uint16_t n) { return a.number < n; });
-  if (found != lines.nodes.end() && found->number == uint16_t(node))
-    *name = FinishSystemName(field(found->name_at, found->name_length));
+  if (found != lines.nodes.end() && found->number == uint16_t(node)) *name = found->name;
   return Status::Ok();
 }
 

@@ -21,6 +21,7 @@
 // offset, no matching line) gives the not-found name. A read that fails
 // once a nodelist file is open is an unchecked failure, returned as such.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,8 +34,9 @@
 
 namespace logtally {
 
-// A nodelist file up to this size is read whole, once, at its first lookup;
-// a larger one is read from the net's line on for each new address.
+// A nodelist file up to this size is read whole, once, at its first lookup,
+// and the names of all its nets taken from it; a larger one is read from the
+// net's line on for each new address.
 constexpr uint64_t kWholeFileLimit = uint64_t(4) << 20;
 // The read buffer for a file that is not held whole.
 constexpr size_t kNodelistBufferBytes = 64 * 1024;
@@ -55,10 +57,13 @@ class SystemNameLookup {
   struct NodelistText;
   struct NetLines;
 
-  // The nodelist file of entry k of the table, read at its first use.
+  // The path of nodelist file k.
+  std::string Path(int file_number) const;
+  // The nodelist file of entry k of the table, read at its first use. A
+  // file read whole has the nets of every entry that can match in it
+  // scanned there and then, and its bytes let go.
   Status Text(int file_number, NodelistText** text);
-  // The lines of the matched entry, scanned at its first use.
-  const NetLines& Net(size_t entry, const NodelistText& text);
+  void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes);
   // The literal search in a file that is not held whole.
   Status SearchFile(const NodeIndexEntry& entry, const NodelistText& text, int16_t net,
                     int16_t node, SystemName* name);
@@ -68,10 +73,11 @@ class SystemNameLookup {
   uint64_t whole_file_limit_;
   // (zone << 16 | net) to the position of the first entry that matches.
   std::unordered_map<uint32_t, uint32_t> first_match_;
-  // Nodelist files by upper-case path.
+  // Nodelist files by upper-case path, and by file number once used.
   std::unordered_map<std::string, std::unique_ptr<NodelistText>> files_;
+  std::array<NodelistText*, NodelistFileTable::kEntries + 1> by_number_{};
   // Scanned nets, by entry position.
-  std::unordered_map<uint32_t, std::unique_ptr<NetLines>> nets_;
+  std::vector<std::unique_ptr<NetLines>> nets_;
   // Results for addresses in files that are not held whole.
   std::unordered_map<uint64_t, SystemName> searched_;
 };
