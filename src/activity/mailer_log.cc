@@ -125,37 +125,49 @@ MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record) {
   return r;
 }
 
-std::string DurationText(int32_t seconds) {
+namespace {
+
+char* DurationDigits(char* out, int32_t seconds) {
   uint16_t minutes_total = uint16_t(uint32_t(seconds / 60));
   uint16_t rest = uint16_t(uint32_t(seconds % 60));
+  out = TwoDigits(out, uint16_t(minutes_total / 60));
+  *out++ = ':';
+  out = TwoDigits(out, uint16_t(minutes_total % 60));
+  *out++ = '.';
+  return TwoDigits(out, rest);
+}
+
+char* AddressDigits(char* out, const MailLogRecord& r, bool outbound) {
+  out = Decimal(out, outbound ? Absolute(r.zone) : r.zone);
+  *out++ = ':';
+  out = Decimal(out, outbound ? Absolute(r.net) : r.net);
+  *out++ = '/';
+  out = Decimal(out, outbound ? Absolute(r.node) : r.node);
+  if (r.point != 0) {
+    *out++ = '.';
+    out = Decimal(out, r.point);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DurationText(int32_t seconds) {
   char text[24];
-  char* end = TwoDigits(text, uint16_t(minutes_total / 60));
-  *end++ = ':';
-  end = TwoDigits(end, uint16_t(minutes_total % 60));
-  *end++ = '.';
-  end = TwoDigits(end, rest);
-  return std::string(text, size_t(end - text));
+  return std::string(text, size_t(DurationDigits(text, seconds) - text));
 }
 
 std::string AddressText(const MailLogRecord& r, bool outbound) {
   char text[40];
-  char* end = Decimal(text, outbound ? Absolute(r.zone) : r.zone);
-  *end++ = ':';
-  end = Decimal(end, outbound ? Absolute(r.net) : r.net);
-  *end++ = '/';
-  end = Decimal(end, outbound ? Absolute(r.node) : r.node);
-  if (r.point != 0) {
-    *end++ = '.';
-    end = Decimal(end, r.point);
-  }
-  return std::string(text, size_t(end - text));
+  return std::string(text, size_t(AddressDigits(text, r, outbound) - text));
 }
 
 void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* entry) {
   // Address: padded with blanks to 14, then cut to 14.
-  std::string address = AddressText(r, outbound);
-  address.resize(14, ' ');
-  entry->Address = address;
+  char address[40];
+  char* end = AddressDigits(address, r, outbound);
+  while (end < address + 14) *end++ = ' ';
+  entry->Address = std::string_view(address, 14);
   // Time: characters 1 and 2, ":", characters 3 and 4; control bytes blanked.
   char time[5];
   size_t n = 0;
@@ -165,7 +177,8 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   for (size_t i = 0; i < n; ++i)
     if (static_cast<unsigned char>(time[i]) < 0x20 || time[i] == 0x7F) time[i] = ' ';
   entry->Time = std::string_view(time, n);
-  entry->Duration = DurationText(r.seconds);  // cut to 8
+  char duration[24];
+  entry->Duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
   char digits[16];
   RightAligned(std::string_view(digits, size_t(Decimal(digits, r.received) - digits)), &entry->Received);
   RightAligned(std::string_view(digits, size_t(Decimal(digits, r.sent) - digits)), &entry->Sent);

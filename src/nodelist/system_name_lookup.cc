@@ -15,14 +15,12 @@ struct SystemNameLookup::NodelistText {
 // The indexed line of one entry and the node lines of its net, taken from a
 // file read whole, with their names ready.
 struct SystemNameLookup::NetLines {
-  struct Node {
-    uint16_t number;
-    SystemName name;
-  };
   bool net_ok = false;  // the indexed line's number field converts
   int16_t net = 0;
   SystemName net_name;
-  std::vector<Node> nodes;  // by number; the first line of a number only
+  // The node lines by number, the first line of a number only.
+  std::vector<uint16_t> numbers;
+  std::vector<SystemName> names;
 };
 
 namespace {
@@ -72,8 +70,32 @@ SystemNameLookup::SystemNameLookup(const Platform& platform, const NodelistIndex
     : platform_(platform),
       index_(index),
       whole_file_limit_(whole_file_limit),
-      first_match_(FirstMatches(index.Listed())),
-      nets_(index.Listed().size()) {}
+      nets_(index.Listed().size(), nullptr) {
+  std::unordered_map<uint32_t, uint32_t> first = FirstMatches(index.Listed());
+  size_t slots = 16;
+  first_match_shift_ = 60;
+  while (slots < first.size() * 2) {
+    slots *= 2;
+    --first_match_shift_;
+  }
+  first_match_.assign(slots, 0);
+  for (const auto& [key, position] : first) {
+    size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> first_match_shift_);
+    while (first_match_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    first_match_[slot] = uint64_t(key) << 32 | (uint64_t(position) + 1);
+  }
+}
+
+int64_t SystemNameLookup::FirstMatch(uint16_t zone, uint16_t net) const {
+  uint32_t key = AddressKey(zone, net);
+  size_t mask = first_match_.size() - 1;
+  for (size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> first_match_shift_);;
+       slot = (slot + 1) & mask) {
+    uint64_t held = first_match_[slot];
+    if (held == 0) return -1;
+    if (uint32_t(held >> 32) == key) return int64_t(uint32_t(held)) - 1;
+  }
+}
 
 SystemNameLookup::~SystemNameLookup() = default;
 
@@ -136,14 +158,22 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
   for (int k = 1; k <= NodelistFileTable::kEntries; ++k)
     same[size_t(k)] = !index_.Files.Entry(k).empty() && UpperCase(Path(k)) == key;
   std::span<const NodeIndexEntry> listed = index_.Listed();
-  for (const auto& [address, position] : first_match_) {
+  std::unordered_map<int32_t, const NetLines*> by_offset;
+  for (uint64_t held : first_match_) {
+    if (held == 0) continue;
+    size_t position = size_t(uint32_t(held) - 1);
     const NodeIndexEntry& entry = listed[position];
-    if (!same[entry.FileNumber] || entry.LineOffset < 0 || nets_[position]) continue;
+    if (!same[entry.FileNumber] || entry.LineOffset < 0 || nets_[position] != nullptr) continue;
+    if (auto shared = by_offset.find(entry.LineOffset); shared != by_offset.end()) {
+      nets_[position] = shared->second;
+      continue;
+    }
     auto net = std::make_unique<NetLines>();
     size_t offset = size_t(entry.LineOffset);
     if (offset < bytes.size()) {
       NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
       NetLines& lines = *net;
+      std::vector<std::pair<uint16_t, SystemName>> nodes;
       // Reading bytes in memory cannot fail.
       (void)ScanNet(
           reader,
@@ -154,19 +184,21 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
             return true;
           },
           [&](int16_t number, std::string_view name, std::string_view) {
-            lines.nodes.push_back({uint16_t(number), FinishSystemName(name)});
+            nodes.emplace_back(uint16_t(number), FinishSystemName(name));
             return true;
           });
-      auto by_number = [](const NetLines::Node& a, const NetLines::Node& b) { return a.number < b.number; };
-      std::stable_sort(lines.nodes.begin(), lines.nodes.end(), by_number);
-      lines.nodes.erase(std::unique(lines.nodes.begin(), lines.nodes.end(),
-                                    [](const NetLines::Node& a, const NetLines::Node& b) {
-                                      return a.number == b.number;
-                                    }),
-                        lines.nodes.end());
-      lines.nodes.shrink_to_fit();
+      std::stable_sort(nodes.begin(), nodes.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [number, name] : nodes) {
+        if (!lines.numbers.empty() && lines.numbers.back() == number) continue;
+        lines.numbers.push_back(number);
+        lines.names.push_back(name);
+      }
+      lines.numbers.shrink_to_fit();
+      lines.names.shrink_to_fit();
     }
-    nets_[position] = std::move(net);
+    nets_[position] = by_offset[entry.LineOffset] = net.get();
+    net_store_.push_back(std::move(net));
   }
 }
 
@@ -194,9 +226,9 @@ Status SystemNameLookup::SearchFile(const NodeIndexEntry& entry, const NodelistT
 Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t node,
                                           int16_t /*point*/, SystemName* name) {
   *name = kUnknownNode;
-  auto match = first_match_.find(AddressKey(uint16_t(zone), uint16_t(net)));
-  if (match == first_match_.end()) return Status::Ok();
-  const NodeIndexEntry& entry = index_.Entries[match->second];
+  int64_t position = FirstMatch(uint16_t(zone), uint16_t(net));
+  if (position < 0) return Status::Ok();
+  const NodeIndexEntry& entry = index_.Entries[size_t(position)];
   if (entry.FileNumber == 0 || entry.LineOffset < 0) return Status::Ok();
   NodelistText* text = nullptr;
   if (Status s = Text(entry.FileNumber, &text); !s.ok()) return s;
@@ -214,15 +246,15 @@ Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t nod
     return Status::Ok();
   }
 
-  if (!nets_[match->second]) return Status::Ok();
-  const NetLines& lines = *nets_[match->second];
+  const NetLines* lines = nets_[size_t(position)];
+  if (lines == nullptr) return Status::Ok();
   if (node == 0) {
-    if (lines.net_ok && lines.net == net) *name = lines.net_name;
+    if (lines->net_ok && lines->net == net) *name = lines->net_name;
     return Status::Ok();
   }
-  auto found = std::lower_bound(lines.nodes.begin(), lines.nodes.end(), uint16_t(node),
-                                [](const NetLines::Node& a, uint16_t n) { return a.number < n; });
-  if (found != lines.nodes.end() && found->number == uint16_t(node)) *name = found->name;
+  auto found = std::lower_bound(lines->numbers.begin(), lines->numbers.end(), uint16_t(node));
+  if (found != lines->numbers.end() && *found == uint16_t(node))
+    *name = lines->names[size_t(found - lines->numbers.begin())];
   return Status::Ok();
 }
 

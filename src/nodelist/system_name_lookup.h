@@ -71,13 +71,18 @@ class SystemNameLookup {
   Platform platform_;  // a set of references, kept by value
   const NodelistIndex& index_;
   uint64_t whole_file_limit_;
-  // (zone << 16 | net) to the position of the first entry that matches.
-  std::unordered_map<uint32_t, uint32_t> first_match_;
+  // (zone << 16 | net) to the position of the first entry that matches, as
+  // an open-addressing table: each slot holds key << 32 | position + 1, or 0.
+  std::vector<uint64_t> first_match_;
+  int first_match_shift_ = 64;
+  // The position of the first entry that matches, or -1.
+  int64_t FirstMatch(uint16_t zone, uint16_t net) const;
   // Nodelist files by upper-case path, and by file number once used.
   std::unordered_map<std::string, std::unique_ptr<NodelistText>> files_;
   std::array<NodelistText*, NodelistFileTable::kEntries + 1> by_number_{};
-  // Scanned nets, by entry position.
-  std::vector<std::unique_ptr<NetLines>> nets_;
+  // Scanned nets, by entry position; entries at the same line share one.
+  std::vector<std::unique_ptr<NetLines>> net_store_;
+  std::vector<const NetLines*> nets_;
   // Results for addresses in files that are not held whole.
   std::unordered_map<uint64_t, SystemName> searched_;
 };
