@@ -15,7 +15,7 @@ set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$(mktemp -d /tmp/logtally-bench.XXXXXX)}
-repeat=${2:-9}
+repeat=${2:-21}
 build=$work/build
 mkdir -p "$work"
 
@@ -64,16 +64,15 @@ floor_once() {
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 
-# Median wall time in seconds of REPEAT runs of a command.
-median_time() {
-  local times=() i start end
-  for ((i = 0; i < repeat; i++)); do
-    start=$EPOCHREALTIME
-    "$@"
-    end=$EPOCHREALTIME
-    times+=("$(calc "$end - $start")")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((repeat + 1) / 2))p"
+median() { sort -g | sed -n "$(((repeat + 1) / 2))p"; }
+
+# Time in seconds of one run of a command: "wall cpu", cpu being user and
+# system time together. The machine may be busy with other work; the CPU
+# time is the steadier measure, and the ratios use its least value.
+measure() {
+  local TIMEFORMAT='%3R %3U %3S' out
+  out=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+  awk '{ printf "%.3f %.3f", $1, $2 + $3 }' <<<"$out"
 }
 
 # Warm the page cache.
@@ -83,12 +82,31 @@ for t in base index2 sessions2; do
   run_logtally $t
 done
 
-floor=$(median_time floor_once)
-run=$(median_time run_logtally base)
-run_index2=$(median_time run_logtally index2)
-run_sessions2=$(median_time run_logtally sessions2)
-stage() {  # tree: median session-stage seconds, measured in process
-  LOGTALLY_DRIVE_C=$work/$1 LOGTALLY='C:\RA' DB='C:\DB' "$build/time_mail_stage" "$repeat" | awk '{print $2}'
+# The measurements take turns, so that a change in the machine's load
+# falls on all of them alike.
+declare -A wall cpu
+names=(floor run index2 sessions2)
+for ((i = 0; i < repeat; i++)); do
+  for name in "${names[@]}"; do
+    case $name in
+      floor) m=$(measure floor_once) ;;
+      run) m=$(measure run_logtally base) ;;
+      *) m=$(measure run_logtally "$name") ;;
+    esac
+    wall[$name]+="${m% *} "
+    cpu[$name]+="${m#* } "
+  done
+done
+med() { tr ' ' '\n' <<<"$1" | grep . | median; }
+least() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -1; }
+# The ratios use the least CPU time of each: other work on the machine can
+# only add to a run's time.
+floor=$(least "${cpu[floor]}")
+run=$(least "${cpu[run]}")
+run_index2=$(least "${cpu[index2]}")
+run_sessions2=$(least "${cpu[sessions2]}")
+stage() {  # tree: least session-stage CPU seconds, measured in process
+  LOGTALLY_DRIVE_C=$work/$1 LOGTALLY='C:\RA' DB='C:\DB' "$build/time_mail_stage" "$repeat" | awk '{print $1}'
 }
 stage_base=$(stage base)
 stage_sessions2=$(stage sessions2)
@@ -103,13 +121,13 @@ budget_all=$(( 16 * 1024 * 1024 + 100 * (entries + sessions + callers) ))
 printf 'work directory            %s\n' "$work"
 printf 'input bytes               %s\n' "$(du -cb $(inputs base) | tail -1 | cut -f1)"
 printf 'report bytes              %s\n' "$(report_bytes)"
-printf 'I/O floor                 %.4f s\n' "$floor"
-printf 'run                       %.4f s\n' "$run"
-printf 'run, doubled index        %.4f s\n' "$run_index2"
-printf 'run, doubled sessions     %.4f s\n' "$run_sessions2"
-printf 'session stage             %.4f s\n' "$stage_base"
-printf 'session stage, doubled    %.4f s\n' "$stage_sessions2"
-printf 'peak RSS                  %d KiB\n' "$peak_kb"
+for name in "${names[@]}"; do
+  printf '%-10s cpu least %.3f s, median %.3f s; wall median %.3f s\n' "$name" "$(least "${cpu[$name]}")" \
+    "$(med "${cpu[$name]}")" "$(med "${wall[$name]}")"
+done
+printf 'session stage (in process, cpu least)           %.4f s\n' "$stage_base"
+printf 'session stage, doubled sessions                 %.4f s\n' "$stage_sessions2"
+printf 'peak RSS                                        %d KiB\n' "$peak_kb"
 echo
 printf 'run / I/O floor                          %.2f  (target <= 1.5)\n' "$(calc "$run / $floor")"
 printf 'doubled index / run                      %.3f (target < 1.05)\n' "$(calc "$run_index2 / $run")"

@@ -94,14 +94,15 @@ int main(int argc, char** argv) {
     }
   }
   nodelist += "\x1A";
-  // Doubling: the same nets again under zones that no session calls.
-  size_t listed = entries.size();
+  // Doubling: the same nets again, ahead of the others, under zones that no
+  // session calls, so that a walk from the head passes over them all.
+  std::vector<NodeIdx> copies;
   for (int f = 1; f < index_factor; ++f)
-    for (size_t i = 0; i < listed; ++i) {
-      NodeIdx copy = entries[i];
+    for (NodeIdx copy : entries) {
       if (copy.entry_type == 0) copy.number = uint16_t(copy.number + 100 * f);
-      entries.push_back(copy);
+      copies.push_back(copy);
     }
+  entries.insert(entries.begin(), copies.begin(), copies.end());
   for (const NodeIdx& e : entries) idx += Encode(e);
   Write(out + "/RA/NODELIST/NODELIST.HUB", nodelist);
   Write(out + "/RA/NODELIST/NODEINC.RA", EncodeNodeInc("NODELIST.HUB"));

@@ -2,10 +2,11 @@
 // the benchmark (bench/hub_day.sh). With LOGTALLY_DRIVE_C, LOGTALLY and DB
 // set as for logtally, it loads the nodelist index and then reads today's
 // sessions REPEAT times (default 5), each with a fresh lookup, and prints
-// the fastest and the median time of the session stage in seconds.
+// the least and the median processor time (user and system) of the session
+// stage in seconds, and the number of sessions listed.
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   std::vector<double> seconds;
   uint32_t sessions = 0;
   for (int i = 0; i < repeat; ++i) {
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     SystemNameLookup lookup(platform, index);
     ActivityLists lists;
     status = ReadTodaysMailSessions(
@@ -44,13 +45,13 @@ int main(int argc, char** argv) {
           return lookup.LookupSystemName(zone, net, node, point, name);
         },
         &lists);
-    auto end = std::chrono::steady_clock::now();
+    std::clock_t end = std::clock();
     if (!status.ok()) {
       std::fprintf(stderr, "time_mail_stage: failed (%d) %s\n", status.error_number(), status.message().c_str());
       return 1;
     }
     sessions = lists.OutboundCount + lists.InboundCount;
-    seconds.push_back(std::chrono::duration<double>(end - start).count());
+    seconds.push_back(double(end - start) / CLOCKS_PER_SEC);
   }
   std::sort(seconds.begin(), seconds.end());
   std::printf("%.6f %.6f %u\n", seconds.front(), seconds[seconds.size() / 2], sessions);
