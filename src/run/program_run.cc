@@ -4,6 +4,7 @@
 #include <string>
 
 #include "activity/activity_lists.h"
+#include "activity/caller_log.h"
 #include "activity/mailer_log.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
@@ -11,6 +12,7 @@
 #include "run/directories.h"
 #include "run/fatal_error.h"
 #include "run/ra_config.h"
+#include "report/report_writer.h"
 
 namespace logtally {
 
@@ -82,6 +84,12 @@ int ProgramRun::Run() {
   console_.Write("\r\n Processing.... \r\n");
   console_.WriteLine();
 
+  const RaConfig& config = state_.config;
+  if (Status s = ReadTodaysCallers(platform_, config.LastCallPath, config.SysopName,
+                                   config.ExcludeSysop, &state_.activity);
+      !s.ok())
+    return Stop(s);
+
   if (Status s = ReadTodaysMailSessions(
           platform_, state_.directories.DBridgeDirectory,
           [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
@@ -94,6 +102,11 @@ int ProgramRun::Run() {
   console_.SetColor(kWhite);
   console_.WriteLine(" Writing report files: " + std::string(kProgramName) +
                      ".ASC / .ANS  ( ASCII / ANSI )");
+
+  if (Status s = WriteReportFiles(platform_, config.ReportPath, config.SystemName,
+                                  titles_.report_title, state_.activity);
+      !s.ok())
+    return Stop(s);
 
   console_.SetColor(kLightGrey);
   console_.WriteLine();

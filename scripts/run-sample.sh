@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds LOGTALLY, writes the sample BBS with today's activity into
+# build/sample-bbs, and makes its bulletin there (RA/TXT/LOGTALLY.ASC, .ANS).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash .ci/install-deps.sh || exit 1
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build build -j"$(nproc)" --target logtally logtally286 make_sample_bbs >/dev/null || exit 1
+rm -rf build/sample-bbs
+build/make_sample_bbs build/sample-bbs || exit 1
+LOGTALLY_DRIVE_C="$PWD/build/sample-bbs" LOGTALLY='C:\RA' DB='C:\DB' build/logtally
+code=$?
+echo "logtally ended with exit code $code; the bulletin is build/sample-bbs/RA/TXT/LOGTALLY.ASC and LOGTALLY.ANS"
+exit $code
