@@ -130,6 +130,8 @@ printf 'session stage, doubled sessions                 %.4f s\n' "$stage_sessio
 printf 'peak RSS                                        %d KiB\n' "$peak_kb"
 echo
 printf 'run / I/O floor                          %.2f  (target <= 1.5)\n' "$(calc "$run / $floor")"
+printf 'run / I/O floor, wall-clock medians      %.2f\n' \
+  "$(calc "$(med "${wall[run]}") / $(med "${wall[floor]}")")"
 printf 'doubled index / run                      %.3f (target < 1.05)\n' "$(calc "$run_index2 / $run")"
 printf 'doubled sessions: session stage ratio    %.2f  (target <= 2)\n' "$(calc "$stage_sessions2 / $stage_base")"
 printf 'peak RSS / (16 MiB + 100 B x %d index entries)            %.2f  (target <= 1)\n' "$entries" \
