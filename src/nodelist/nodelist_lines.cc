@@ -41,7 +41,6 @@ Status NodelistLineReader::ReadLine(std::string_view* line, bool* got) {
   if (Status s = Peek(&c); !s.ok()) return s;
   if (c < 0 || c == kCtrlZ) return Status::Ok();
   *got = true;
-  line_start_ = pos_;
   size_t length = 0;
   for (;;) {
     // Take the bytes up to the next line end or Ctrl-Z in one sweep.

@@ -35,8 +35,6 @@ class NodelistLineReader {
   // line (without its line end, cut to 255 characters) and *got to true.
   // The line stays valid until the next call.
   Status ReadLine(std::string_view* line, bool* got);
-  // For bytes in memory: the offset at which the last line read starts.
-  size_t line_start() const { return line_start_; }
 
  private:
   // The next byte, or -1 at the end of the bytes.
@@ -48,7 +46,6 @@ class NodelistLineReader {
   const uint8_t* data_ = nullptr;
   size_t pos_ = 0;
   size_t end_ = 0;
-  size_t line_start_ = 0;
   std::array<char, kMaxText> line_{};
 };
 

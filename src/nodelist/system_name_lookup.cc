@@ -28,9 +28,9 @@ namespace {
 uint32_t AddressKey(uint16_t zone, uint16_t net) { return uint32_t(zone) << 16 | net; }
 
 // Reads the indexed line and then the node lines of its net. `on_net` gets
-// the indexed line's converted number field (or nothing) and its name field;
-// `on_node` gets each node line's number, name field and line; either
-// returns false to end the reading.
+// the indexed line's converted number field and its name field; `on_node`
+// gets each node line's number and name field; either returns false to end
+// the reading.
 template <typename OnNet, typename OnNode>
 Status ScanNet(NodelistLineReader& reader, OnNet on_net, OnNode on_node) {
   std::string_view line;
@@ -38,7 +38,7 @@ Status ScanNet(NodelistLineReader& reader, OnNet on_net, OnNode on_node) {
   if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
   std::string_view rest = AfterFirstComma(line);
   ParsedInteger number = ParseInteger(TakeField(&rest));
-  if (!on_net(number, TakeField(&rest), line)) return Status::Ok();
+  if (!on_net(number, TakeField(&rest))) return Status::Ok();
   for (;;) {
     if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
     if (!got) return Status::Ok();
@@ -47,7 +47,7 @@ Status ScanNet(NodelistLineReader& reader, OnNet on_net, OnNode on_node) {
     rest = AfterFirstComma(line);
     ParsedInteger node = ParseInteger(TakeField(&rest));
     if (!node.ok) continue;
-    if (!on_node(node.value, TakeField(&rest), line)) return Status::Ok();
+    if (!on_node(node.value, TakeField(&rest))) return Status::Ok();
   }
 }
 
@@ -177,13 +177,13 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
       // Reading bytes in memory cannot fail.
       (void)ScanNet(
           reader,
-          [&](ParsedInteger number, std::string_view name, std::string_view) {
+          [&](ParsedInteger number, std::string_view name) {
             lines.net_ok = number.ok;
             lines.net = number.value;
             lines.net_name = FinishSystemName(name);
             return true;
           },
-          [&](int16_t number, std::string_view name, std::string_view) {
+          [&](int16_t number, std::string_view name) {
             nodes.emplace_back(uint16_t(number), FinishSystemName(name));
             return true;
           });
@@ -211,12 +211,12 @@ Status SystemNameLookup::SearchFile(const NodeIndexEntry& entry, const NodelistT
   NodelistLineReader reader(*file, kNodelistBufferBytes);
   return ScanNet(
       reader,
-      [&](ParsedInteger number, std::string_view field, std::string_view) {
+      [&](ParsedInteger number, std::string_view field) {
         if (node != 0) return true;
         if (number.ok && number.value == net) *name = FinishSystemName(field);
         return false;
       },
-      [&](int16_t number, std::string_view field, std::string_view) {
+      [&](int16_t number, std::string_view field) {
         if (number != node) return true;
         *name = FinishSystemName(field);
         return false;

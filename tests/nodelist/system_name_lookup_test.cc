@@ -217,7 +217,7 @@ TEST_P(LookupTest, ZonesAboveTwoFiftyFiveAndNegativeNumbers) {
   SetEntries({Zone(57, 0), NetAt(5, 0), Zone(1337, 0), NetAt(65282, OffsetOf(text, "Host"))});
   EXPECT_EQ(Name(1337, 1337, 0), Named("Othernet"));
   EXPECT_EQ(Name(1337, 1337, 1), Named("Coordinator"));
-  EXPECT_EQ(Name(57, 65282, 0), kUnknown);
+  EXPECT_EQ(Name(57, -254, 0), kUnknown);
   EXPECT_EQ(Name(57, 1337, 0), kUnknown);
   // Net numbers compare as 16-bit values: net -254 is entry number 65282.
   EXPECT_EQ(Name(1337, -254, -3), Named("Negative Node"));
