@@ -38,8 +38,9 @@ namespace logtally {
 // and the names of all its nets taken from it; a larger one is read from the
 // net's line on for each new address.
 constexpr uint64_t kWholeFileLimit = uint64_t(4) << 20;
-// The read buffer for a file that is not held whole.
-constexpr size_t kNodelistBufferBytes = 64 * 1024;
+// The read buffer for a file that is not held whole: one net's lines are
+// a few kilobytes, read afresh for each new address.
+constexpr size_t kNodelistBufferBytes = 8192;
 
 class SystemNameLookup {
  public:
