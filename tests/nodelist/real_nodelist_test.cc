@@ -24,7 +24,7 @@ std::string ReadRealFile(const std::string& relative) {
   return bytes.str();
 }
 
-// NODEIDX.RA records as RANODE makes them: a zone entry for every Zone line
+// NODEIDX.RA records for a nodelist: a zone entry for every Zone line
 // and a net entry for every Region and Host line, at the line's offset.
 std::string IndexRecords(const std::string& text, uint8_t file_number, int* entries) {
   std::string idx;
