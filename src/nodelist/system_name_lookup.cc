@@ -70,7 +70,8 @@ SystemNameLookup::SystemNameLookup(const Platform& platform, const NodelistIndex
     : platform_(platform),
       index_(index),
       whole_file_limit_(whole_file_limit),
-      nets_(index.Listed().size(), nullptr) {
+      nets_(index.Listed().size(), nullptr),
+      no_nodes_(index.Listed().size(), false) {
   std::unordered_map<uint32_t, uint32_t> first = FirstMatches(index.Listed());
   size_t slots = 16;
   first_match_shift_ = 60;
@@ -202,14 +203,16 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
   }
 }
 
-Status SystemNameLookup::SearchFile(const NodeIndexEntry& entry, const NodelistText& text,
-                                    int16_t net, int16_t node, SystemName* name) {
+Status SystemNameLookup::SearchFile(size_t position, const NodelistText& text, int16_t net,
+                                    int16_t node, SystemName* name) {
+  const NodeIndexEntry& entry = index_.Entries[position];
   std::unique_ptr<InputFile> file;
   if (!platform_.files.OpenInput(text.path, ShareMode::kDenyNone, &file).ok()) return Status::Ok();
   if (uint64_t(entry.LineOffset) >= file->Size()) return Status::Ok();
   if (Status s = file->Seek(uint64_t(entry.LineOffset)); !s.ok()) return Status::Ok();
   NodelistLineReader reader(*file, kNodelistBufferBytes);
-  return ScanNet(
+  bool any_node = false;
+  Status status = ScanNet(
       reader,
       [&](ParsedInteger number, std::string_view field) {
         if (node != 0) return true;
@@ -217,10 +220,14 @@ Status SystemNameLookup::SearchFile(const NodeIndexEntry& entry, const NodelistT
         return false;
       },
       [&](int16_t number, std::string_view field) {
+        any_node = true;
         if (number != node) return true;
         *name = FinishSystemName(field);
         return false;
       });
+  // A net without a single node line answers every later node at once.
+  if (status.ok() && node != 0 && !any_node) no_nodes_[position] = true;
+  return status;
 }
 
 Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t node,
@@ -241,7 +248,8 @@ Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t nod
       *name = searched->second;
       return Status::Ok();
     }
-    if (Status s = SearchFile(entry, *text, net, node, name); !s.ok()) return s;
+    if (node != 0 && no_nodes_[size_t(position)]) return Status::Ok();
+    if (Status s = SearchFile(size_t(position), *text, net, node, name); !s.ok()) return s;
     searched_.emplace(key, *name);
     return Status::Ok();
   }

@@ -66,8 +66,8 @@ class SystemNameLookup {
   Status Text(int file_number, NodelistText** text);
   void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes);
   // The literal search in a file that is not held whole.
-  Status SearchFile(const NodeIndexEntry& entry, const NodelistText& text, int16_t net,
-                    int16_t node, SystemName* name);
+  Status SearchFile(size_t position, const NodelistText& text, int16_t net, int16_t node,
+                    SystemName* name);
 
   Platform platform_;  // a set of references, kept by value
   const NodelistIndex& index_;
@@ -84,8 +84,10 @@ class SystemNameLookup {
   // Scanned nets, by entry position; entries at the same line share one.
   std::vector<std::unique_ptr<NetLines>> net_store_;
   std::vector<const NetLines*> nets_;
-  // Results for addresses in files that are not held whole.
+  // Results for addresses in files that are not held whole, and the
+  // entries found there to have no node lines at all.
   std::unordered_map<uint64_t, SystemName> searched_;
+  std::vector<bool> no_nodes_;
 };
 
 // The walk's first-match table of a node index: (zone << 16 | net) to the

@@ -296,6 +296,17 @@ TEST_P(LookupTest, EachFileIsOpenedOnceAndEachAddressSearchedOnce) {
   EXPECT_EQ(fast_opens, GetParam() == Mode::kWhole ? 1u : 4u);
 }
 
+TEST_P(LookupTest, ANodelistWithNoLineEndsIsReadOnceForAllItsNodes) {
+  AddNodelist("NODELIST.TXT", "Host,10,Net,City," + std::string(20000, 'x'));
+  SetEntries({Zone(1, 0), NetAt(10, 0)});
+  SystemName name;
+  for (int16_t node = 1; node <= 50; ++node) {
+    ASSERT_TRUE(Lookup().LookupSystemName(1, 10, node, 0, &name).ok());
+    EXPECT_EQ(name.str(), kUnknown);
+  }
+  EXPECT_EQ(Opens(), GetParam() == Mode::kWhole ? 1u : 2u);
+}
+
 // A file system whose nodelist opens but fails every read.
 class FailingReads : public FileSystem {
  public:
