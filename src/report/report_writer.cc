@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "report/short_string.h"
 #include "report/text_helpers.h"
@@ -26,26 +27,60 @@ constexpr std::string_view kMailHeader =
     "Net/Node        System                  Time   Duration        Sent    Received";
 constexpr std::string_view kTotalsLabel = "Totals for Today:                              ";
 
-// Writes one page, with the colour sequences only in the coloured file.
+// The colour sequences of the report, made once: a page of a busy day
+// writes hundreds of thousands of them.
+std::string_view ColorSequence(uint8_t a, uint8_t b) {
+  static std::string cache[8][64];
+  if (a >= 8 || b >= 64) {
+    static std::string other;
+    other = AnsiColor(a, b);
+    return other;
+  }
+  std::string& sequence = cache[a][b];
+  if (sequence.empty()) sequence = AnsiColor(a, b);
+  return sequence;
+}
+
+// Writes one page a line at a time, with the colour sequences only in the
+// coloured file.
 class PageText {
  public:
   PageText(ReportStyle style, PageSink& sink)
       : coloured_(style == ReportStyle::kColoured), sink_(sink) {}
+  ~PageText() { Flush(); }
 
   bool coloured() const { return coloured_; }
   PageText& Color(uint8_t a, uint8_t b) {
-    if (coloured_) sink_.Append(AnsiColor(a, b));
+    if (coloured_) Text(ColorSequence(a, b));
     return *this;
   }
   PageText& Text(std::string_view text) {
-    sink_.Append(text);
+    if (used_ + text.size() > sizeof line_) Flush();
+    if (text.size() > sizeof line_) {
+      sink_.Append(text);
+    } else {
+      std::memcpy(line_ + used_, text.data(), text.size());
+      used_ += text.size();
+    }
     return *this;
   }
-  PageText& EndLine() { return Text(kLineEnd); }
+  PageText& EndLine() {
+    Text(kLineEnd);
+    Flush();
+    return *this;
+  }
 
  private:
+  void Flush() {
+    if (used_ == 0) return;
+    sink_.Append(std::string_view(line_, used_));
+    used_ = 0;
+  }
+
   bool coloured_;
   PageSink& sink_;
+  char line_[1024];
+  size_t used_ = 0;
 };
 
 class StringSink : public PageSink {
@@ -162,17 +197,18 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
 
 void ReportBuffer::Append(std::string_view bytes) {
   while (!bytes.empty() && status_.ok()) {
-    size_t room = kReportBufferSize - buffer_.size();
+    size_t room = kReportBufferSize - used_;
     size_t take = bytes.size() < room ? bytes.size() : room;
-    buffer_.append(bytes.substr(0, take));
+    std::memcpy(buffer_ + used_, bytes.data(), take);
+    used_ += take;
     bytes.remove_prefix(take);
-    if (buffer_.size() == kReportBufferSize) Flush();
+    if (used_ == kReportBufferSize) Flush();
   }
 }
 
 Status ReportBuffer::Flush() {
-  if (status_.ok() && !buffer_.empty()) status_ = file_.Write(buffer_);
-  buffer_.clear();
+  if (status_.ok() && used_ != 0) status_ = file_.Write(std::string_view(buffer_, used_));
+  used_ = 0;
   return status_;
 }
 

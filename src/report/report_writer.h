@@ -54,7 +54,7 @@ std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs);
 // first failure nothing more is written, and status() keeps that failure.
 class ReportBuffer : public PageSink {
  public:
-  explicit ReportBuffer(OutputFile& file) : file_(file) { buffer_.reserve(kReportBufferSize); }
+  explicit ReportBuffer(OutputFile& file) : file_(file) {}
 
   void Append(std::string_view bytes) override;
   Status Flush();
@@ -62,7 +62,8 @@ class ReportBuffer : public PageSink {
 
  private:
   OutputFile& file_;
-  std::string buffer_;
+  char buffer_[kReportBufferSize];
+  size_t used_ = 0;
   Status status_;
 };
 

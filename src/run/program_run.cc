@@ -1,9 +1,13 @@
 #include "run/program_run.h"
 
+#include <memory>
 #include <string>
 
 #include "activity/activity_lists.h"
 #include "activity/caller_log.h"
+#include "activity/mailer_log.h"
+#include "nodelist/nodelist_index.h"
+#include "nodelist/system_name_lookup.h"
 #include "run/console.h"
 #include "run/directories.h"
 #include "run/fatal_error.h"
@@ -30,6 +34,8 @@ namespace {
 struct RunState {
   Directories directories;
   RaConfig config;
+  NodelistIndex nodelist;
+  std::unique_ptr<SystemNameLookup> names;
   ActivityLists activity;
 };
 
@@ -70,12 +76,26 @@ int ProgramRun::Run() {
       !s.ok())
     return Stop(s);
 
+  if (Status s = LoadNodelistIndex(platform_, state_.config.NodelistPath, &state_.nodelist);
+      !s.ok())
+    return Stop(s);
+  state_.names = std::make_unique<SystemNameLookup>(platform_, state_.nodelist);
+
   console_.Write("\r\n Processing.... \r\n");
   console_.WriteLine();
 
   const RaConfig& config = state_.config;
   if (Status s = ReadTodaysCallers(platform_, config.LastCallPath, config.SysopName,
                                    config.ExcludeSysop, &state_.activity);
+      !s.ok())
+    return Stop(s);
+
+  if (Status s = ReadTodaysMailSessions(
+          platform_, state_.directories.DBridgeDirectory,
+          [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
+            return state_.names->LookupSystemName(zone, net, node, point, name);
+          },
+          &state_.activity);
       !s.ok())
     return Stop(s);
 
