@@ -105,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(name.view() == literal);
       FUZZ_CHECK(status.ok() == literal_status.ok());
       FUZZ_CHECK(name.size() == kSystemNameWidth);
+      // A nodelist is open only inside one lookup.
+      FUZZ_CHECK(fake.files.open_files == 0);
       for (char c : name.view()) FUZZ_CHECK(uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F);
     }
   }
