@@ -131,9 +131,9 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
                                   std::unique_ptr<InputFile>* file) {
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, "cannot open", dos_path);
-  // Every file opens without blocking, so that a named pipe with no writer
-  // cannot hold the run at its open.
-  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  // A record file opens without blocking, so that a named pipe with no writer
+  // cannot hold the run; the default sharing opens as any reader would.
+  int flags = O_RDONLY | O_CLOEXEC | (share == ShareMode::kDenyWrite ? O_NONBLOCK : 0);
   int fd = ::open(host->c_str(), flags);
   if (fd < 0) return Status::FromErrno(errno, "cannot open", *host);
   struct stat st;
@@ -147,7 +147,7 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
     return Status::FromErrno(EISDIR, "cannot open", *host);
   }
   // Only a regular file is read: a pipe or a device (a link to /dev/zero)
-  // need never end, and the run would wait or read on for ever.
+  // need never end, and the run would read on for ever.
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return Status::FromErrno(EACCES, "cannot open", *host);
