@@ -168,7 +168,10 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
     default: break;
   }
   bbs.Write(c.file, bytes);
-  int options_timeout = 120;
+  RunOptions options;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  options.drop_privileges = c.fault == Fault::kUnreadable;
   if (c.fault == Fault::kDirectory) bbs.ReplaceByDirectory(c.file);
   if (c.fault == Fault::kUnreadable) ::chmod(bbs.Path(c.file).c_str(), 0200);
   if (c.fault == Fault::kNamedPipe || c.fault == Fault::kEndless) {
@@ -178,15 +181,11 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
     } else {
       ASSERT_EQ(::symlink("/dev/zero", bbs.Path(c.file).c_str()), 0);
     }
-    options_timeout = 20;
+    // A run that waited or read for ever would end here.
+    options.timeout_seconds = 20;
   }
   bbs.SnapshotInputs();
 
-  RunOptions options;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
-  options.drop_privileges = c.fault == Fault::kUnreadable;
-  options.timeout_seconds = options_timeout;
   bool locked = c.fault == Fault::kLockedLong || c.fault == Fault::kLockedShort;
   std::unique_ptr<HeldWriteLock> lock;
   std::unique_ptr<OpenWatcher> watcher;
@@ -217,7 +216,7 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
   if (c.exit_code != 0) {
     EXPECT_FALSE(bbs.AnyReportWritten());
   }
-  if (c.exit_code == 0 && !(MissingStages(kReportStage).size())) {
+  if (c.exit_code == 0 && MissingStages(kReportStage).empty()) {
     EXPECT_TRUE(bbs.Exists(TempBbs::kReportAsc));
     EXPECT_TRUE(bbs.Exists(TempBbs::kReportAns));
   }
