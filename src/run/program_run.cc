@@ -4,6 +4,7 @@
 
 #include "activity/activity_lists.h"
 #include "run/console.h"
+#include "run/console_windows.h"
 #include "run/directories.h"
 #include "run/fatal_error.h"
 #include "run/ra_config.h"
@@ -34,7 +35,10 @@ struct RunState {
 class ProgramRun {
  public:
   ProgramRun(const Platform& platform, const ProgramTitles& titles)
-      : platform_(platform), titles_(titles), console_(platform.console) {}
+      : platform_(platform),
+        titles_(titles),
+        console_(platform.console),
+        windows_(console_, platform.clock) {}
 
   int Run();
 
@@ -46,6 +50,7 @@ class ProgramRun {
   const Platform& platform_;
   const ProgramTitles& titles_;
   ConsoleOutput console_;
+  WindowStack windows_;
   RunState state_;
 };
 
@@ -68,12 +73,20 @@ int ProgramRun::Run() {
       !s.ok())
     return Stop(s);
 
+  windows_.OpenTitleWindow();
+  console_.Write("  " + std::string(kProgramName) + std::string(titles_.window_piece) +
+                 std::string(kVersion) + " \xF9 " + std::string(kReleaseDate));
+
+  windows_.OpenStatusWindow();
+
   console_.Write("\r\n Processing.... \r\n");
   console_.WriteLine();
 
   console_.SetColor(kWhite);
   console_.WriteLine(" Writing report files: " + std::string(kProgramName) +
                      ".ASC / .ANS  ( ASCII / ANSI )");
+
+  windows_.CloseAll();
 
   console_.SetColor(kLightGrey);
   console_.WriteLine();
