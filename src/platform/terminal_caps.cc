@@ -23,13 +23,30 @@ void FillAnsiColours(TerminalCaps* caps) {
   }
 }
 
+// Takes out the padding delays ("$<5>") that only tputs understands; a
+// terminal would show them as text.
+std::string WithoutPadding(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+      size_t end = text.find('>', i + 2);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 // A string capability of the current terminal, or `fallback` when the
 // description lacks it.
 std::string Capability(const char* name, std::string_view fallback) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0')
     return std::string(fallback);
-  return value;
+  return WithoutPadding(value);
 }
 
 // A parameterised capability, or "" when it is missing or cannot be
@@ -38,7 +55,7 @@ std::string Expanded(const char* name, int p1, int p2 = 0) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
   char* out = tiparm(value, p1, p2);
-  return out == nullptr ? "" : out;
+  return out == nullptr ? "" : WithoutPadding(out);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ struct TerminalCaps {
   // 25 screen.
   const std::string& Move(int x, int y) const;
 
+  bool operator==(const TerminalCaps&) const = default;
+
   // The ANSI (ECMA-48 and xterm) sequences.
   static TerminalCaps Ansi();
   // From the terminfo description of `term`. A capability the description
