@@ -74,10 +74,9 @@ struct PaneCell {
 };
 
 // Splits a line of `capture-pane -e` into cells, following its SGR
-// sequences.
-std::vector<PaneCell> ParseLine(const std::string& line) {
+// sequences; `state` carries the attributes on from the line before.
+std::vector<PaneCell> ParseLine(const std::string& line, PaneCell& state) {
   std::vector<PaneCell> cells;
-  PaneCell state;
   for (size_t i = 0; i < line.size();) {
     if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
       size_t end = line.find_first_of("ABCDEFGHJKSTfmsu", i + 2);
@@ -307,11 +306,14 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   EXPECT_EQ(text[3], "Initialising....") << "the shadow keeps the characters under it";
   EXPECT_EQ(text[18], "    \xE2\x94\x8C" + Repeat(h, 26) + " Do NOT disturb! " + Repeat(h, 27) +
                           "\xE2\x94\x90");
-  EXPECT_EQ(text[19], "    " + v + " Processing.... " + std::string(54, ' ') + v);
+  // Stage 11: the leading empty row has not scrolled out yet.
+  EXPECT_EQ(text[19], "    " + v + std::string(70, ' ') + v);
+  EXPECT_EQ(text[20], "    " + v + " Processing.... " + std::string(54, ' ') + v);
   EXPECT_EQ(text[23], "    \xE2\x94\x94" + Repeat(h, 70) + "\xE2\x94\x98");
 
   std::vector<std::vector<PaneCell>> cells;
-  for (const std::string& line : lines) cells.push_back(ParseLine(line));
+  PaneCell state;
+  for (const std::string& line : lines) cells.push_back(ParseLine(line, state));
   auto at = [&](int x, int y) -> const PaneCell& {
     static const PaneCell blank{" "};
     const std::vector<PaneCell>& row = cells[size_t(y - 1)];
@@ -326,8 +328,8 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   EXPECT_EQ(at(4, 2).glyph, "L");
   EXPECT_EQ(at(4, 2).fg, 14);
   for (int x = 32; x <= 48; ++x) EXPECT_EQ(at(x, 19).fg, 11) << x;
-  EXPECT_EQ(at(7, 20).glyph, "P");
-  EXPECT_EQ(at(7, 20).fg, 15);
+  EXPECT_EQ(at(7, 21).glyph, "P");
+  EXPECT_EQ(at(7, 21).fg, 15);
   // Dark grey shadows; "In" of "Initialising...." still blinking light red.
   EXPECT_EQ(at(1, 4).fg, 9);
   EXPECT_TRUE(at(1, 4).blink);
