@@ -172,7 +172,7 @@ class TerminalRun {
   // The run goes in the background of a small script that notes its
   // process id and, when it has ended, its exit status, and then keeps the
   // pane open as the run left it.
-  void Start() {
+  void Start(int columns = 80, int rows = 25) {
     std::ofstream(root_ / "run.sh")
         << "cd '" << root_.string() << "'\n"
         << "env -u NO_COLOR LOGTALLY_DRIVE_C='" << (root_ / "c").string()
@@ -182,7 +182,8 @@ class TerminalRun {
         << "echo $? > status.new && mv status.new status\n"
         << "exec sleep 600\n";
     RunCapture({"tmux", "-L", socket_, "-f", (root_ / "tmux.conf").string(), "new-session", "-d",
-                "-x", "80", "-y", "25", "-s", "run", "sh " + (root_ / "run.sh").string()},
+                "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", "run",
+                "sh " + (root_ / "run.sh").string()},
                nullptr, /*capture=*/false);
   }
 
@@ -212,12 +213,14 @@ class TerminalRun {
   }
 
   // Waits until the run sits in the window phase on the nodelist pipe: the
-  // status window shows its first line and nothing changes any more. False
-  // when the run ended first.
-  bool WaitHeldInWindows() {
+  // status window shows (its header, or its first line when the pane is big
+  // enough), and a moment later the run is still there. False when the run
+  // ended first.
+  bool WaitHeldInWindows(bool status_row_visible = true) {
+    const char* sign = status_row_visible ? " Processing.... " : " Do NOT disturb! ";
     for (int i = 0; i < 200; ++i) {
       if (Dead()) return false;
-      if (Capture(false).find(" Processing.... ") != std::string::npos) {
+      if (Capture(false).find(sign) != std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return !Dead() && Format("#{alternate_on}") == "1";
       }
@@ -347,6 +350,25 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   ASSERT_TRUE(run.FeedUntilDone()) << "the run did not end";
   EXPECT_EQ(run.ExitStatus(), "0");
   ExpectTerminalGivenBack(run);
+}
+
+TEST(TerminalWindowsTest, SmallTerminalShowsWhatFits) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TerminalRun run;
+  run.Start(60, 20);
+  if (!run.WaitHeldInWindows(/*status_row_visible=*/false))
+    GTEST_SKIP() << "the run ended without waiting on the nodelist pipe: the name lookups do "
+                    "not open the nodelist yet";
+  std::vector<std::string> text = SplitLines(run.Capture(false));
+  ASSERT_EQ(text.size(), 20u);
+  const std::string h = "\xE2\x94\x80";
+  EXPECT_EQ(text[0], "\xE2\x94\x8C" + Repeat(h, 59));
+  EXPECT_EQ(text[18], "    \xE2\x94\x8C" + Repeat(h, 26) + " Do NOT disturb! " + Repeat(h, 12));
+  EXPECT_EQ(text[19], "    \xE2\x94\x82");
+  ASSERT_TRUE(run.FeedUntilDone()) << "the run did not end";
+  EXPECT_EQ(run.ExitStatus(), "0");
+  EXPECT_EQ(run.Format("#{alternate_on}"), "0");
+  EXPECT_EQ(run.Format("#{cursor_flag}"), "1");
 }
 
 TEST(TerminalWindowsTest, SigtermInTheWindowPhaseGivesTheTerminalBack) {

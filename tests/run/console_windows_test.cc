@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/plain_console.h"
+#include "run/fatal_error.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
 #include "support/sample_tree.h"
@@ -189,6 +190,39 @@ TEST(WindowStackTest, CounterRuleAndCloseAllInOrder) {
   EXPECT_FALSE(console.in_window_phase());
   EXPECT_FALSE(stack.slot(1)->is_open());
   EXPECT_FALSE(stack.slot(2)->is_open());
+}
+
+// A fatal stop inside the window phase: the windows stay in the model, the
+// report goes into the status window there, and the terminal is told to
+// leave the window phase first so that the report stays readable.
+TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
+  RecordingConsole sink;
+  FakeClock clock;
+  ConsoleOutput console(sink);
+  console.Start();
+  console.SetColor(kWhite);
+  WindowStack stack(console, clock);
+  stack.OpenTitleWindow();
+  stack.OpenStatusWindow();
+  console.Write("\r\n Processing.... \r\n");
+  size_t before = sink.pieces.size();
+
+  EXPECT_EQ(FatalError(console, 250, {}), 250);
+  EXPECT_EQ(sink.events,
+            (std::vector<std::string>{"start", "window", "window", "leave", "cursor"}));
+  ASSERT_GT(sink.pieces.size(), before);
+  for (size_t i = before; i < sink.pieces.size(); ++i)
+    EXPECT_EQ(sink.pieces[i].area, Console::Area::kScreen) << sink.pieces[i].text;
+  EXPECT_EQ(stack.counter(), 2);
+  EXPECT_EQ(console.area(), kStatusWindowInterior);
+  const TextScreen& s = console.screen();
+  EXPECT_EQ(s.At(1, 1).ch, 0xDA);
+  EXPECT_EQ(s.At(5, 19).ch, 0xDA);
+  EXPECT_EQ(RowText(s, 19, 32, 48), " Do NOT disturb! ");
+  bool aborting_inside = false;
+  for (int y = 20; y <= 23; ++y)
+    aborting_inside |= RowText(s, y, 6, 20) == "Aborting! (250)";
+  EXPECT_TRUE(aborting_inside);
 }
 
 // The plain console of a pipe or a log: the window texts come as lines,
