@@ -24,7 +24,7 @@ class ShortString {
 
   void Assign(std::string_view text) {
     length_ = uint8_t(text.size() < N ? text.size() : N);
-    std::memcpy(bytes_.data(), text.data(), length_);
+    if (length_ != 0) std::memcpy(bytes_.data(), text.data(), length_);
   }
   ShortString& operator=(std::string_view text) {
     Assign(text);

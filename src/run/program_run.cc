@@ -3,11 +3,13 @@
 #include <string>
 
 #include "activity/activity_lists.h"
+#include "activity/caller_log.h"
 #include "run/console.h"
 #include "run/console_windows.h"
 #include "run/directories.h"
 #include "run/fatal_error.h"
 #include "run/ra_config.h"
+#include "report/report_writer.h"
 
 namespace logtally {
 
@@ -82,9 +84,20 @@ int ProgramRun::Run() {
   console_.Write("\r\n Processing.... \r\n");
   console_.WriteLine();
 
+  const RaConfig& config = state_.config;
+  if (Status s = ReadTodaysCallers(platform_, config.LastCallPath, config.SysopName,
+                                   config.ExcludeSysop, &state_.activity);
+      !s.ok())
+    return Stop(s);
+
   console_.SetColor(kWhite);
   console_.WriteLine(" Writing report files: " + std::string(kProgramName) +
                      ".ASC / .ANS  ( ASCII / ANSI )");
+
+  if (Status s = WriteReportFiles(platform_, config.ReportPath, config.SystemName,
+                                  titles_.report_title, state_.activity);
+      !s.ok())
+    return Stop(s);
 
   windows_.CloseAll();
 

@@ -1,0 +1,83 @@
+#ifndef LOGTALLY_REPORT_REPORT_WRITER_H_
+#define LOGTALLY_REPORT_REPORT_WRITER_H_
+
+// The bulletin: LOGTALLY.ASC in plain text and LOGTALLY.ANS with ANSI colour
+// and clear-screen sequences, written side by side, three pages each
+// (today's callers, mail calls made, mail calls received). Every page ends
+// in a prompt followed by Ctrl-A, RemoteAccess's wait for the Enter key.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "activity/activity_lists.h"
+#include "platform/platform.h"
+
+namespace logtally {
+
+// The size of each report file's output buffer.
+constexpr size_t kReportBufferSize = 4096;
+
+enum class ReportStyle {
+  kPlain,     // LOGTALLY.ASC
+  kColoured,  // LOGTALLY.ANS
+};
+
+// What the pages are made of. `report_title` is the first part of each
+// page's title, up to the version text (the 80286 build has its own).
+struct ReportInputs {
+  std::string_view system_name;
+  std::string_view report_title;
+  const ActivityLists& lists;
+};
+
+// Receives a page's bytes piece by piece as they are made.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+};
+
+// Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
+// of one report file into `sink`, a line or less at a time. The entry fields
+// are printed as stored; the counts show the number of entries kept, also
+// past 255. The heading is the page's prefix followed by the system name,
+// cut to 255 bytes, and its underline has the length of the heading as
+// written.
+void WriteReportPage(ReportStyle style, int page, const ReportInputs& inputs, PageSink& sink);
+// The same page as one text.
+std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs);
+
+// An output file written through a buffer of kReportBufferSize bytes: a
+// full buffer is written out, and Flush writes out what is left. After the
+// first failure nothing more is written, and status() keeps that failure.
+class ReportBuffer : public PageSink {
+ public:
+  explicit ReportBuffer(OutputFile& file) : file_(file) { buffer_.reserve(kReportBufferSize); }
+
+  void Append(std::string_view bytes) override;
+  Status Flush();
+  const Status& status() const { return status_; }
+
+ private:
+  OutputFile& file_;
+  std::string buffer_;
+  Status status_;
+};
+
+// Creates `report_path` + "\LOGTALLY.ASC" and + "\LOGTALLY.ANS" (the
+// directory used as stored, an existing file replaced), the plain file first
+// and both before either result is looked at; writes the three pages to
+// both, flushing both after each page; then closes them, plain file first.
+// The pages are made a line at a time straight into the two buffers, so a
+// long list is never held whole in memory.
+// The first failure ends the writing at that step and is returned (an
+// unchecked failure); what was written out before it stays on disk.
+Status WriteReportFiles(const Platform& platform, std::string_view report_path,
+                        std::string_view system_name, std::string_view report_title,
+                        const ActivityLists& lists);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_REPORT_REPORT_WRITER_H_

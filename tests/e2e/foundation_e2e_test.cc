@@ -1,0 +1,104 @@
+// The real program on a BBS tree on disk: how it finds RemoteAccess and
+// D'Bridge, reads CONFIG.RA, and ends, seen in its plain console lines.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sample_bbs.h"
+#include "support/run_binary.h"
+
+namespace logtally {
+namespace {
+
+constexpr char kBanner[] =
+    "\nLOGTALLY \xC2\xB7 RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xC2\xB7 Version 3.50\n";
+
+class FoundationEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    for (const auto& file : records::SampleBbs(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday))
+      tree_.WriteFile("c/" + file.path, file.bytes);
+  }
+
+  BinaryResult Run(std::vector<std::string> env, const char* binary = LOGTALLY_BINARY) {
+    BinaryRun run;
+    run.binary = binary;
+    run.env = std::move(env);
+    run.env.push_back("LOGTALLY_DRIVE_C=" + tree_.path() + "/c");
+    run.cwd = tree_.path();
+    BinaryResult result = RunBinary(run);
+    EXPECT_EQ(result.failure, "");
+    return result;
+  }
+
+  TempDir tree_;
+};
+
+TEST_F(FoundationEndToEndTest, PlainConsoleLinesAndExitCodes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    int exit_code;
+    std::string begins;  // the plain console text begins so
+  } cases[] = {
+      {"complete run", {"LOGTALLY=C:\\RA", "DB=C:\\DB"}, 0, std::string(kBanner) + "\nInitialising....\n"},
+      {"nothing found", {"PATH=/usr/bin:/bin"}, 242,
+       std::string(kBanner) +
+           "\nPANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!\n"
+           "Aborting! (242)\n\n"},
+      {"no RemoteAccess", {"DB=C:\\DB"}, 241,
+       std::string(kBanner) +
+           "\nPANIC! Can't locate CONFIG.RA via \"PATH\" variable in DOS environment!\n"
+           "Aborting! (241)\n\n"},
+      {"no CONFIG.RA there", {"LOGTALLY=C:\\DB", "DB=C:\\DB"}, 244,
+       std::string(kBanner) +
+           "\nInitialising....\n\nPANIC! Problem trying to access configuration file CONFIG.RA\n\n"
+           "Please contact a support site for assistance!\nAborting! (244)\n\n"},
+      {"unmapped drive", {"LOGTALLY=E:\\RA", "DB=C:\\DB"}, 244, std::string(kBanner) + "\nInitialising....\n"},
+      {"Config.Ra and Dbridge.Prm on the PATH", {"PATH=/usr/bin:" + tree_.path() + "/c/RA:" + tree_.path() + "/c/DB"},
+       0, std::string(kBanner) + "\nInitialising....\n"},
+  };
+  tree_.WriteFile("c/DB/DBRIDGE.PRM", "");
+  for (const Case& c : cases) {
+    BinaryResult result = Run(c.env);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name << "\n" << result.out << result.err;
+    EXPECT_EQ(result.out.substr(0, c.begins.size()), c.begins) << c.name;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "plain lines have no escape: " << c.name;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(result.err, "") << c.name;
+      EXPECT_EQ(result.out.substr(result.out.size() - 2), "\n\n") << "the run ends with an empty line";
+    }
+  }
+}
+
+TEST_F(FoundationEndToEndTest, MissingConfigTakesThreeQuarterSecondWaits) {
+  // The three 250 ms waits are real sleeps in the real program: the run lasts
+  // at least their sum. (A lower bound only: no upper bound on the machine's speed.)
+  auto start = std::chrono::steady_clock::now();
+  BinaryResult result = Run({"LOGTALLY=C:\\DB", "DB=C:\\DB"});
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(result.exit_code, 244);
+  EXPECT_GE(took, std::chrono::milliseconds(750));
+}
+
+TEST_F(FoundationEndToEndTest, The286BuildDiffersOnlyInItsTitles) {
+  BinaryResult result = Run({"LOGTALLY=C:\\RA", "DB=C:\\DB"}, LOGTALLY286_BINARY);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out.rfind("\nLOGTALLY/286 \xC2\xB7 RemoteAccess(tm)", 0), 0u) << result.out;
+}
+
+TEST_F(FoundationEndToEndTest, AnUncheckedFailureIsOneLineOnStandardError) {
+  tree_.WriteFile("c/RA/LASTCALL.BBS", std::string(118 + 5, 'x'));
+  BinaryResult result = Run({"LOGTALLY=C:\\RA", "DB=C:\\DB"});
+  EXPECT_EQ(result.exit_code, 100);
+  EXPECT_EQ(result.err, "logtally: cannot read " + tree_.path() +
+                            "/c/RA/LASTCALL.BBS: file ends inside a record (error 100)\n");
+}
+
+}  // namespace
+}  // namespace logtally

@@ -1,0 +1,251 @@
+#include "report/report_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/program_run.h"
+#include "support/fake_platform.h"
+
+namespace logtally {
+namespace {
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+// The lines of a text split at CR LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::string LineStartingWith(const std::string& page, std::string_view start) {
+  for (const std::string& line : Lines(page))
+    if (line.compare(0, start.size(), start) == 0) return line;
+  return "(no line starting with " + std::string(start) + ")";
+}
+
+MailSessionEntry Session(std::string address, std::string system) {
+  MailSessionEntry e;
+  e.Time = "12:30";
+  e.Duration = "00:05.07";
+  e.Address = address;
+  e.RemoteSystem = system;
+  e.Sent = "      1234";
+  e.Received = "     56789";
+  return e;
+}
+
+TEST(ReportPageTest, MailLines) {
+  ActivityLists lists;
+  lists.OutboundSessions.StartList();
+  lists.OutboundSessions.AppendEntry() =
+      Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4));
+  lists.OutboundSessions.FinishList();
+  lists.OutboundCount = 1;
+  lists.InboundSessions.StartList();
+  lists.InboundSessions.AppendEntry() =
+      Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8));
+  lists.InboundSessions.AppendEntry() = Session("1:2/5" + Blanks(9), "Another One" + Blanks(11));
+  lists.InboundSessions.FinishList();
+  lists.InboundCount = 2;
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
+
+  std::string plain2 = ReportPage(ReportStyle::kPlain, 2, inputs);
+  EXPECT_EQ(LineStartingWith(plain2, "2:254"), "2:254/100" + Blanks(7) + "Some Remote System" +
+                                                   Blanks(6) + "12:30  00:05.07" + Blanks(8) +
+                                                   "1234" + Blanks(7) + "56789");
+  EXPECT_EQ(LineStartingWith(plain2, "Total of"), "Total of 1 call(s) today.");
+  EXPECT_EQ(plain2.find("Inbound System"), std::string::npos);
+
+  std::string coloured2 = ReportPage(ReportStyle::kColoured, 2, inputs);
+  EXPECT_EQ(LineStartingWith(coloured2, "\x1b[1;36m"),
+            "\x1b[1;36m2:254/100" + Blanks(7) + "\x1b[1;35mSome Remote System" + Blanks(6) +
+                "\x1b[1;37m12:30  \x1b[1;31m00:05.07  \x1b[1;33m      1234       56789");
+
+  std::string plain3 = ReportPage(ReportStyle::kPlain, 3, inputs);
+  std::vector<std::string> lines = Lines(plain3);
+  // Title, empty line, heading, underline, empty line, header, rule, entries.
+  ASSERT_GT(lines.size(), 9u);
+  EXPECT_EQ(lines[7].substr(0, 30), "1:2/3.4" + Blanks(9) + "Inbound System");
+  EXPECT_EQ(lines[8].substr(0, 27), "1:2/5" + Blanks(11) + "Another One");
+  EXPECT_EQ(lines[9], "");
+  EXPECT_EQ(LineStartingWith(plain3, "Total of"), "Total of 2 call(s) today.");
+}
+
+TEST(ReportPageTest, TotalsLine) {
+  struct Case {
+    int32_t seconds, sent, received;
+    std::string time, sent_text, received_text;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 0, "00:00.00", Blanks(9) + "0", Blanks(9) + "0"},
+      {3725, 1234, 56789, "01:02.05", Blanks(6) + "1234", Blanks(5) + "56789"},
+      {3932159, -5, 2147483647, "1092:15.59", Blanks(8) + "-5", "2147483647"},
+      {3932160, -2147483647 - 1, 1, "00:00.00", "-2147483648", Blanks(9) + "1"},  // minutes wrap
+      {-61, 0, 0, "1092:15.65535", Blanks(9) + "0", Blanks(9) + "0"},
+  };
+  for (const Case& c : cases) {
+    ActivityLists lists;
+    lists.InboundSeconds = c.seconds;
+    lists.InboundSent = c.sent;
+    lists.InboundReceived = c.received;
+    lists.OutboundSeconds = 1;  // page 3 shows the inbound totals only
+    ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
+    std::string want = c.time + "  " + c.sent_text + "  " + c.received_text;
+    EXPECT_EQ(LineStartingWith(ReportPage(ReportStyle::kPlain, 3, inputs), "Totals"),
+              "Totals for Today:" + Blanks(30) + want)
+        << c.seconds;
+    EXPECT_EQ(LineStartingWith(ReportPage(ReportStyle::kColoured, 3, inputs), "\x1b[1;34mTotals"),
+              "\x1b[1;34mTotals for Today:" + Blanks(30) + "\x1b[1;37m" + want)
+        << c.seconds;
+  }
+}
+
+// A heading longer than a text can hold keeps its first 255 bytes, and its
+// underline is exactly as long.
+TEST(ReportPageTest, HeadingBeyond255Bytes) {
+  ActivityLists lists;
+  std::string name(250, 'S');
+  ReportInputs inputs{name, kStandardTitles.report_title, lists};
+  std::vector<std::string> page1 = Lines(ReportPage(ReportStyle::kPlain, 1, inputs));
+  EXPECT_EQ(page1[2], "Todays Callers on " + std::string(237, 'S'));
+  EXPECT_EQ(page1[3], std::string(255, '-'));
+  std::vector<std::string> page3 = Lines(ReportPage(ReportStyle::kColoured, 3, inputs));
+  EXPECT_EQ(page3[1], "\x1b[1;37mTodays Mail Calls From " + std::string(232, 'S'));
+  EXPECT_EQ(page3[2], "\x1b[1;31m" + std::string(255, '\xC4'));
+}
+
+class WriteReportFilesTest : public ::testing::Test {
+ protected:
+  WriteReportFilesTest() {
+    fake_.files.drives['C'] = "/bbs";
+    fake_.files.AddDir("/bbs/TXT");
+  }
+
+  Status Write(std::string_view report_path = "C:\\TXT") {
+    return WriteReportFiles(fake_.platform(), report_path, "Sample BBS",
+                            kStandardTitles.report_title, lists_);
+  }
+
+  void AddCallers(int n) {
+    lists_.Callers.StartList();
+    for (int i = 0; i < n; ++i) {
+      CallerEntry& e = lists_.Callers.AppendEntry();
+      e.Name = "Caller" + Blanks(15);
+      e.Line = "1  ";
+      e.Location = "Town" + Blanks(17);
+      ++lists_.CallerCount;
+    }
+    lists_.Callers.FinishList();
+  }
+
+  FakePlatform fake_;
+  ActivityLists lists_;
+};
+
+// Every write is a full 4096-byte buffer, except the last one of each page,
+// which the flush at the page's end writes out.
+TEST_F(WriteReportFilesTest, WritesThroughBufferFlushedAfterEachPage) {
+  AddCallers(200);  // page 1 spans several buffers
+  ASSERT_TRUE(Write().ok());
+  EXPECT_EQ(fake_.files.open_files, 0);
+  struct File {
+    const char* path;
+    std::string page_start;
+  };
+  for (const File& f : {File{"/bbs/TXT/LOGTALLY.ASC", std::string(kStandardTitles.report_title)},
+                        File{"/bbs/TXT/LOGTALLY.ANS", "\x1b[2J"}}) {
+    SCOPED_TRACE(f.path);
+    const std::string& bytes = fake_.files.Bytes(f.path);
+    std::vector<size_t> page_ends;
+    for (size_t at = bytes.find(f.page_start, 1); at != std::string::npos;
+         at = bytes.find(f.page_start, at + 1))
+      page_ends.push_back(at);
+    page_ends.push_back(bytes.size());
+    ASSERT_EQ(page_ends.size(), 3u);
+    std::vector<size_t> want;
+    size_t page_start = 0;
+    for (size_t end : page_ends) {
+      size_t length = end - page_start;
+      for (; length > kReportBufferSize; length -= kReportBufferSize)
+        want.push_back(kReportBufferSize);
+      want.push_back(length);
+      page_start = end;
+    }
+    EXPECT_GT(want.size(), 4u);
+    EXPECT_EQ(fake_.files.writes[f.path], want);
+  }
+}
+
+TEST_F(WriteReportFilesTest, BothCreatedBeforeEitherIsChecked) {
+  struct Case {
+    const char* what;
+    const char* directory_in_the_way;  // a directory under this file's name
+    const char* left_empty;
+  };
+  for (const Case& c : {Case{"plain fails", "/bbs/TXT/LOGTALLY.ASC", "/bbs/TXT/LOGTALLY.ANS"},
+                        Case{"coloured fails", "/bbs/TXT/LOGTALLY.ANS", "/bbs/TXT/LOGTALLY.ASC"}}) {
+    SCOPED_TRACE(c.what);
+    fake_ = FakePlatform();
+    fake_.files.drives['C'] = "/bbs";
+    fake_.files.AddDir(c.directory_in_the_way);
+    Status s = Write();
+    EXPECT_EQ(s.error_number(), 5);
+    EXPECT_FALSE(s.is_fatal());
+    EXPECT_EQ(fake_.files.created,
+              std::vector<std::string>({"/bbs/TXT/LOGTALLY.ASC", "/bbs/TXT/LOGTALLY.ANS"}));
+    EXPECT_EQ(fake_.files.Bytes(c.left_empty), "");
+    EXPECT_TRUE(fake_.files.writes.empty());
+    EXPECT_EQ(fake_.files.open_files, 0);
+  }
+}
+
+TEST_F(WriteReportFilesTest, MissingDirectory) {
+  Status s = Write("C:\\NOPE");
+  EXPECT_EQ(s.error_number(), 3);
+  EXPECT_EQ(fake_.files.created.size(), 2u);
+  EXPECT_FALSE(fake_.files.Exists("/bbs/NOPE"));
+}
+
+// A full disk during page 2 of the plain file: page 1 of both files and what
+// fitted of page 2 stay; the coloured page 2 is never written.
+TEST_F(WriteReportFilesTest, DiskFullStopsAtThatWrite) {
+  AddCallers(3);
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists_};
+  std::string plain1 = ReportPage(ReportStyle::kPlain, 1, inputs);
+  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ASC", "old");
+  fake_.files.Find("/bbs/TXT/LOGTALLY.ASC")->capacity = plain1.size() + 10;
+  Status s = Write();
+  EXPECT_EQ(s.error_number(), 101);
+  const std::string& asc = fake_.files.Bytes("/bbs/TXT/LOGTALLY.ASC");
+  EXPECT_EQ(asc.size(), plain1.size() + 10);
+  EXPECT_EQ(asc.substr(0, plain1.size()), plain1);
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ANS"),
+            ReportPage(ReportStyle::kColoured, 1, inputs));
+  EXPECT_EQ(fake_.files.open_files, 0);
+}
+
+// Existing files are replaced, not appended to, also when their names differ
+// in letter case: no second file appears beside them.
+TEST_F(WriteReportFilesTest, ReplacesExistingFilesWhateverTheirCase) {
+  fake_.files.AddFile("/bbs/TXT/logtally.asc", std::string(20000, 'o'));
+  fake_.files.AddFile("/bbs/TXT/LogTally.Ans", std::string(20000, 'o'));
+  ASSERT_TRUE(Write().ok());
+  EXPECT_FALSE(fake_.files.Exists("/bbs/TXT/LOGTALLY.ASC"));
+  EXPECT_FALSE(fake_.files.Exists("/bbs/TXT/LOGTALLY.ANS"));
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists_};
+  std::string want_asc, want_ans;
+  for (int page = 1; page <= 3; ++page) {
+    want_asc += ReportPage(ReportStyle::kPlain, page, inputs);
+    want_ans += ReportPage(ReportStyle::kColoured, page, inputs);
+  }
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/logtally.asc"), want_asc);
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LogTally.Ans"), want_ans);
+}
+
+}  // namespace
+}  // namespace logtally
