@@ -240,6 +240,9 @@ class TerminalRun {
     return false;
   }
 
+  // The sample BBS is under root() / "c".
+  const fs::path& root() const { return root_; }
+
   pid_t RunPid() {
     int pid = 0;
     std::ifstream(root_ / "pid") >> pid;
@@ -350,6 +353,48 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   ASSERT_TRUE(run.FeedUntilDone()) << "the run did not end";
   EXPECT_EQ(run.ExitStatus(), "0");
   ExpectTerminalGivenBack(run);
+}
+
+// A fatal stop inside the window phase: the caller log is write-locked by
+// another process for all three attempts. The report must stay on the
+// user's screen, below the lines of the run, in its colours.
+TEST(TerminalWindowsTest, FatalStopInTheWindowPhaseStaysReadable) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TerminalRun run(/*fifo=*/false);
+  int fd = ::open((run.root() / "c" / "RA" / "LASTCALL.BBS").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  run.Start();
+  for (int i = 0; i < 500 && !run.Dead(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::close(fd);
+  ASSERT_TRUE(run.Dead()) << "the run did not end";
+  EXPECT_EQ(run.ExitStatus(), "250");
+  EXPECT_EQ(run.Format("#{alternate_on}"), "0");
+  EXPECT_EQ(run.Format("#{cursor_flag}"), "1");
+
+  std::vector<std::string> text = SplitLines(run.Capture(false));
+  ASSERT_GE(text.size(), 9u);
+  EXPECT_EQ(text[1], kBannerLine);
+  EXPECT_EQ(text[3], "Initialising....");
+  EXPECT_EQ(text[4], "");
+  EXPECT_EQ(text[5], "PANIC! Problem trying to access RA / DBRIDGE call information files!");
+  EXPECT_EQ(text[6], "");
+  EXPECT_EQ(text[7], "Please contact a support site for assistance.");
+  EXPECT_EQ(text[8], "Aborting! (250)");
+  std::vector<std::string> lines = SplitLines(run.Capture(true));
+  PaneCell state;
+  std::vector<std::vector<PaneCell>> cells;
+  for (const std::string& line : lines) cells.push_back(ParseLine(line, state));
+  ASSERT_GE(cells.size(), 9u);
+  ASSERT_FALSE(cells[5].empty());
+  ASSERT_FALSE(cells[8].empty());
+  EXPECT_EQ(cells[5][0].fg, 15) << "white";
+  EXPECT_EQ(cells[8][0].fg, 9) << "light red";
+  EXPECT_TRUE(cells[8][0].blink);
 }
 
 TEST(TerminalWindowsTest, SmallTerminalShowsWhatFits) {

@@ -225,6 +225,24 @@ TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
   EXPECT_TRUE(aborting_inside);
 }
 
+TEST(ConsoleWindowsTest, FatalStopInTheRunLeavesBothWindowsOnTheScreen) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.files.Find("/c/RA/LASTCALL.BBS")->locked_for_attempts = 3;
+  ASSERT_EQ(RunProgram(fake.platform(), kStandardTitles), 250);
+  EXPECT_EQ(fake.console.events,
+            (std::vector<std::string>{"start", "window", "window", "leave", "cursor"}));
+  const TextScreen& s = fake.console.last_screen;
+  EXPECT_EQ(s.At(1, 1).ch, 0xDA);
+  EXPECT_EQ(s.At(5, 19).ch, 0xDA);
+  EXPECT_EQ(RowText(s, 19, 32, 48), " Do NOT disturb! ");
+  size_t panic = 0;
+  for (size_t i = 0; i < fake.console.pieces.size(); ++i)
+    if (fake.console.pieces[i].text.find("PANIC!") != std::string::npos) panic = i;
+  ASSERT_NE(panic, 0u);
+  EXPECT_EQ(fake.console.pieces[panic].area, Console::Area::kScreen);
+}
+
 // The plain console of a pipe or a log: the window texts come as lines,
 // each window starting on a new line, and no escape sequence at all.
 TEST(ConsoleWindowsTest, PlainConsoleShowsTheWindowTextsAsLines) {
