@@ -312,7 +312,7 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   EXPECT_EQ(text[3], "Initialising....") << "the shadow keeps the characters under it";
   EXPECT_EQ(text[18], "    \xE2\x94\x8C" + Repeat(h, 26) + " Do NOT disturb! " + Repeat(h, 27) +
                           "\xE2\x94\x90");
-  // Stage 11: the leading empty row has not scrolled out yet.
+  // Held at the name lookups: the leading empty row has not scrolled out yet.
   EXPECT_EQ(text[19], "    " + v + std::string(70, ' ') + v);
   EXPECT_EQ(text[20], "    " + v + " Processing.... " + std::string(54, ' ') + v);
   EXPECT_EQ(text[23], "    \xE2\x94\x94" + Repeat(h, 70) + "\xE2\x94\x98");

@@ -16,7 +16,8 @@ namespace logtally {
 namespace {
 
 // Keeps the screen shown after the last text written inside a window (the
-// status window after stage 12), and can claim a monochrome display.
+// status window after the report-files line), and can claim a monochrome
+// display.
 class WindowPhaseConsole : public RecordingConsole {
  public:
   void Text(std::string_view cp437, uint8_t attr, Area area) override {
