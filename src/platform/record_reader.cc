@@ -15,8 +15,7 @@ RecordReader::RecordReader(InputFile& file, size_t record_size, size_t block_rec
   buffer_.resize(records * record_size);
 }
 
-Status RecordReader::Next(std::span<const uint8_t>* record) {
-  *record = {};
+Status RecordReader::Fill() {
   if (end_ - begin_ < record_size_ && !at_end_) {
     size_t left = end_ - begin_;
     std::memmove(buffer_.data(), buffer_.data() + begin_, left);
@@ -30,11 +29,29 @@ Status RecordReader::Next(std::span<const uint8_t>* record) {
       end_ += got;
     }
   }
+  return Status::Ok();
+}
+
+Status RecordReader::Next(std::span<const uint8_t>* record) {
+  *record = {};
+  if (Status s = Fill(); !s.ok()) return s;
   size_t left = end_ - begin_;
   if (left == 0) return Status::Ok();
   if (left < record_size_) return Status::ShortRecord(file_.Name());
   *record = std::span<const uint8_t>(buffer_.data() + begin_, record_size_);
   begin_ += record_size_;
+  return Status::Ok();
+}
+
+Status RecordReader::NextRecords(std::span<const uint8_t>* records) {
+  *records = {};
+  if (Status s = Fill(); !s.ok()) return s;
+  size_t left = end_ - begin_;
+  if (left == 0) return Status::Ok();
+  if (left < record_size_) return Status::ShortRecord(file_.Name());
+  size_t whole = left - left % record_size_;
+  *records = std::span<const uint8_t>(buffer_.data() + begin_, whole);
+  begin_ += whole;
   return Status::Ok();
 }
 

@@ -19,6 +19,9 @@ class RecordReader {
   // Sets *record to the next record and returns ok; at the end of the file
   // *record is empty.
   Status Next(std::span<const uint8_t>* record);
+  // Sets *records to the whole records next in the buffer, at least one of
+  // them, and returns ok; at the end of the file *records is empty.
+  Status NextRecords(std::span<const uint8_t>* records);
 
  private:
   InputFile& file_;
@@ -27,6 +30,9 @@ class RecordReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool at_end_ = false;
+
+  // Fills the buffer when less than one record is left in it.
+  Status Fill();
 };
 
 }  // namespace logtally

@@ -1,9 +1,13 @@
 #include "run/program_run.h"
 
+#include <memory>
 #include <string>
 
 #include "activity/activity_lists.h"
 #include "activity/caller_log.h"
+#include "activity/mailer_log.h"
+#include "nodelist/nodelist_index.h"
+#include "nodelist/system_name_lookup.h"
 #include "run/console.h"
 #include "run/console_windows.h"
 #include "run/directories.h"
@@ -31,6 +35,8 @@ namespace {
 struct RunState {
   Directories directories;
   RaConfig config;
+  NodelistIndex nodelist;
+  std::unique_ptr<SystemNameLookup> names;
   ActivityLists activity;
 };
 
@@ -75,6 +81,11 @@ int ProgramRun::Run() {
       !s.ok())
     return Stop(s);
 
+  if (Status s = LoadNodelistIndex(platform_, state_.config.NodelistPath, &state_.nodelist);
+      !s.ok())
+    return Stop(s);
+  state_.names = std::make_unique<SystemNameLookup>(platform_, state_.nodelist);
+
   windows_.OpenTitleWindow();
   console_.Write("  " + std::string(kProgramName) + std::string(titles_.window_piece) +
                  std::string(kVersion) + " \xF9 " + std::string(kReleaseDate));
@@ -87,6 +98,15 @@ int ProgramRun::Run() {
   const RaConfig& config = state_.config;
   if (Status s = ReadTodaysCallers(platform_, config.LastCallPath, config.SysopName,
                                    config.ExcludeSysop, &state_.activity);
+      !s.ok())
+    return Stop(s);
+
+  if (Status s = ReadTodaysMailSessions(
+          platform_, state_.directories.DBridgeDirectory,
+          [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
+            return state_.names->LookupSystemName(zone, net, node, point, name);
+          },
+          &state_.activity);
       !s.ok())
     return Stop(s);
 

@@ -1,0 +1,207 @@
+#include "activity/mailer_log.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/record_codec.h"
+#include "platform/record_reader.h"
+#include "report/text_helpers.h"
+#include "run/open_with_retries.h"
+
+namespace logtally {
+
+namespace {
+
+// The record's date text (a length byte above 6 taken as 6) equals `date`.
+bool IsDated(std::span<const uint8_t> record, std::string_view date) {
+  size_t length = record[0] < 6 ? record[0] : 6;
+  if (length != date.size()) return false;
+  if (length == 6) return std::memcmp(record.data() + 1, date.data(), 6) == 0;
+  return std::memcmp(record.data() + 1, date.data(), length) == 0;
+}
+
+// Decimal digits of `value` at `out`, "-" first when negative, as LongToText
+// writes them. Returns the end.
+char* Decimal(char* out, int64_t value) {
+  char digits[24];
+  int n = 0;
+  uint64_t magnitude = value < 0 ? uint64_t(-value) : uint64_t(value);
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *out++ = '-';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// Two digits at least: "0" before a value below 10.
+char* TwoDigits(char* out, uint16_t value) {
+  if (value < 10) *out++ = '0';
+  return Decimal(out, value);
+}
+
+int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
+
+// The text blanks-padded on the left to `width`, or its first `width`
+// characters when it is longer (PadLeft, then the field's cut).
+template <size_t N>
+void RightAligned(std::string_view text, ShortString<N>* field) {
+  char out[N];
+  if (text.size() >= N) {
+    field->Assign(text.substr(0, N));
+    return;
+  }
+  std::memset(out, ' ', N - text.size());
+  std::memcpy(out + N - text.size(), text.data(), text.size());
+  field->Assign(std::string_view(out, N));
+}
+
+struct Direction {
+  std::string_view file_name;
+  size_t record_size;
+  bool outbound;
+  ActivityList<MailSessionEntry>* list;
+  uint32_t* count;
+  int32_t* seconds;
+  int32_t* sent;
+  int32_t* received;
+};
+
+Status ReadLog(const Platform& platform, std::string_view directory, const Direction& d,
+               const SystemNameFunction& lookup) {
+  d.list->StartList();
+  std::string path = std::string(directory) + std::string(d.file_name);
+  if (!platform.files.IsFile(path)) return Status::Ok();
+  std::unique_ptr<InputFile> file;
+  if (Status s = OpenWithRetries(platform, path, kMailLogWaitMs, kMailLogFatal, &file); !s.ok())
+    return s;
+  RecordReader reader(*file, d.record_size);
+  std::span<const uint8_t> record;
+  if (Status s = reader.Next(&record); !s.ok()) {
+    // Too short to hold one record: no sessions.
+    if (file->Size() < d.record_size) return Status::Ok();
+    return s;
+  }
+  if (record.empty()) return Status::Ok();
+  const std::string today = FormatToday("yymmdd", platform.clock.Today());
+  for (;;) {
+    std::span<const uint8_t> block;
+    if (Status s = reader.NextRecords(&block); !s.ok()) return s;
+    if (block.empty()) break;
+    for (size_t at = 0; at < block.size(); at += d.record_size) {
+      record = block.subspan(at, d.record_size);
+      if (!IsDated(record, today)) continue;
+      MailLogRecord fields = DecodeMailLogRecord(record);
+      MailSessionEntry& entry = d.list->AppendEntry();
+      FormatMailSession(fields, d.outbound, &entry);
+      SystemName name;
+      if (Status s = lookup(fields.zone, fields.net, fields.node, fields.point, &name); !s.ok())
+        return s;
+      entry.RemoteSystem = name.view();
+      AddWrapping(*d.seconds, fields.seconds);
+      AddWrapping(*d.sent, fields.sent);
+      AddWrapping(*d.received, fields.received);
+      ++*d.count;
+    }
+  }
+  d.list->FinishList();
+  return Status::Ok();
+}
+
+}  // namespace
+
+MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record) {
+  MailLogRecord r;
+  r.date = DecodeText(record, 0, 6);
+  r.time = DecodeText(record, 7, 4);
+  r.zone = DecodeI16(record, 12);
+  r.net = DecodeI16(record, 14);
+  r.node = DecodeI16(record, 16);
+  r.point = DecodeI16(record, 18);
+  r.sent = DecodeI32(record, 20);
+  r.received = DecodeI32(record, 24);
+  r.seconds = DecodeI32(record, 28);
+  return r;
+}
+
+namespace {
+
+char* DurationDigits(char* out, int32_t seconds) {
+  uint16_t minutes_total = uint16_t(uint32_t(seconds / 60));
+  uint16_t rest = uint16_t(uint32_t(seconds % 60));
+  out = TwoDigits(out, uint16_t(minutes_total / 60));
+  *out++ = ':';
+  out = TwoDigits(out, uint16_t(minutes_total % 60));
+  *out++ = '.';
+  return TwoDigits(out, rest);
+}
+
+char* AddressDigits(char* out, const MailLogRecord& r, bool outbound) {
+  out = Decimal(out, outbound ? Absolute(r.zone) : r.zone);
+  *out++ = ':';
+  out = Decimal(out, outbound ? Absolute(r.net) : r.net);
+  *out++ = '/';
+  out = Decimal(out, outbound ? Absolute(r.node) : r.node);
+  if (r.point != 0) {
+    *out++ = '.';
+    out = Decimal(out, r.point);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DurationText(int32_t seconds) {
+  char text[24];
+  return std::string(text, size_t(DurationDigits(text, seconds) - text));
+}
+
+std::string AddressText(const MailLogRecord& r, bool outbound) {
+  char text[40];
+  return std::string(text, size_t(AddressDigits(text, r, outbound) - text));
+}
+
+void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* entry) {
+  // Address: padded with blanks to 14, then cut to 14.
+  char address[40];
+  char* end = AddressDigits(address, r, outbound);
+  while (end < address + 14) *end++ = ' ';
+  entry->Address = std::string_view(address, 14);
+  // Time: characters 1 and 2, ":", characters 3 and 4; control bytes blanked.
+  char time[5];
+  size_t n = 0;
+  for (size_t i = 0; i < r.time.size() && i < 2; ++i) time[n++] = r.time[i];
+  time[n++] = ':';
+  for (size_t i = 2; i < r.time.size() && i < 4; ++i) time[n++] = r.time[i];
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(time[i]) < 0x20 || time[i] == 0x7F) time[i] = ' ';
+  entry->Time = std::string_view(time, n);
+  char duration[24];
+  entry->Duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
+  char digits[16];
+  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.received) - digits)), &entry->Received);
+  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.sent) - digits)), &entry->Sent);
+}
+
+Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,
+                              const SystemNameFunction& lookup, ActivityLists* lists) {
+  lists->OutboundCount = 0;
+  lists->InboundCount = 0;
+  lists->OutboundSeconds = lists->OutboundSent = lists->OutboundReceived = 0;
+  const Direction outbound = {"Dbridge.Dl1",           kOutboundRecordSize,    true,
+                              &lists->OutboundSessions, &lists->OutboundCount, &lists->OutboundSeconds,
+                              &lists->OutboundSent,     &lists->OutboundReceived};
+  if (Status s = ReadLog(platform, dbridge_directory, outbound, lookup); !s.ok()) return s;
+
+  lists->InboundSeconds = lists->InboundSent = lists->InboundReceived = 0;
+  const Direction inbound = {"Dbridge.Dl2",          kInboundRecordSize,    false,
+                             &lists->InboundSessions, &lists->InboundCount, &lists->InboundSeconds,
+                             &lists->InboundSent,     &lists->InboundReceived};
+  if (Status s = ReadLog(platform, dbridge_directory, inbound, lookup); !s.ok()) return s;
+
+  if (platform.files.IsFile(kScratchFileName)) (void)platform.files.Remove(kScratchFileName);
+  return Status::Ok();
+}
+
+}  // namespace logtally

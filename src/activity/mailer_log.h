@@ -1,0 +1,67 @@
+#ifndef LOGTALLY_ACTIVITY_MAILER_LOG_H_
+#define LOGTALLY_ACTIVITY_MAILER_LOG_H_
+
+// Today's mail sessions from D'Bridge's logs: DBRIDGE.DL1 (32-byte records,
+// the sessions this system made) and DBRIDGE.DL2 (36-byte records, the
+// sessions other systems made to it).
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "activity/activity_lists.h"
+#include "nodelist/nodelist_lines.h"
+#include "platform/platform.h"
+
+namespace logtally {
+
+constexpr size_t kOutboundRecordSize = 32;
+constexpr size_t kInboundRecordSize = 36;
+// The wait after each failed attempt to open a log, and the fatal code.
+constexpr int kMailLogWaitMs = 50;
+constexpr int kMailLogFatal = 250;
+// The program's scratch file, in the current directory.
+inline constexpr std::string_view kScratchFileName = "LOGTALLY.$1$";
+
+// The name of the system at an address (zone, net, node, point), as the
+// nodelist lookup gives it.
+using SystemNameFunction =
+    std::function<Status(int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name)>;
+
+// The fields of one log record (the first 32 bytes of both kinds).
+struct MailLogRecord {
+  std::string_view date;  // "yymmdd"
+  std::string_view time;  // "hhmm"
+  int16_t zone = 0, net = 0, node = 0, point = 0;
+  int32_t sent = 0, received = 0, seconds = 0;
+};
+MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record);
+
+// "H:MM.SS" of a session length, with the minutes and seconds taken to 16
+// bits as the log's readers always did (360000 gives "100:00.00").
+std::string DurationText(int32_t seconds);
+// zone:net/node[.point]; DBRIDGE.DL1 writes zone, net and node without sign.
+std::string AddressText(const MailLogRecord& record, bool outbound);
+
+// Every field of the session's entry but the remote system's name.
+void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEntry* entry);
+
+// Reads both logs from `dbridge_directory` (names appended directly) into the
+// outbound and inbound members of *lists: the first record of each log is
+// passed over; of the others, those dated today ("yymmdd", taken once per log
+// after its first record) are listed in file order with their system names,
+// counted and added to the wrapping totals. An absent log gives an empty
+// list; one that exists but does not open in three attempts (50 ms apart)
+// gives Fatal 250, and DBRIDGE.DL2 is then not read. A log shorter than one
+// record lists nothing. A failed read, a trailing partial record included
+// (error 100), is an unchecked failure. At the end the scratch file is
+// deleted from the current directory when it is a file; a failed delete is
+// ignored.
+Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,
+                              const SystemNameFunction& lookup, ActivityLists* lists);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_ACTIVITY_MAILER_LOG_H_

@@ -1,0 +1,105 @@
+#include "nodelist/nodelist_index.h"
+
+#include <memory>
+
+#include "platform/record_codec.h"
+#include "platform/record_reader.h"
+#include "run/fatal_error.h"
+#include "run/open_with_retries.h"
+
+namespace logtally {
+
+void NodelistFileTable::Add(std::string_view name) {
+  std::string entry = "\\";
+  entry += name;
+  entries_[size_t(position_ - 1)] = entry;  // keeps the first 13 characters
+  position_ = position_ == kEntries ? 1 : position_ + 1;
+}
+
+std::string_view NodeIncName(std::span<const uint8_t> record) {
+  return DecodeText(record, 0, kNodeIncNameBytes);
+}
+
+NodeIndexEntry DecodeNodeIndexEntry(std::span<const uint8_t> record) {
+  NodeIndexEntry entry;
+  entry.EntryType = DecodeU8(record, 0);
+  entry.Number = DecodeU16(record, 1);
+  entry.Unused = DecodeU16(record, 3);
+  entry.FileNumber = DecodeU8(record, 5);
+  entry.LineOffset = DecodeI32(record, 6);
+  return entry;
+}
+
+Status ParseNodelistFileTable(std::span<const uint8_t> bytes, NodelistFileTable* table) {
+  *table = NodelistFileTable();
+  size_t at = 0;
+  for (; at + kNodeIncRecordSize <= bytes.size(); at += kNodeIncRecordSize)
+    table->Add(NodeIncName(bytes.subspan(at, kNodeIncRecordSize)));
+  if (at != bytes.size()) return Status::ShortRecord("NODEINC.RA");
+  return Status::Ok();
+}
+
+Status ParseNodeIndex(std::span<const uint8_t> bytes, std::vector<NodeIndexEntry>* entries) {
+  entries->clear();
+  size_t at = 0;
+  for (; at + kNodeIdxRecordSize <= bytes.size(); at += kNodeIdxRecordSize)
+    entries->push_back(DecodeNodeIndexEntry(bytes.subspan(at, kNodeIdxRecordSize)));
+  entries->push_back(NodeIndexEntry{});
+  if (at != bytes.size()) return Status::ShortRecord("NODEIDX.RA");
+  return Status::Ok();
+}
+
+namespace {
+
+// Reads NODEINC.RA, testing each listed file before storing its name.
+Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFileTable* table) {
+  std::string path = std::string(dir) + "\\NODEINC.RA";
+  if (!platform.files.IsFile(path)) return Status::Fatal(kNodeIncMissingFatal);
+  *table = NodelistFileTable();
+  std::unique_ptr<InputFile> file;
+  Status status = OpenWithRetries(platform, path, kIndexWaitMs, kNodeIncOpenFatal, &file);
+  if (!status.ok()) return status;
+  RecordReader reader(*file, kNodeIncRecordSize);
+  for (;;) {
+    std::span<const uint8_t> record;
+    if (Status s = reader.Next(&record); !s.ok()) return s;
+    if (record.empty()) return Status::Ok();
+    std::string_view name = NodeIncName(record);
+    std::string listed = std::string(dir) + "\\";
+    listed += name;
+    if (!platform.files.IsFile(listed))
+      return Status::Fatal(kMissingNodelistExit, std::string(name));
+    table->Add(name);
+  }
+}
+
+Status LoadEntries(const Platform& platform, std::string_view dir,
+                   std::vector<NodeIndexEntry>* entries) {
+  std::string path = std::string(dir) + "\\NODEIDX.RA";
+  if (!platform.files.IsFile(path)) return Status::Fatal(kNodeIdxMissingFatal);
+  std::unique_ptr<InputFile> file;
+  Status status = OpenWithRetries(platform, path, kIndexWaitMs, kNodeIdxOpenFatal, &file);
+  if (!status.ok()) return status;
+  entries->clear();
+  entries->reserve(size_t(file->Size() / kNodeIdxRecordSize) + 1);
+  RecordReader reader(*file, kNodeIdxRecordSize);
+  for (;;) {
+    std::span<const uint8_t> record;
+    if (Status s = reader.Next(&record); !s.ok()) return s;
+    if (record.empty()) break;
+    entries->push_back(DecodeNodeIndexEntry(record));
+  }
+  entries->push_back(NodeIndexEntry{});  // the terminator
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status LoadNodelistIndex(const Platform& platform, std::string_view nodelist_path,
+                         NodelistIndex* index) {
+  index->NodelistPath = std::string(nodelist_path);
+  if (Status s = LoadFileTable(platform, nodelist_path, &index->Files); !s.ok()) return s;
+  return LoadEntries(platform, nodelist_path, &index->Entries);
+}
+
+}  // namespace logtally

@@ -1,0 +1,100 @@
+#include "nodelist/nodelist_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_path.h"
+
+namespace logtally {
+
+namespace {
+constexpr int kCtrlZ = 0x1A;
+}
+
+NodelistLineReader::NodelistLineReader(InputFile& file, size_t buffer_bytes)
+    : file_(&file), buffer_(buffer_bytes == 0 ? 1 : buffer_bytes) {
+  data_ = buffer_.data();
+}
+
+Status NodelistLineReader::Refill() {
+  pos_ = 0;
+  end_ = 0;
+  size_t got = 0;
+  Status status = file_->Read(buffer_.data(), buffer_.size(), &got);
+  if (!status.ok()) return status;
+  end_ = got;
+  return Status::Ok();
+}
+
+Status NodelistLineReader::Peek(int* byte) {
+  if (pos_ == end_ && file_ != nullptr) {
+    if (Status s = Refill(); !s.ok()) return s;
+  }
+  *byte = pos_ < end_ ? data_[pos_] : -1;
+  return Status::Ok();
+}
+
+Status NodelistLineReader::ReadLine(std::string_view* line, bool* got) {
+  *line = {};
+  *got = false;
+  int c = 0;
+  if (Status s = Peek(&c); !s.ok()) return s;
+  if (c < 0 || c == kCtrlZ) return Status::Ok();
+  *got = true;
+  size_t length = 0;
+  for (;;) {
+    // Take the bytes up to the next line end or Ctrl-Z in one sweep.
+    size_t at = pos_;
+    while (at < end_ && data_[at] != '\r' && data_[at] != '\n' && data_[at] != kCtrlZ) ++at;
+    if (length < line_.size()) {
+      size_t keep = std::min(at - pos_, line_.size() - length);
+      std::memcpy(line_.data() + length, data_ + pos_, keep);
+      length += keep;
+    }
+    pos_ = at;
+    if (Status s = Peek(&c); !s.ok()) return s;
+    if (c < 0 || c == kCtrlZ) break;
+    if (c != '\r' && c != '\n') continue;  // the buffer was refilled
+    ++pos_;
+    if (c == '\r') {
+      if (Status s = Peek(&c); !s.ok()) return s;
+      if (c == '\n') ++pos_;
+    }
+    break;
+  }
+  *line = std::string_view(line_.data(), length);
+  return Status::Ok();
+}
+
+std::string_view AfterFirstComma(std::string_view line) {
+  size_t comma = line.find(',');
+  return comma == std::string_view::npos ? line : line.substr(comma + 1);
+}
+
+std::string_view TakeField(std::string_view* rest) {
+  size_t comma = rest->find(',');
+  if (comma == std::string_view::npos) return {};
+  std::string_view field = rest->substr(0, comma);
+  rest->remove_prefix(comma + 1);
+  return field;
+}
+
+bool StartsNet(std::string_view line) {
+  std::string_view keyword = line.substr(0, line.find(','));
+  while (!keyword.empty() && keyword.front() == ' ') keyword.remove_prefix(1);
+  while (!keyword.empty() && keyword.back() == ' ') keyword.remove_suffix(1);
+  return EqualsIgnoringCase(keyword, "Zone") || EqualsIgnoringCase(keyword, "Region") ||
+         EqualsIgnoringCase(keyword, "Host");
+}
+
+SystemName FinishSystemName(std::string_view field) {
+  char name[kSystemNameWidth];
+  size_t n = field.size() < kSystemNameWidth ? field.size() : kSystemNameWidth;
+  for (size_t i = 0; i < kSystemNameWidth; ++i) {
+    unsigned char c = i < n ? static_cast<unsigned char>(field[i]) : ' ';
+    name[i] = (c == '_' || c < 0x20 || c == 0x7F) ? ' ' : char(c);
+  }
+  return SystemName(std::string_view(name, kSystemNameWidth));
+}
+
+}  // namespace logtally

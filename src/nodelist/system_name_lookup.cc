@@ -1,0 +1,269 @@
+#include "nodelist/system_name_lookup.h"
+
+#include <algorithm>
+
+#include "report/text_helpers.h"
+
+namespace logtally {
+
+struct SystemNameLookup::NodelistText {
+  std::string path;
+  bool opened = false;
+  bool whole = false;  // read whole: its nets are in nets_
+};
+
+// The indexed line of one entry and the node lines of its net, taken from a
+// file read whole, with their names ready.
+struct SystemNameLookup::NetLines {
+  bool net_ok = false;  // the indexed line's number field converts
+  int16_t net = 0;
+  SystemName net_name;
+  // The node lines by number, the first line of a number only.
+  std::vector<uint16_t> numbers;
+  std::vector<SystemName> names;
+};
+
+namespace {
+
+uint32_t AddressKey(uint16_t zone, uint16_t net) { return uint32_t(zone) << 16 | net; }
+
+// Reads the indexed line and then the node lines of its net. `on_net` gets
+// the indexed line's converted number field and its name field; `on_node`
+// gets each node line's number and name field; either returns false to end
+// the reading.
+template <typename OnNet, typename OnNode>
+Status ScanNet(NodelistLineReader& reader, OnNet on_net, OnNode on_node) {
+  std::string_view line;
+  bool got = false;
+  if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
+  std::string_view rest = AfterFirstComma(line);
+  ParsedInteger number = ParseInteger(TakeField(&rest));
+  if (!on_net(number, TakeField(&rest))) return Status::Ok();
+  for (;;) {
+    if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
+    if (!got) return Status::Ok();
+    if (IsCommentLine(line)) continue;
+    if (StartsNet(line)) return Status::Ok();
+    rest = AfterFirstComma(line);
+    ParsedInteger node = ParseInteger(TakeField(&rest));
+    if (!node.ok) continue;
+    if (!on_node(node.value, TakeField(&rest))) return Status::Ok();
+  }
+}
+
+}  // namespace
+
+std::unordered_map<uint32_t, uint32_t> FirstMatches(std::span<const NodeIndexEntry> listed) {
+  std::unordered_map<uint32_t, uint32_t> first;
+  first.reserve(listed.size());
+  uint16_t zone = 0;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const NodeIndexEntry& entry = listed[i];
+    if (entry.EntryType == 0) zone = entry.Number;
+    first.emplace(AddressKey(zone, entry.Number), uint32_t(i));
+  }
+  return first;
+}
+
+SystemNameLookup::SystemNameLookup(const Platform& platform, const NodelistIndex& index,
+                                   uint64_t whole_file_limit)
+    : platform_(platform),
+      index_(index),
+      whole_file_limit_(whole_file_limit),
+      nets_(index.Listed().size(), nullptr),
+      no_nodes_(index.Listed().size(), false) {
+  std::unordered_map<uint32_t, uint32_t> first = FirstMatches(index.Listed());
+  size_t slots = 16;
+  first_match_shift_ = 60;
+  while (slots < first.size() * 2) {
+    slots *= 2;
+    --first_match_shift_;
+  }
+  first_match_.assign(slots, 0);
+  for (const auto& [key, position] : first) {
+    size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> first_match_shift_);
+    while (first_match_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    first_match_[slot] = uint64_t(key) << 32 | (uint64_t(position) + 1);
+  }
+}
+
+int64_t SystemNameLookup::FirstMatch(uint16_t zone, uint16_t net) const {
+  uint32_t key = AddressKey(zone, net);
+  size_t mask = first_match_.size() - 1;
+  for (size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> first_match_shift_);;
+       slot = (slot + 1) & mask) {
+    uint64_t held = first_match_[slot];
+    if (held == 0) return -1;
+    if (uint32_t(held >> 32) == key) return int64_t(uint32_t(held)) - 1;
+  }
+}
+
+SystemNameLookup::~SystemNameLookup() = default;
+
+namespace {
+
+std::string UpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+std::string SystemNameLookup::Path(int file_number) const {
+  return index_.NodelistPath + std::string(index_.Files.Entry(file_number));
+}
+
+Status SystemNameLookup::Text(int file_number, NodelistText** text) {
+  if (by_number_[size_t(file_number)] != nullptr) {
+    *text = by_number_[size_t(file_number)];
+    return Status::Ok();
+  }
+  std::string path = Path(file_number);
+  std::string key = UpperCase(path);
+  auto found = files_.find(key);
+  if (found != files_.end()) {
+    *text = by_number_[size_t(file_number)] = found->second.get();
+    return Status::Ok();
+  }
+  auto made = std::make_unique<NodelistText>();
+  made->path = path;
+  std::unique_ptr<InputFile> file;
+  if (platform_.files.OpenInput(path, ShareMode::kDenyNone, &file).ok()) {
+    made->opened = true;
+    uint64_t size = file->Size();
+    if (size <= whole_file_limit_) {
+      made->whole = true;
+      std::vector<uint8_t> bytes(static_cast<size_t>(size));
+      size_t have = 0;
+      while (have < bytes.size()) {
+        size_t got = 0;
+        Status status = file->Read(bytes.data() + have, bytes.size() - have, &got);
+        if (!status.ok()) return status;
+        if (got == 0) break;
+        have += got;
+      }
+      bytes.resize(have);
+      file.reset();
+      ScanNets(key, bytes);
+    }
+  }
+  *text = by_number_[size_t(file_number)] = made.get();
+  files_.emplace(std::move(key), std::move(made));
+  return Status::Ok();
+}
+
+void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_t>& bytes) {
+  // Which file numbers name this file.
+  std::array<bool, NodelistFileTable::kEntries + 1> same{};
+  for (int k = 1; k <= NodelistFileTable::kEntries; ++k)
+    same[size_t(k)] = !index_.Files.Entry(k).empty() && UpperCase(Path(k)) == key;
+  std::span<const NodeIndexEntry> listed = index_.Listed();
+  std::unordered_map<int32_t, const NetLines*> by_offset;
+  for (uint64_t held : first_match_) {
+    if (held == 0) continue;
+    size_t position = size_t(uint32_t(held) - 1);
+    const NodeIndexEntry& entry = listed[position];
+    if (!same[entry.FileNumber] || entry.LineOffset < 0 || nets_[position] != nullptr) continue;
+    if (auto shared = by_offset.find(entry.LineOffset); shared != by_offset.end()) {
+      nets_[position] = shared->second;
+      continue;
+    }
+    auto net = std::make_unique<NetLines>();
+    size_t offset = size_t(entry.LineOffset);
+    if (offset < bytes.size()) {
+      NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
+      NetLines& lines = *net;
+      std::vector<std::pair<uint16_t, SystemName>> nodes;
+      // Reading bytes in memory cannot fail.
+      (void)ScanNet(
+          reader,
+          [&](ParsedInteger number, std::string_view name) {
+            lines.net_ok = number.ok;
+            lines.net = number.value;
+            lines.net_name = FinishSystemName(name);
+            return true;
+          },
+          [&](int16_t number, std::string_view name) {
+            nodes.emplace_back(uint16_t(number), FinishSystemName(name));
+            return true;
+          });
+      std::stable_sort(nodes.begin(), nodes.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [number, name] : nodes) {
+        if (!lines.numbers.empty() && lines.numbers.back() == number) continue;
+        lines.numbers.push_back(number);
+        lines.names.push_back(name);
+      }
+      lines.numbers.shrink_to_fit();
+      lines.names.shrink_to_fit();
+    }
+    nets_[position] = by_offset[entry.LineOffset] = net.get();
+    net_store_.push_back(std::move(net));
+  }
+}
+
+Status SystemNameLookup::SearchFile(size_t position, const NodelistText& text, int16_t net,
+                                    int16_t node, SystemName* name) {
+  const NodeIndexEntry& entry = index_.Entries[position];
+  std::unique_ptr<InputFile> file;
+  if (!platform_.files.OpenInput(text.path, ShareMode::kDenyNone, &file).ok()) return Status::Ok();
+  if (uint64_t(entry.LineOffset) >= file->Size()) return Status::Ok();
+  if (Status s = file->Seek(uint64_t(entry.LineOffset)); !s.ok()) return Status::Ok();
+  NodelistLineReader reader(*file, kNodelistBufferBytes);
+  bool any_node = false;
+  Status status = ScanNet(
+      reader,
+      [&](ParsedInteger number, std::string_view field) {
+        if (node != 0) return true;
+        if (number.ok && number.value == net) *name = FinishSystemName(field);
+        return false;
+      },
+      [&](int16_t number, std::string_view field) {
+        any_node = true;
+        if (number != node) return true;
+        *name = FinishSystemName(field);
+        return false;
+      });
+  // A net without a single node line answers every later node at once.
+  if (status.ok() && node != 0 && !any_node) no_nodes_[position] = true;
+  return status;
+}
+
+Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t node,
+                                          int16_t /*point*/, SystemName* name) {
+  *name = kUnknownNode;
+  int64_t position = FirstMatch(uint16_t(zone), uint16_t(net));
+  if (position < 0) return Status::Ok();
+  const NodeIndexEntry& entry = index_.Entries[size_t(position)];
+  if (entry.FileNumber == 0 || entry.LineOffset < 0) return Status::Ok();
+  NodelistText* text = nullptr;
+  if (Status s = Text(entry.FileNumber, &text); !s.ok()) return s;
+  if (!text->opened) return Status::Ok();
+
+  if (!text->whole) {
+    uint64_t key = uint64_t(uint16_t(zone)) << 32 | uint64_t(uint16_t(net)) << 16 | uint16_t(node);
+    auto searched = searched_.find(key);
+    if (searched != searched_.end()) {
+      *name = searched->second;
+      return Status::Ok();
+    }
+    if (node != 0 && no_nodes_[size_t(position)]) return Status::Ok();
+    if (Status s = SearchFile(size_t(position), *text, net, node, name); !s.ok()) return s;
+    searched_.emplace(key, *name);
+    return Status::Ok();
+  }
+
+  const NetLines* lines = nets_[size_t(position)];
+  if (lines == nullptr) return Status::Ok();
+  if (node == 0) {
+    if (lines->net_ok && lines->net == net) *name = lines->net_name;
+    return Status::Ok();
+  }
+  auto found = std::lower_bound(lines->numbers.begin(), lines->numbers.end(), uint16_t(node));
+  if (found != lines->numbers.end() && *found == uint16_t(node))
+    *name = lines->names[size_t(found - lines->numbers.begin())];
+  return Status::Ok();
+}
+
+}  // namespace logtally

@@ -1,0 +1,99 @@
+#ifndef LOGTALLY_NODELIST_SYSTEM_NAME_LOOKUP_H_
+#define LOGTALLY_NODELIST_SYSTEM_NAME_LOOKUP_H_
+
+// The name of a remote system by its address, from the nodelist through the
+// node index.
+//
+// The walk of the node index: the current zone starts at 0; each entry in
+// list order, a zone entry first setting the current zone to its number
+// (16 bits), is the match when its Number equals the net and the current
+// zone equals the zone (as 16-bit values). The first match wins.
+//
+// The matched entry's line is read from its nodelist file. Node 0 asks for
+// that line itself: its second field must convert to the net, and its third
+// field is the name. Another node is searched in the lines after it: comment
+// lines are passed over, the next Zone, Region or Host line ends the search,
+// and the first line whose second field converts to the node gives the
+// name. The point is not used.
+//
+// Every address that cannot be resolved (no match, file number 0 or an empty
+// table entry, a file that cannot be opened, a negative or past-the-end
+// offset, no matching line) gives the not-found name. A read that fails
+// once a nodelist file is open is an unchecked failure, returned as such.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "nodelist/nodelist_index.h"
+#include "nodelist/nodelist_lines.h"
+#include "platform/platform.h"
+
+namespace logtally {
+
+// A nodelist file up to this size is read whole, once, at its first lookup,
+// and the names of all its nets taken from it; a larger one is read from the
+// net's line on for each new address.
+constexpr uint64_t kWholeFileLimit = uint64_t(4) << 20;
+// The read buffer for a file that is not held whole: one net's lines are
+// a few kilobytes, read afresh for each new address.
+constexpr size_t kNodelistBufferBytes = 8192;
+
+class SystemNameLookup {
+ public:
+  // The index must outlive the lookup. The first matches of the walk are
+  // worked out here, once.
+  SystemNameLookup(const Platform& platform, const NodelistIndex& index,
+                   uint64_t whole_file_limit = kWholeFileLimit);
+  ~SystemNameLookup();
+
+  // Sets *name to the system's name, 22 characters, or the not-found name.
+  Status LookupSystemName(int16_t zone, int16_t net, int16_t node, int16_t point,
+                          SystemName* name);
+
+ private:
+  struct NodelistText;
+  struct NetLines;
+
+  // The path of nodelist file k.
+  std::string Path(int file_number) const;
+  // The nodelist file of entry k of the table, read at its first use. A
+  // file read whole has the nets of every entry that can match in it
+  // scanned there and then, and its bytes let go.
+  Status Text(int file_number, NodelistText** text);
+  void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes);
+  // The literal search in a file that is not held whole.
+  Status SearchFile(size_t position, const NodelistText& text, int16_t net, int16_t node,
+                    SystemName* name);
+
+  Platform platform_;  // a set of references, kept by value
+  const NodelistIndex& index_;
+  uint64_t whole_file_limit_;
+  // (zone << 16 | net) to the position of the first entry that matches, as
+  // an open-addressing table: each slot holds key << 32 | position + 1, or 0.
+  std::vector<uint64_t> first_match_;
+  int first_match_shift_ = 64;
+  // The position of the first entry that matches, or -1.
+  int64_t FirstMatch(uint16_t zone, uint16_t net) const;
+  // Nodelist files by upper-case path, and by file number once used.
+  std::unordered_map<std::string, std::unique_ptr<NodelistText>> files_;
+  std::array<NodelistText*, NodelistFileTable::kEntries + 1> by_number_{};
+  // Scanned nets, by entry position; entries at the same line share one.
+  std::vector<std::unique_ptr<NetLines>> net_store_;
+  std::vector<const NetLines*> nets_;
+  // Results for addresses in files that are not held whole, and the
+  // entries found there to have no node lines at all.
+  std::unordered_map<uint64_t, SystemName> searched_;
+  std::vector<bool> no_nodes_;
+};
+
+// The walk's first-match table of a node index: (zone << 16 | net) to the
+// position of the first listed entry that matches it.
+std::unordered_map<uint32_t, uint32_t> FirstMatches(std::span<const NodeIndexEntry> listed);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_NODELIST_SYSTEM_NAME_LOOKUP_H_

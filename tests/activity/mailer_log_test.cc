@@ -1,0 +1,260 @@
+#include "activity/mailer_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bbs_records.h"
+#include "support/fake_platform.h"
+
+namespace logtally {
+namespace {
+
+using records::MailLog;
+
+const std::string kToday = records::DateText(2026, 12, 22);
+const std::string kYesterday = records::DateText(2026, 12, 21);
+
+// One entry as "Time|Duration|Address|RemoteSystem|Received|Sent".
+std::string Row(const MailSessionEntry& e) {
+  return e.Time.str() + "|" + e.Duration.str() + "|" + e.Address.str() + "|" + e.RemoteSystem.str() +
+         "|" + e.Received.str() + "|" + e.Sent.str();
+}
+std::vector<std::string> Rows(const ActivityList<MailSessionEntry>& list) {
+  std::vector<std::string> rows;
+  for (const MailSessionEntry& e : list) rows.push_back(Row(e));
+  return rows;
+}
+
+std::string Log(const std::vector<MailLog>& records, bool inbound) {
+  std::string bytes;
+  for (const MailLog& m : records) bytes += records::Encode(m, inbound);
+  return bytes;
+}
+
+MailLog Today(int16_t node, int32_t seconds = 60, int32_t sent = 100, int32_t received = 200) {
+  MailLog m;
+  m.date = kToday;
+  m.node = node;
+  m.seconds = seconds;
+  m.sent = sent;
+  m.received = received;
+  return m;
+}
+
+class MailerLogTest : public ::testing::Test {
+ protected:
+  MailerLogTest() {
+    fake_.files.drives['C'] = "/c";
+    fake_.files.AddDir("/c/DB");
+    lookup_ = [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
+      std::string called = std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node) +
+                           "." + std::to_string(point);
+      calls_.push_back(called);
+      std::string text = "Sys " + called;
+      text.resize(22, ' ');
+      *name = text;
+      return lookup_status_;
+    };
+  }
+  void Outbound(const std::vector<MailLog>& records) { fake_.files.AddFile("/c/DB/DBRIDGE.DL1", Log(records, false)); }
+  void Inbound(const std::vector<MailLog>& records) { fake_.files.AddFile("/c/DB/DBRIDGE.DL2", Log(records, true)); }
+  Status Read() { return ReadTodaysMailSessions(fake_.platform(), "C:\\DB\\", lookup_, &lists_); }
+
+  FakePlatform fake_;
+  ActivityLists lists_;
+  SystemNameFunction lookup_;
+  std::vector<std::string> calls_;
+  Status lookup_status_;
+};
+
+TEST_F(MailerLogTest, FieldsOfOneSessionInBothDirections) {
+  // Each case: one record of today after the first record, in both logs.
+  struct Case {
+    const char* what;
+    MailLog record;
+    std::string outbound, inbound;  // the rows without the name
+  } cases[] = {
+      {"plain", [] { MailLog m = Today(100, 3725, 1234, 5678); m.time = "0930"; return m; }(),
+       "09:30|01:02.05|2:254/100     |      5678|      1234", "09:30|01:02.05|2:254/100     |      5678|      1234"},
+      {"point", [] { MailLog m = Today(100, 0, 0, 0); m.point = 7; return m; }(),
+       "12:00|00:00.00|2:254/100.7   |         0|         0", "12:00|00:00.00|2:254/100.7   |         0|         0"},
+      {"negative net", [] { MailLog m = Today(100, 360000); m.net = -254; return m; }(),
+       "12:00|100:00.0|2:254/100     |       200|       100", "12:00|100:00.0|2:-254/100    |       200|       100"},
+      {"all negative", [] { MailLog m = Today(-100); m.zone = -2; m.net = -254; m.point = -7; return m; }(),
+       "12:00|00:01.00|2:254/100.-7  |       200|       100", "12:00|00:01.00|-2:-254/-100.-|       200|       100"},
+      {"extreme counts", Today(1, -65, 1234567890, INT32_MIN),
+       "12:00|1092:15.|2:254/1       |-214748364|1234567890", "12:00|1092:15.|2:254/1       |-214748364|1234567890"},
+      {"short time", [] { MailLog m = Today(1); m.time = "93"; return m; }(),
+       "93:|00:01.00|2:254/1       |       200|       100", "93:|00:01.00|2:254/1       |       200|       100"},
+      {"control bytes in the time", [] { MailLog m = Today(1); m.time = "1\x1B\x01" "5"; return m; }(),
+       "1 : 5|00:01.00|2:254/1       |       200|       100", "1 : 5|00:01.00|2:254/1       |       200|       100"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.drives['C'] = "/c";
+    fake.files.AddFile("/c/DB/DBRIDGE.DL1", Log({Today(1), c.record}, false));
+    fake.files.AddFile("/c/DB/DBRIDGE.DL2", Log({Today(1), c.record}, true));
+    ActivityLists lists;
+    ASSERT_TRUE(ReadTodaysMailSessions(fake.platform(), "C:\\DB\\", lookup_, &lists).ok()) << c.what;
+    ASSERT_EQ(lists.OutboundSessions.size(), 1u) << c.what;
+    ASSERT_EQ(lists.InboundSessions.size(), 1u) << c.what;
+    auto without_name = [](const MailSessionEntry& e) {
+      return e.Time.str() + "|" + e.Duration.str() + "|" + e.Address.str() + "|" + e.Received.str() + "|" +
+             e.Sent.str();
+    };
+    EXPECT_EQ(without_name(lists.OutboundSessions[0]), c.outbound) << c.what;
+    EXPECT_EQ(without_name(lists.InboundSessions[0]), c.inbound) << c.what;
+  }
+}
+
+TEST_F(MailerLogTest, FirstRecordPassedOverAndOnlyTodaysListedInFileOrder) {
+  MailLog yesterday = Today(9, 1000, 1000, 1000);
+  yesterday.date = kYesterday;
+  MailLog short_date = Today(8, 1000, 1000, 1000);
+  short_date.date = kToday.substr(0, 5);
+  Outbound({Today(99, 5000, 5000, 5000), Today(1, 10, 1, 2), yesterday, Today(2, 20, 3, 4), short_date,
+            Today(3, 30, 5, 6)});
+  ASSERT_TRUE(Read().ok());
+  std::vector<std::string> rows = Rows(lists_.OutboundSessions);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "12:00|00:00.10|2:254/1       |Sys 2:254/1.0         |         2|         1");
+  EXPECT_EQ(lists_.OutboundSessions[1].Address, "2:254/2       ");
+  EXPECT_EQ(lists_.OutboundSessions[2].Address, "2:254/3       ");
+  EXPECT_EQ(lists_.OutboundCount, 3u);
+  EXPECT_EQ(lists_.OutboundSeconds, 60);
+  EXPECT_EQ(lists_.OutboundSent, 9);
+  EXPECT_EQ(lists_.OutboundReceived, 12);
+  EXPECT_TRUE(lists_.InboundSessions.empty());
+  EXPECT_EQ(lists_.InboundCount, 0u);
+  // The lookup is given the stored numbers once per listed session.
+  EXPECT_EQ(calls_, (std::vector<std::string>{"2:254/1.0", "2:254/2.0", "2:254/3.0"}));
+}
+
+TEST_F(MailerLogTest, ASingleRecordOrLessListsNothing) {
+  Outbound({Today(1)});
+  fake_.files.AddFile("/c/DB/DBRIDGE.DL2", "20 bytes of nothing.");
+  ASSERT_TRUE(Read().ok());
+  EXPECT_TRUE(lists_.OutboundSessions.empty());
+  EXPECT_TRUE(lists_.InboundSessions.empty());
+  EXPECT_EQ(lists_.OutboundCount + lists_.InboundCount, 0u);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(fake_.files.open_files, 0);
+}
+
+TEST_F(MailerLogTest, NoOutboundLogButTodaysInboundSessions) {
+  MailLog in = Today(100, 90, 7, 8);
+  in.point = 7;
+  Inbound({Today(1), in, in});
+  ASSERT_TRUE(Read().ok());
+  EXPECT_TRUE(lists_.OutboundSessions.empty());
+  EXPECT_EQ(lists_.OutboundCount, 0u);
+  EXPECT_EQ(lists_.OutboundSeconds + lists_.OutboundSent + lists_.OutboundReceived, 0);
+  ASSERT_EQ(lists_.InboundSessions.size(), 2u);
+  EXPECT_EQ(Row(lists_.InboundSessions[0]),
+            "12:00|00:01.30|2:254/100.7   |Sys 2:254/100.7       |         8|         7");
+  EXPECT_EQ(lists_.InboundCount, 2u);
+  EXPECT_EQ(lists_.InboundSeconds, 180);
+  EXPECT_EQ(lists_.InboundSent, 14);
+  EXPECT_EQ(lists_.InboundReceived, 16);
+  EXPECT_TRUE(fake_.clock.sleeps_ms.empty());
+}
+
+TEST_F(MailerLogTest, TotalsWrapAroundAt32Bits) {
+  Outbound({Today(1), Today(1, INT32_MAX, INT32_MAX, INT32_MIN), Today(2, 2, 2, -1)});
+  ASSERT_TRUE(Read().ok());
+  EXPECT_EQ(lists_.OutboundSeconds, INT32_MIN + 1);
+  EXPECT_EQ(lists_.OutboundSent, INT32_MIN + 1);
+  EXPECT_EQ(lists_.OutboundReceived, INT32_MAX);
+}
+
+TEST_F(MailerLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
+  // A run that passes midnight between the two logs.
+  class Midnight : public Clock {
+   public:
+    CivilDate Today() override { return calls_++ == 0 ? CivilDate{2026, 12, 22} : CivilDate{2026, 12, 23}; }
+    void SleepMs(int) override {}
+    int calls_ = 0;
+  } clock;
+  MailLog next_day = Today(5);
+  next_day.date = records::DateText(2026, 12, 23);
+  Outbound({Today(1), Today(2), next_day});
+  Inbound({Today(1), Today(3), next_day});
+  Platform platform{fake_.env, fake_.files, clock, fake_.console};
+  ASSERT_TRUE(ReadTodaysMailSessions(platform, "C:\\DB\\", lookup_, &lists_).ok());
+  EXPECT_EQ(clock.calls_, 2);
+  ASSERT_EQ(lists_.OutboundSessions.size(), 1u);
+  EXPECT_EQ(lists_.OutboundSessions[0].Address, "2:254/2       ");
+  ASSERT_EQ(lists_.InboundSessions.size(), 1u);
+  EXPECT_EQ(lists_.InboundSessions[0].Address, "2:254/5       ");
+}
+
+TEST_F(MailerLogTest, ALockedLogStopsWith250AfterThreeWaits) {
+  Outbound({Today(1), Today(2)});
+  Inbound({Today(1), Today(2)});
+  fake_.files.Find("/c/DB/DBRIDGE.DL1")->locked_for_attempts = 3;
+  Status status = Read();
+  EXPECT_TRUE(status.is_fatal());
+  EXPECT_EQ(status.error_number(), kMailLogFatal);
+  EXPECT_EQ(fake_.clock.sleeps_ms, (std::vector<int>{50, 50, 50}));
+  for (const auto& [path, share] : fake_.files.opened) EXPECT_EQ(path, "/c/DB/DBRIDGE.DL1");
+
+  fake_.clock.sleeps_ms.clear();
+  fake_.files.Find("/c/DB/DBRIDGE.DL2")->locked_for_attempts = 3;
+  status = Read();
+  EXPECT_EQ(status.error_number(), kMailLogFatal);
+  EXPECT_EQ(fake_.clock.sleeps_ms, (std::vector<int>{50, 50, 50}));
+}
+
+TEST_F(MailerLogTest, ATrailingPartialRecordIsAnUncheckedReadFailure) {
+  fake_.files.AddFile("/c/DB/DBRIDGE.DL1", Log({Today(1), Today(2)}, false) + "partial");
+  Status status = Read();
+  EXPECT_FALSE(status.is_fatal());
+  EXPECT_EQ(status.error_number(), kDosReadError);
+}
+
+TEST_F(MailerLogTest, AFailedLookupEndsTheReading) {
+  Outbound({Today(1), Today(2), Today(3)});
+  lookup_status_ = Status::Error(kDosReadError, "cannot read nodelist");
+  Status status = Read();
+  EXPECT_EQ(status.error_number(), kDosReadError);
+  EXPECT_EQ(calls_.size(), 1u);
+}
+
+TEST_F(MailerLogTest, TheScratchFileIsDeletedWhenItIsAFile) {
+  fake_.files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
+  ASSERT_TRUE(Read().ok());
+  EXPECT_FALSE(fake_.files.Exists("/cwd/LOGTALLY.$1$"));
+
+  fake_.files.AddDir("/cwd/logtally.$1$");
+  ASSERT_TRUE(Read().ok());
+  EXPECT_TRUE(fake_.files.Exists("/cwd/logtally.$1$"));
+}
+
+TEST_F(MailerLogTest, AFailedDeleteOfTheScratchFileIsIgnored) {
+  class NoDelete : public MemoryFileSystem {
+   public:
+    Status Remove(std::string_view) override { return Status::Error(kDosAccessDenied, "read-only (error 5)"); }
+  } files;
+  files.drives['C'] = "/c";
+  files.AddFile("/c/DB/DBRIDGE.DL1", Log({Today(1), Today(2)}, false));
+  files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
+  Platform platform{fake_.env, files, fake_.clock, fake_.console};
+  EXPECT_TRUE(ReadTodaysMailSessions(platform, "C:\\DB\\", lookup_, &lists_).ok());
+  EXPECT_EQ(lists_.OutboundCount, 1u);
+}
+
+TEST(MailSessionFormatTest, DurationText) {
+  struct Case {
+    int32_t seconds;
+    const char* text;
+  } cases[] = {{3725, "01:02.05"}, {0, "00:00.00"}, {360000, "100:00.00"}, {59, "00:00.59"},
+               {3932100, "1092:15.00"},  // 65535 minutes
+               {3932285, "00:02.05"},    // 65538 minutes: 16 bits keep 2
+               {-1, "00:00.65535"}};
+  for (const Case& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+}
+
+}  // namespace
+}  // namespace logtally

@@ -1,0 +1,357 @@
+#include "nodelist/system_name_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+#include "support/literal_lookup.h"
+
+namespace logtally {
+namespace {
+
+constexpr char kDir[] = "C:\\NL";
+constexpr char kHostDir[] = "/c/NL";
+
+// A name as the lookup gives it: the text padded with blanks to 22.
+std::string Named(std::string text) {
+  text.resize(22, ' ');
+  return text;
+}
+const std::string kUnknown = Named("* Unknown Node *");
+
+NodeIndexEntry Zone(uint16_t zone, int32_t offset, uint8_t file = 1) {
+  return NodeIndexEntry{0, zone, 0, file, offset};
+}
+NodeIndexEntry NetAt(uint16_t net, int32_t offset, uint8_t file = 1) {
+  return NodeIndexEntry{1, net, 0, file, offset};
+}
+
+// The byte offset of the first line that starts with `start`.
+int32_t OffsetOf(const std::string& text, const std::string& start) {
+  size_t at = text.rfind("\n" + start);
+  if (text.compare(0, start.size(), start) == 0) return 0;
+  EXPECT_NE(at, std::string::npos) << start;
+  return int32_t(at + 1);
+}
+
+// Both ways of reading a nodelist file: held whole, or read per address.
+enum class Mode { kWhole, kPerAddress };
+
+class LookupTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  LookupTest() {
+    fake_.files.drives['C'] = "/c";
+    index_.NodelistPath = kDir;
+  }
+
+  void AddNodelist(const std::string& name, const std::string& text) {
+    fake_.files.AddFile(std::string(kHostDir) + "/" + name, text);
+    index_.Files.Add(name);
+  }
+  void SetEntries(std::vector<NodeIndexEntry> entries) {
+    entries.push_back(NodeIndexEntry{});
+    index_.Entries = std::move(entries);
+  }
+  SystemNameLookup& Lookup() {
+    if (!lookup_)
+      lookup_ = std::make_unique<SystemNameLookup>(
+          fake_.platform(), index_, GetParam() == Mode::kWhole ? kWholeFileLimit : 0);
+    return *lookup_;
+  }
+  std::string Name(int16_t zone, int16_t net, int16_t node, int16_t point = 0) {
+    SystemName name;
+    Status status = Lookup().LookupSystemName(zone, net, node, point, &name);
+    EXPECT_TRUE(status.ok()) << status.message();
+    // The plain walk agrees on every case here.
+    Status literal_status;
+    EXPECT_EQ(LiteralLookupSystemName(fake_.platform(), index_, zone, net, node, point,
+                                      &literal_status),
+              name.str())
+        << zone << ":" << net << "/" << node;
+    return name.str();
+  }
+  size_t Opens() const { return fake_.files.opened.size(); }
+
+  FakePlatform fake_;
+  NodelistIndex index_;
+  std::unique_ptr<SystemNameLookup> lookup_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, LookupTest, ::testing::Values(Mode::kWhole, Mode::kPerAddress),
+                         [](const auto& info) {
+                           return info.param == Mode::kWhole ? "Whole" : "PerAddress";
+                         });
+
+// The five-line nodelist of zone 2, after a zone-1 part in a file of its own.
+class FiveLineTest : public LookupTest {
+ protected:
+  void Build(const std::string& after_line4 = "") {
+    text_ =
+        "Zone,2,Zone_Two,Europe,Sysop_A,1-2-3,9600,CM\r\n"
+        "Host,254,Net_Host_Name,City,Sysop_B,1-2-4,9600\r\n"
+        ",1,First_Node,City,Sysop_C,1-2-5,9600\r\n"
+        "Pvt,18,Private_Board,City,Sysop_D,-Unpublished-,9600\r\n" +
+        after_line4 +
+        "Host,255,Next_Net,Town,Sysop_E,1-2-6,9600\r\n";
+    std::string zone1 =
+        "Zone,1,Zone_One,America,Sysop,1-1-1,9600\r\n"
+        "Host,100,Net_Hundred,City,Sysop,1-1-2,9600\r\n"
+        ",5,Node_Five,City,Sysop,1-1-3,9600\r\n";
+    AddNodelist("ZONE1.TXT", zone1);
+    AddNodelist("NODELIST.001", text_);
+    SetEntries({Zone(1, 0, 1), NetAt(100, OffsetOf(zone1, "Host"), 1), Zone(2, 0, 2),
+                NetAt(254, OffsetOf(text_, "Host,254"), 2)});
+  }
+  std::string text_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, FiveLineTest, ::testing::Values(Mode::kWhole, Mode::kPerAddress),
+                         [](const auto& info) {
+                           return info.param == Mode::kWhole ? "Whole" : "PerAddress";
+                         });
+
+TEST_P(FiveLineTest, TheEdgeCasesOfTheFiveLines) {
+  Build();
+  struct Case {
+    int16_t zone, net, node, point;
+    std::string expected;
+  } cases[] = {
+      {2, 254, 0, 0, Named("Net Host Name")},
+      {2, 254, 18, 0, Named("Private Board")},
+      {2, 254, 18, 3, Named("Private Board")},  // a point gets its node's name
+      {2, 254, 1, 0, Named("First Node")},
+      // The next Host line ends net 254: no name from the net after it.
+      {2, 254, 255, 0, kUnknown},
+      {2, 254, 7, 0, kUnknown},
+      // The zone entry sets its own zone before it is tested.
+      {1, 2, 0, 0, kUnknown},
+      {2, 2, 0, 0, Named("Zone Two")},
+      {1, 100, 5, 0, Named("Node Five")},
+      {1, 100, 0, 0, Named("Net Hundred")},
+      {2, 999, 1, 0, kUnknown},
+      {300, 254, 0, 0, kUnknown},
+      {44, 254, 0, 0, kUnknown},
+      // Net 255 has no index entry of its own.
+      {2, 255, 0, 0, kUnknown},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Name(c.zone, c.net, c.node, c.point), c.expected)
+        << c.zone << ":" << c.net << "/" << c.node << "." << c.point;
+}
+
+TEST_P(FiveLineTest, CommentLinesInsideANetArePassedOver) {
+  Build(";E Error in next line\r\n;S comment\r\n,7,Seventh_Node,City,S,1,9600\r\n");
+  EXPECT_EQ(Name(2, 254, 7), Named("Seventh Node"));
+  EXPECT_EQ(Name(2, 254, 18), Named("Private Board"));
+  EXPECT_EQ(Name(2, 254, 255), kUnknown);
+}
+
+TEST_P(FiveLineTest, AnUnmatchedNetOpensNoFile) {
+  Build();
+  size_t before = Opens();
+  SystemName name;
+  ASSERT_TRUE(Lookup().LookupSystemName(2, 999, 1, 0, &name).ok());
+  EXPECT_EQ(name.str(), kUnknown);
+  EXPECT_EQ(Opens(), before);
+}
+
+TEST_P(LookupTest, LineEndsCutsAndEndOfFile) {
+  // The cut at 255 characters takes the comma after the name with it.
+  std::string long_line = ",9," + std::string(300, 'x') + ",Tail\r\n";
+  std::string text =
+      "Host,10,Bare_LF_Net,City\n"
+      ",1,After_LF,City\n"
+      ",2,After_CR,City\r"
+      ",3,After_CRLF,City\r\n"
+      ",4,Control\x01\x1B\x7F" "Bytes,City\r\n"
+      ",5,A_Name_Longer_Than_Twenty_Two,City\r\n"
+      ",6,Last_Field_Without_Comma\r\n"
+      ",,Empty_Number,City\r\n"
+      ",x1,Bad_Number,City\r\n" +
+      long_line +
+      ",$0B,Hex_Eleven,City\r\n"
+      "  HOST  ,11,Next,City\r\n"
+      ",12,Under_Next,City\r\n"
+      "Host,20,Before_Z,City\r\n"
+      "\x1A,21,After_Z,City\r\n";
+  AddNodelist("NODELIST.TXT", text);
+  SetEntries({Zone(1, 0), NetAt(10, 0), NetAt(11, OffsetOf(text, "  HOST")),
+              NetAt(20, OffsetOf(text, "Host,20"))});
+  EXPECT_EQ(Name(1, 10, 0), Named("Bare LF Net"));
+  EXPECT_EQ(Name(1, 10, 1), Named("After LF"));
+  EXPECT_EQ(Name(1, 10, 2), Named("After CR"));
+  EXPECT_EQ(Name(1, 10, 3), Named("After CRLF"));
+  EXPECT_EQ(Name(1, 10, 4), Named("Control   Bytes"));
+  EXPECT_EQ(Name(1, 10, 5), "A Name Longer Than Twe");
+  EXPECT_EQ(Name(1, 10, 6), Named(""));
+  EXPECT_EQ(Name(1, 10, 9), Named(""));
+  EXPECT_EQ(Name(1, 10, 11), Named("Hex Eleven"));
+  // A blank or unconvertible number field never matches, node 1 included.
+  EXPECT_EQ(Name(1, 10, 7), kUnknown);
+  // The keyword test trims blanks and ignores letter case.
+  EXPECT_EQ(Name(1, 10, 12), kUnknown);
+  EXPECT_EQ(Name(1, 11, 12), Named("Under Next"));
+  // Ctrl-Z ends the file.
+  EXPECT_EQ(Name(1, 20, 21), kUnknown);
+}
+
+TEST_P(LookupTest, AHundredThousandByteLineIsCutAndTheNextLineStillRead) {
+  std::string text = "Host,10,Net,City\r\n,1,Long_Line,City," + std::string(100000, 'N') +
+                     "\r\n,2,Second,City\r\n";
+  AddNodelist("NODELIST.TXT", text);
+  SetEntries({Zone(1, 0), NetAt(10, 0)});
+  EXPECT_EQ(Name(1, 10, 1), Named("Long Line"));
+  EXPECT_EQ(Name(1, 10, 2), Named("Second"));
+}
+
+TEST_P(LookupTest, ZonesAboveTwoFiftyFiveAndNegativeNumbers) {
+  std::string text =
+      "Zone,1337,Othernet,Anywhere\r\n"
+      ",1,Coordinator,City\r\n"
+      "Host,65282,Negative_Net,City\r\n"
+      ",-3,Negative_Node,City\r\n";
+  AddNodelist("OTHER.TXT", text);
+  // Zone 57 is 1337 mod 256: nothing under zone 1337 may be found under it.
+  SetEntries({Zone(57, 0), NetAt(5, 0), Zone(1337, 0), NetAt(65282, OffsetOf(text, "Host"))});
+  EXPECT_EQ(Name(1337, 1337, 0), Named("Othernet"));
+  EXPECT_EQ(Name(1337, 1337, 1), Named("Coordinator"));
+  EXPECT_EQ(Name(57, -254, 0), kUnknown);
+  EXPECT_EQ(Name(57, 1337, 0), kUnknown);
+  // Net numbers compare as 16-bit values: net -254 is entry number 65282.
+  EXPECT_EQ(Name(1337, -254, -3), Named("Negative Node"));
+  EXPECT_EQ(Name(1337, -254, 0), Named("Negative Net"));
+}
+
+TEST_P(LookupTest, EntriesBeforeTheFirstZoneEntryBelongToZoneZero) {
+  std::string text = "Host,10,Zone_Zero_Net,City\r\n,1,Zero_Node,City\r\n";
+  AddNodelist("NODELIST.TXT", text);
+  SetEntries({NetAt(10, 0), Zone(1, 0), NetAt(10, 0, 0)});
+  EXPECT_EQ(Name(0, 10, 1), Named("Zero Node"));
+  // Zone 1's entry for net 10 has file number 0.
+  EXPECT_EQ(Name(1, 10, 1), kUnknown);
+}
+
+TEST_P(LookupTest, TheFirstMatchingEntryWins) {
+  std::string text = "Host,10,First,City\r\n,1,A,City\r\nHost,10,Second,City\r\n,2,B,City\r\n";
+  AddNodelist("NODELIST.TXT", text);
+  SetEntries({Zone(1, 0), NetAt(10, 0), NetAt(10, OffsetOf(text, "Host,10,Second"))});
+  EXPECT_EQ(Name(1, 10, 0), Named("First"));
+  EXPECT_EQ(Name(1, 10, 1), Named("A"));
+  EXPECT_EQ(Name(1, 10, 2), kUnknown);
+  // A repeated number field in one net: the first line gives the name.
+  text = "Host,10,Net,City\r\n,3,Early,City\r\n,3,Late,City\r\n";
+  fake_.files.AddFile("/c/NL/NODELIST.TXT", text);
+  lookup_.reset();
+  EXPECT_EQ(Name(1, 10, 3), Named("Early"));
+}
+
+TEST_P(LookupTest, OffsetsAndFilesThatLeadNowhere) {
+  std::string text = "Host,10,Net,City\r\n,1,Node,City\r\n";
+  AddNodelist("NODELIST.TXT", text);
+  SetEntries({Zone(1, 0), NetAt(10, int32_t(text.size())), NetAt(11, 100000), NetAt(12, -1),
+              NetAt(13, 0, 0), NetAt(14, 0, 9), NetAt(15, OffsetOf(text, ",1")),
+              NetAt(16, 5)});
+  for (int16_t net : {10, 11, 12, 13, 14}) {
+    EXPECT_EQ(Name(1, net, 0), kUnknown) << net;
+    EXPECT_EQ(Name(1, net, 1), kUnknown) << net;
+  }
+  // An offset in the middle of a line reads from there.
+  EXPECT_EQ(Name(1, 15, 0), kUnknown);
+  EXPECT_EQ(Name(1, 16, 1), Named("Node"));
+}
+
+TEST_P(LookupTest, ADeletedNodelistGivesTheNotFoundNameAndLaterFilesStillWork) {
+  AddNodelist("GONE.TXT", "Host,10,Gone,City\r\n,1,Gone_Node,City\r\n");
+  AddNodelist("HERE.TXT", "Host,20,Here,City\r\n,1,Here_Node,City\r\n");
+  SetEntries({Zone(1, 0), NetAt(10, 0, 1), NetAt(20, 0, 2)});
+  ASSERT_TRUE(fake_.files.Remove("C:\\NL\\GONE.TXT").ok());
+  EXPECT_EQ(Name(1, 10, 1), kUnknown);
+  EXPECT_EQ(Name(1, 20, 1), Named("Here Node"));
+  EXPECT_EQ(Name(1, 10, 0), kUnknown);
+}
+
+TEST_P(LookupTest, AnEmptyIndexFindsNothing) {
+  AddNodelist("NODELIST.TXT", "Host,10,Net,City\r\n");
+  SetEntries({});
+  EXPECT_EQ(Name(0, 0, 0), kUnknown);
+  EXPECT_EQ(Name(1, 10, 0), kUnknown);
+  EXPECT_TRUE(fake_.files.opened.empty());
+}
+
+TEST_P(LookupTest, EachFileIsOpenedOnceAndEachAddressSearchedOnce) {
+  std::string text = "Zone,1,Z,C\r\n,5,Five,C\r\nHost,10,Net,City\r\n,1,One,City\r\n,2,Two,City\r\n";
+  AddNodelist("NODELIST.TXT", text);
+  SetEntries({Zone(1, 0), NetAt(10, OffsetOf(text, "Host"))});
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Name(1, 10, 1), Named("One"));
+    EXPECT_EQ(Name(1, 10, 2), Named("Two"));
+    EXPECT_EQ(Name(1, 1, 5), Named("Five"));
+  }
+  // Name() also runs the plain walk, which opens the file on every call.
+  // Read per address, the file is opened once to learn its size and then
+  // once for each new address.
+  size_t fast_opens = Opens() - 9;
+  EXPECT_EQ(fast_opens, GetParam() == Mode::kWhole ? 1u : 4u);
+}
+
+TEST_P(LookupTest, ANodelistWithNoLineEndsIsReadOnceForAllItsNodes) {
+  AddNodelist("NODELIST.TXT", "Host,10,Net,City," + std::string(20000, 'x'));
+  SetEntries({Zone(1, 0), NetAt(10, 0)});
+  SystemName name;
+  for (int16_t node = 1; node <= 50; ++node) {
+    ASSERT_TRUE(Lookup().LookupSystemName(1, 10, node, 0, &name).ok());
+    EXPECT_EQ(name.str(), kUnknown);
+  }
+  EXPECT_EQ(Opens(), GetParam() == Mode::kWhole ? 1u : 2u);
+}
+
+// A file system whose nodelist opens but fails every read.
+class FailingReads : public FileSystem {
+ public:
+  explicit FailingReads(FileSystem& inner) : inner_(inner) {}
+  bool IsFile(std::string_view path) override { return inner_.IsFile(path); }
+  Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+    std::unique_ptr<InputFile> real;
+    if (Status s = inner_.OpenInput(path, share, &real); !s.ok()) return s;
+    struct Failing : InputFile {
+      std::string name = "nodelist";
+      Status Read(uint8_t*, size_t, size_t* got) override {
+        *got = 0;
+        return Status::Error(kDosReadError, "cannot read nodelist (error 100)");
+      }
+      Status Seek(uint64_t) override { return Status::Ok(); }
+      uint64_t Size() const override { return 40; }
+      const std::string& Name() const override { return name; }
+    };
+    *file = std::make_unique<Failing>();
+    return Status::Ok();
+  }
+  Status CreateOutput(std::string_view path, std::unique_ptr<OutputFile>* file) override {
+    return inner_.CreateOutput(path, file);
+  }
+  Status Remove(std::string_view path) override { return inner_.Remove(path); }
+
+ private:
+  FileSystem& inner_;
+};
+
+TEST_P(LookupTest, AReadFailureAfterOpeningIsReturned) {
+  AddNodelist("NODELIST.TXT", "Host,10,Net,City\r\n,1,One,City\r\n");
+  SetEntries({Zone(1, 0), NetAt(10, 0)});
+  FailingReads files(fake_.files);
+  Platform platform{fake_.env, files, fake_.clock, fake_.console};
+  SystemNameLookup lookup(platform, index_, GetParam() == Mode::kWhole ? kWholeFileLimit : 0);
+  SystemName name;
+  Status status = lookup.LookupSystemName(1, 10, 1, 0, &name);
+  EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(status.is_fatal());
+  EXPECT_EQ(status.error_number(), kDosReadError);
+  Status literal;
+  LiteralLookupSystemName(platform, index_, 1, 10, 1, 0, &literal);
+  EXPECT_EQ(literal.error_number(), kDosReadError);
+}
+
+}  // namespace
+}  // namespace logtally
