@@ -48,12 +48,13 @@ struct RunResult {
   WindowPhaseConsole console;
 };
 
-void RunSample(RunResult* result, bool monochrome = false) {
+void RunSample(RunResult* result, bool monochrome = false,
+               const ProgramTitles& titles = kStandardTitles) {
   FakePlatform fake;
   AddSampleBbs(fake);
   result->console.monochrome = monochrome;
   Platform platform{fake.env, fake.files, fake.clock, result->console};
-  result->code = RunProgram(platform, kStandardTitles);
+  result->code = RunProgram(platform, titles);
 }
 
 TEST(ConsoleWindowsTest, TitleWindowFrameTextAndShadow) {
@@ -88,6 +89,14 @@ TEST(ConsoleWindowsTest, TitleWindowFrameTextAndShadow) {
   EXPECT_EQ(s.At(2, 4).attr, 0x8C);
   for (int x = 3; x <= 80; ++x) EXPECT_EQ(s.At(x, 4).attr, 0x08) << x;
   for (int x = 1; x <= 80; ++x) EXPECT_NE(s.At(x, 5).attr, 0x08) << x;
+}
+
+TEST(ConsoleWindowsTest, The286TitleHasTheSameLength) {
+  RunResult run;
+  RunSample(&run, false, k286Titles);
+  ASSERT_EQ(run.code, 0);
+  EXPECT_EQ(RowText(run.console.after_last_text, 2, 2, 79),
+            "  LOGTALLY/286\xF9RemoteAccess & D'Bridge Calls Today\xF9Version 3.50 \xF9 19-Apr-93   ");
 }
 
 TEST(ConsoleWindowsTest, StatusWindowFrameHeaderShadowAndItsRowsAfterTheReportLine) {
