@@ -5,6 +5,7 @@
 
 #include "platform/record_codec.h"
 #include "platform/record_reader.h"
+#include "report/decimal_text.h"
 #include "report/text_helpers.h"
 #include "run/open_with_retries.h"
 
@@ -12,34 +13,33 @@ namespace logtally {
 
 namespace {
 
-// The record's date text (a length byte above 6 taken as 6) equals `date`.
-bool IsDated(std::span<const uint8_t> record, std::string_view date) {
-  size_t length = record[0] < 6 ? record[0] : 6;
-  if (length != date.size()) return false;
-  if (length == 6) return std::memcmp(record.data() + 1, date.data(), 6) == 0;
-  return std::memcmp(record.data() + 1, date.data(), length) == 0;
-}
+// Today's date as a record's first bytes hold it: a length byte of 6 or
+// more (above 6 taken as 6) and the six characters "yymmdd". The test
+// compares those bytes as one word, so a record of another day costs a load,
+// a mask and a compare.
+class RecordDate {
+ public:
+  explicit RecordDate(std::string_view yymmdd) {
+    uint8_t date[8] = {};
+    uint8_t mask[8] = {};
+    for (size_t i = 0; i < 6; ++i) {
+      date[1 + i] = uint8_t(yymmdd[i]);
+      mask[1 + i] = 0xFF;
+    }
+    std::memcpy(&date_, date, 8);
+    std::memcpy(&mask_, mask, 8);
+  }
+  // `record` holds at least 8 bytes.
+  bool Matches(const uint8_t* record) const {
+    uint64_t head;
+    std::memcpy(&head, record, 8);
+    return (head & mask_) == date_ && record[0] >= 6;
+  }
 
-// Decimal digits of `value` at `out`, "-" first when negative, as LongToText
-// writes them. Returns the end.
-char* Decimal(char* out, int64_t value) {
-  char digits[24];
-  int n = 0;
-  uint64_t magnitude = value < 0 ? uint64_t(-value) : uint64_t(value);
-  do {
-    digits[n++] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *out++ = '-';
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
-
-// Two digits at least: "0" before a value below 10.
-char* TwoDigits(char* out, uint16_t value) {
-  if (value < 10) *out++ = '0';
-  return Decimal(out, value);
-}
+ private:
+  uint64_t date_ = 0;
+  uint64_t mask_ = 0;
+};
 
 int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
 
@@ -84,15 +84,14 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
     return s;
   }
   if (record.empty()) return Status::Ok();
-  const std::string today = FormatToday("yymmdd", platform.clock.Today());
+  const RecordDate today(FormatToday("yymmdd", platform.clock.Today()));
   for (;;) {
     std::span<const uint8_t> block;
     if (Status s = reader.NextRecords(&block); !s.ok()) return s;
     if (block.empty()) break;
     for (size_t at = 0; at < block.size(); at += d.record_size) {
-      record = block.subspan(at, d.record_size);
-      if (!IsDated(record, today)) continue;
-      MailLogRecord fields = DecodeMailLogRecord(record);
+      if (!today.Matches(block.data() + at)) continue;
+      MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, d.record_size));
       MailSessionEntry& entry = d.list->AppendEntry();
       FormatMailSession(fields, d.outbound, &entry);
       SystemName name;
@@ -130,22 +129,22 @@ namespace {
 char* DurationDigits(char* out, int32_t seconds) {
   uint16_t minutes_total = uint16_t(uint32_t(seconds / 60));
   uint16_t rest = uint16_t(uint32_t(seconds % 60));
-  out = TwoDigits(out, uint16_t(minutes_total / 60));
+  out = WriteTwoDigits(out, uint16_t(minutes_total / 60));
   *out++ = ':';
-  out = TwoDigits(out, uint16_t(minutes_total % 60));
+  out = WriteTwoDigits(out, uint16_t(minutes_total % 60));
   *out++ = '.';
-  return TwoDigits(out, rest);
+  return WriteTwoDigits(out, rest);
 }
 
 char* AddressDigits(char* out, const MailLogRecord& r, bool outbound) {
-  out = Decimal(out, outbound ? Absolute(r.zone) : r.zone);
+  out = WriteDecimal(out, outbound ? Absolute(r.zone) : r.zone);
   *out++ = ':';
-  out = Decimal(out, outbound ? Absolute(r.net) : r.net);
+  out = WriteDecimal(out, outbound ? Absolute(r.net) : r.net);
   *out++ = '/';
-  out = Decimal(out, outbound ? Absolute(r.node) : r.node);
+  out = WriteDecimal(out, outbound ? Absolute(r.node) : r.node);
   if (r.point != 0) {
     *out++ = '.';
-    out = Decimal(out, r.point);
+    out = WriteDecimal(out, r.point);
   }
   return out;
 }
@@ -180,8 +179,8 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   char duration[24];
   entry->Duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
   char digits[16];
-  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.received) - digits)), &entry->Received);
-  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.sent) - digits)), &entry->Sent);
+  RightAligned(std::string_view(digits, size_t(WriteDecimal(digits, r.received) - digits)), &entry->Received);
+  RightAligned(std::string_view(digits, size_t(WriteDecimal(digits, r.sent) - digits)), &entry->Sent);
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,

@@ -27,22 +27,22 @@ constexpr std::string_view kMailHeader =
     "Net/Node        System                  Time   Duration        Sent    Received";
 constexpr std::string_view kTotalsLabel = "Totals for Today:                              ";
 
-// The colour sequences of the report, made once: a page of a busy day
-// writes hundreds of thousands of them.
-std::string_view ColorSequence(uint8_t a, uint8_t b) {
-  static std::string cache[8][64];
-  if (a >= 8 || b >= 64) {
-    static std::string other;
-    other = AnsiColor(a, b);
-    return other;
-  }
-  std::string& sequence = cache[a][b];
-  if (sequence.empty()) sequence = AnsiColor(a, b);
-  return sequence;
-}
+// The colour sequences of the report, ESC "[" A ";" B "m" as AnsiColor
+// makes them, spelt out once: a page of a busy day writes hundreds of
+// thousands of them.
+constexpr std::string_view kCyan = "\x1b[1;36m";
+constexpr std::string_view kWhite = "\x1b[1;37m";
+constexpr std::string_view kRed = "\x1b[1;31m";
+constexpr std::string_view kYellow = "\x1b[1;33m";
+constexpr std::string_view kMagenta = "\x1b[1;35m";
+constexpr std::string_view kBlue = "\x1b[1;34m";
+constexpr std::string_view kGreen = "\x1b[1;32m";
+constexpr std::string_view kBlinkingYellow = "\x1b[5;33m";
+constexpr std::string_view kPlainBlue = "\x1b[0;34m";
 
 // Writes one page a line at a time, with the colour sequences only in the
-// coloured file.
+// coloured file. A line is put together in a fixed buffer and handed to the
+// sink whole.
 class PageText {
  public:
   PageText(ReportStyle style, PageSink& sink)
@@ -50,18 +50,23 @@ class PageText {
   ~PageText() { Flush(); }
 
   bool coloured() const { return coloured_; }
-  PageText& Color(uint8_t a, uint8_t b) {
-    if (coloured_) Text(ColorSequence(a, b));
+  PageText& Color(std::string_view sequence) {
+    if (coloured_) Text(sequence);
     return *this;
   }
   PageText& Text(std::string_view text) {
-    if (used_ + text.size() > sizeof line_) Flush();
-    if (text.size() > sizeof line_) {
-      sink_.Append(text);
-    } else {
-      std::memcpy(line_ + used_, text.data(), text.size());
-      used_ += text.size();
-    }
+    if (used_ + text.size() > sizeof line_) return LongText(text);
+    std::memcpy(line_ + used_, text.data(), text.size());
+    used_ += text.size();
+    return *this;
+  }
+  // An entry's field: its whole storage is copied in one fixed-size move
+  // and the line then takes only the field's text.
+  template <size_t N>
+  PageText& Field(const ShortString<N>& field) {
+    if (used_ + N > sizeof line_) return Text(field.view());
+    std::memcpy(line_ + used_, field.data(), N);
+    used_ += field.size();
     return *this;
   }
   PageText& EndLine() {
@@ -71,6 +76,15 @@ class PageText {
   }
 
  private:
+  // Text that does not fit in what is left of the line buffer.
+  PageText& LongText(std::string_view text) {
+    Flush();
+    if (text.size() > sizeof line_) {
+      sink_.Append(text);
+      return *this;
+    }
+    return Text(text);
+  }
   void Flush() {
     if (used_ == 0) return;
     sink_.Append(std::string_view(line_, used_));
@@ -105,26 +119,26 @@ std::string TotalTime(int32_t seconds) {
 }
 
 void AppendCaller(PageText& page, const CallerEntry& entry) {
-  page.Color(1, 36).Text(entry.Name).Text(" ");
-  page.Color(1, 37).Text(entry.Line).Text("  ");
-  page.Color(1, 31).Text(entry.BaudRate).Text("    ");
-  page.Color(1, 33).Text(entry.LogOn).Text("  ");
-  page.Text(entry.LogOff).Text("   ");
-  page.Color(1, 35).Text(entry.Times).Text("  ");
-  page.Color(1, 33).Text(entry.Location).EndLine();
+  page.Color(kCyan).Field(entry.Name).Text(" ");
+  page.Color(kWhite).Field(entry.Line).Text("  ");
+  page.Color(kRed).Field(entry.BaudRate).Text("    ");
+  page.Color(kYellow).Field(entry.LogOn).Text("  ");
+  page.Field(entry.LogOff).Text("   ");
+  page.Color(kMagenta).Field(entry.Times).Text("  ");
+  page.Color(kYellow).Field(entry.Location).EndLine();
 }
 
 void AppendSession(PageText& page, const MailSessionEntry& entry) {
-  page.Color(1, 36).Text(entry.Address).Text("  ");
-  page.Color(1, 35).Text(entry.RemoteSystem).Text("  ");
-  page.Color(1, 37).Text(entry.Time).Text("  ");
-  page.Color(1, 31).Text(entry.Duration).Text("  ");
-  page.Color(1, 33).Text(entry.Sent).Text("  ");
-  page.Text(entry.Received).EndLine();
+  page.Color(kCyan).Field(entry.Address).Text("  ");
+  page.Color(kMagenta).Field(entry.RemoteSystem).Text("  ");
+  page.Color(kWhite).Field(entry.Time).Text("  ");
+  page.Color(kRed).Field(entry.Duration).Text("  ");
+  page.Color(kYellow).Field(entry.Sent).Text("  ");
+  page.Field(entry.Received).EndLine();
 }
 
 void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t received) {
-  page.Color(1, 34).Text(kTotalsLabel).Color(1, 37);
+  page.Color(kBlue).Text(kTotalsLabel).Color(kWhite);
   page.Text(TotalTime(seconds)).Text("  ").Text(PadLeft(LongToText(sent), 10)).Text("  ");
   page.Text(PadLeft(LongToText(received), 10)).EndLine().EndLine();
 }
@@ -145,7 +159,7 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
 
   // A: the title, and in the coloured file its LF CR ending.
   if (page.coloured()) {
-    page.Text(AnsiClearScreen()).Color(1, 33).Text(inputs.report_title).Text(kVersion);
+    page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
     page.Text("\n\r").EndLine();
   } else {
     page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
@@ -155,15 +169,15 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
   ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) +
                                 std::string(inputs.system_name));
   char rule = page.coloured() ? kBoxRule : kPlainRule;
-  page.Color(1, 37).Text(CenterText(heading, kPageWidth)).EndLine();
-  page.Color(1, 31)
+  page.Color(kWhite).Text(CenterText(heading, kPageWidth)).EndLine();
+  page.Color(kRed)
       .Text(CenterTextFill(RepeatChar(rule, uint8_t(heading.size())), ' ', kPageWidth))
       .EndLine();
   page.EndLine();
 
   // E, F: the column header and the rule below it.
-  page.Color(1, 32).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
-  page.Color(1, 32).Text(RepeatChar(rule, kPageWidth)).EndLine();
+  page.Color(kGreen).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
+  page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
 
   // G to J: the entries, the totals and the count.
   uint32_t count = 0;
@@ -182,12 +196,12 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
     AppendTotals(page, lists.InboundSeconds, lists.InboundSent, lists.InboundReceived);
     count = lists.InboundCount;
   }
-  page.Color(1, 35).Text("Total of ").Color(1, 37).Text(std::to_string(count));
-  page.Color(1, 35).Text(" call(s) today.").EndLine();
+  page.Color(kMagenta).Text("Total of ").Color(kWhite).Text(std::to_string(count));
+  page.Color(kMagenta).Text(" call(s) today.").EndLine();
   page.EndLine();
 
   // L, M: the prompt with its Ctrl-A, and the plain file's empty lines.
-  page.Color(1, 34).Text("Press ").Color(5, 33).Text("[ENTER]").Color(0, 34).Color(1, 34);
+  page.Color(kBlue).Text("Press ").Color(kBlinkingYellow).Text("[ENTER]").Color(kPlainBlue).Color(kBlue);
   page.Text(" To Continue:\x01").EndLine();
   if (!page.coloured()) {
     int empty_lines = page_number == 1 ? 4 : page_number == 2 ? 2 : 0;
@@ -196,6 +210,11 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
 }
 
 void ReportBuffer::Append(std::string_view bytes) {
+  if (status_.ok() && used_ + bytes.size() < kReportBufferSize) {  // a line that fits
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
   while (!bytes.empty() && status_.ok()) {
     size_t room = kReportBufferSize - used_;
     size_t take = bytes.size() < room ? bytes.size() : room;
