@@ -43,18 +43,15 @@ class RecordDate {
 
 int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
 
-// The text blanks-padded on the left to `width`, or its first `width`
-// characters when it is longer (PadLeft, then the field's cut).
+// The decimal text of `value` blank-padded on the left to N characters, or
+// its first N characters when it is longer (PadLeft, then the field's cut).
 template <size_t N>
-void RightAligned(std::string_view text, ShortString<N>* field) {
-  char out[N];
-  if (text.size() >= N) {
-    field->Assign(text.substr(0, N));
-    return;
-  }
-  std::memset(out, ' ', N - text.size());
-  std::memcpy(out + N - text.size(), text.data(), text.size());
-  field->Assign(std::string_view(out, N));
+void RightAligned(int32_t value, ShortString<N>* field) {
+  char text[N + kMaxDecimalChars];
+  std::memset(text, ' ', N);
+  char* digits = text + N;
+  char* end = WriteDecimal(digits, value);
+  field->Assign(std::string_view(end - digits >= ptrdiff_t(N) ? digits : end - N, N));
 }
 
 struct Direction {
@@ -178,9 +175,8 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   entry->Time = std::string_view(time, n);
   char duration[24];
   entry->Duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
-  char digits[16];
-  RightAligned(std::string_view(digits, size_t(WriteDecimal(digits, r.received) - digits)), &entry->Received);
-  RightAligned(std::string_view(digits, size_t(WriteDecimal(digits, r.sent) - digits)), &entry->Sent);
+  RightAligned(r.received, &entry->Received);
+  RightAligned(r.sent, &entry->Sent);
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,

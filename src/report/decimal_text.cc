@@ -15,11 +15,8 @@ constexpr char kDigitPairs[] =
 // The number of decimal digits of `value`.
 int DigitCount(uint64_t value) {
   int digits = 1;
-  while (value >= 100) {
-    value /= 100;
-    digits += 2;
-  }
-  return value >= 10 ? digits + 1 : digits;
+  for (uint64_t limit = 10; digits < 20 && value >= limit; limit *= 10) ++digits;
+  return digits;
 }
 
 }  // namespace
@@ -44,8 +41,9 @@ char* WriteDecimal(char* out, int64_t value) {
 }
 
 char* WriteTwoDigits(char* out, uint16_t value) {
-  if (value < 10) *out++ = '0';
-  return WriteDecimal(out, value);
+  if (value >= 100) return WriteDecimal(out, value);
+  std::memcpy(out, kDigitPairs + 2 * value, 2);
+  return out + 2;
 }
 
 }  // namespace logtally
