@@ -13,10 +13,32 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The number of decimal digits of `value`.
+int DigitCount(uint32_t value) {
+  if (value < 100000) return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+  return value < 10000000 ? (value < 1000000 ? 6 : 7)
+                          : value < 100000000 ? 8 : value < 1000000000 ? 9 : 10;
+}
+
 int DigitCount(uint64_t value) {
-  int digits = 1;
-  for (uint64_t limit = 10; digits < 20 && value >= limit; limit *= 10) ++digits;
+  if (value <= UINT32_MAX) return DigitCount(uint32_t(value));
+  int digits = 10;
+  for (uint64_t limit = 10000000000u; digits < 20 && value >= limit; limit *= 10) ++digits;
   return digits;
+}
+
+// Writes the digits of `magnitude` so that they end at `end`, two at a time
+// from the right. Most values fit 32 bits, where the steps are cheaper.
+template <typename Unsigned>
+void WriteDigitsBefore(char* end, Unsigned magnitude) {
+  while (magnitude >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10)
+    std::memcpy(end - 2, kDigitPairs + 2 * magnitude, 2);
+  else
+    end[-1] = char('0' + magnitude);
 }
 
 }  // namespace
@@ -25,18 +47,10 @@ char* WriteDecimal(char* out, int64_t value) {
   uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
   if (value < 0) *out++ = '-';
   char* end = out + DigitCount(magnitude);
-  char* at = end;
-  while (magnitude >= 100) {
-    at -= 2;
-    std::memcpy(at, kDigitPairs + 2 * (magnitude % 100), 2);
-    magnitude /= 100;
-  }
-  if (magnitude >= 10) {
-    at -= 2;
-    std::memcpy(at, kDigitPairs + 2 * magnitude, 2);
-  } else {
-    *--at = char('0' + magnitude);
-  }
+  if (magnitude <= UINT32_MAX)
+    WriteDigitsBefore(end, uint32_t(magnitude));
+  else
+    WriteDigitsBefore(end, magnitude);
   return end;
 }
 
