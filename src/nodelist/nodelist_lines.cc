@@ -108,10 +108,12 @@ bool StartsNet(std::string_view line) {
 
 SystemName FinishSystemName(std::string_view field) {
   char name[kSystemNameWidth];
-  size_t n = field.size() < kSystemNameWidth ? field.size() : kSystemNameWidth;
-  for (size_t i = 0; i < kSystemNameWidth; ++i) {
-    unsigned char c = i < n ? static_cast<unsigned char>(field[i]) : ' ';
-    name[i] = (c == '_' || c < 0x20 || c == 0x7F) ? ' ' : char(c);
+  std::memset(name, ' ', kSystemNameWidth);
+  if (!field.empty()) std::memcpy(name, field.data(), std::min(field.size(), kSystemNameWidth));
+  // One pass over all 22 characters, the padding blanks included.
+  for (char& c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '_' || byte < 0x20 || byte == 0x7F) c = ' ';
   }
   return SystemName(std::string_view(name, kSystemNameWidth));
 }
