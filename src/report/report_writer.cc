@@ -60,19 +60,15 @@ class PageText {
     used_ += text.size();
     return *this;
   }
-  // An entry's field: its whole storage is copied in one fixed-size move
-  // and the line then takes only the field's text.
-  template <size_t N>
-  PageText& Field(const ShortString<N>& field) {
-    if (used_ + N > sizeof line_) return Text(field.view());
-    std::memcpy(line_ + used_, field.data(), N);
-    used_ += field.size();
-    return *this;
-  }
   PageText& EndLine() {
     Text(kLineEnd);
     Flush();
     return *this;
+  }
+  // A whole line, its line end included, after what is pending.
+  void Line(std::string_view line) {
+    Flush();
+    sink_.Append(line);
   }
 
  private:
@@ -94,6 +90,47 @@ class PageText {
   bool coloured_;
   PageSink& sink_;
   char line_[1024];
+  size_t used_ = 0;
+};
+
+// Room for any entry line: every field at its capacity, a colour sequence
+// before each, the blanks between them and the line end.
+constexpr size_t kColourBytes = 7;  // ESC "[1;36m"
+constexpr size_t kEntryLineBytes = 256;
+static_assert(sizeof(CallerEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
+static_assert(sizeof(MailSessionEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
+
+// Puts an entry's line together in a buffer of kEntryLineBytes, which holds
+// any such line whole, so nothing is checked on the way.
+class EntryLine {
+ public:
+  explicit EntryLine(bool coloured) : coloured_(coloured) {}
+
+  EntryLine& Color(std::string_view sequence) {
+    if (coloured_) Text(sequence);
+    return *this;
+  }
+  EntryLine& Text(std::string_view text) {
+    std::memcpy(line_ + used_, text.data(), text.size());
+    used_ += text.size();
+    return *this;
+  }
+  // The field's whole storage is copied in one fixed-size move, and the
+  // line then takes only the field's text.
+  template <size_t N>
+  EntryLine& Field(const ShortString<N>& field) {
+    std::memcpy(line_ + used_, field.data(), N);
+    used_ += field.size();
+    return *this;
+  }
+  std::string_view Finish() {
+    Text(kLineEnd);
+    return std::string_view(line_, used_);
+  }
+
+ private:
+  bool coloured_;
+  char line_[kEntryLineBytes];
   size_t used_ = 0;
 };
 
@@ -119,22 +156,26 @@ std::string TotalTime(int32_t seconds) {
 }
 
 void AppendCaller(PageText& page, const CallerEntry& entry) {
-  page.Color(kCyan).Field(entry.Name).Text(" ");
-  page.Color(kWhite).Field(entry.Line).Text("  ");
-  page.Color(kRed).Field(entry.BaudRate).Text("    ");
-  page.Color(kYellow).Field(entry.LogOn).Text("  ");
-  page.Field(entry.LogOff).Text("   ");
-  page.Color(kMagenta).Field(entry.Times).Text("  ");
-  page.Color(kYellow).Field(entry.Location).EndLine();
+  EntryLine line(page.coloured());
+  line.Color(kCyan).Field(entry.Name).Text(" ");
+  line.Color(kWhite).Field(entry.Line).Text("  ");
+  line.Color(kRed).Field(entry.BaudRate).Text("    ");
+  line.Color(kYellow).Field(entry.LogOn).Text("  ");
+  line.Field(entry.LogOff).Text("   ");
+  line.Color(kMagenta).Field(entry.Times).Text("  ");
+  line.Color(kYellow).Field(entry.Location);
+  page.Line(line.Finish());
 }
 
 void AppendSession(PageText& page, const MailSessionEntry& entry) {
-  page.Color(kCyan).Field(entry.Address).Text("  ");
-  page.Color(kMagenta).Field(entry.RemoteSystem).Text("  ");
-  page.Color(kWhite).Field(entry.Time).Text("  ");
-  page.Color(kRed).Field(entry.Duration).Text("  ");
-  page.Color(kYellow).Field(entry.Sent).Text("  ");
-  page.Field(entry.Received).EndLine();
+  EntryLine line(page.coloured());
+  line.Color(kCyan).Field(entry.Address).Text("  ");
+  line.Color(kMagenta).Field(entry.RemoteSystem).Text("  ");
+  line.Color(kWhite).Field(entry.Time).Text("  ");
+  line.Color(kRed).Field(entry.Duration).Text("  ");
+  line.Color(kYellow).Field(entry.Sent).Text("  ");
+  line.Field(entry.Received);
+  page.Line(line.Finish());
 }
 
 void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t received) {
