@@ -54,7 +54,24 @@ Status NodelistLineReader::Peek(int* byte) {
   return Status::Ok();
 }
 
+void NodelistLineReader::ReadLineInMemory(std::string_view* line, bool* got) {
+  *line = {};
+  *got = false;
+  if (pos_ == end_ || data_[pos_] == kCtrlZ) return;
+  *got = true;
+  size_t at = FindLineStop(data_, pos_, end_);
+  *line = std::string_view(reinterpret_cast<const char*>(data_) + pos_,
+                           std::min(at - pos_, line_.size()));
+  pos_ = at;
+  if (pos_ == end_ || data_[pos_] == kCtrlZ) return;
+  if (data_[pos_++] == '\r' && pos_ < end_ && data_[pos_] == '\n') ++pos_;
+}
+
 Status NodelistLineReader::ReadLine(std::string_view* line, bool* got) {
+  if (file_ == nullptr) {
+    ReadLineInMemory(line, got);
+    return Status::Ok();
+  }
   *line = {};
   *got = false;
   int c = 0;
@@ -113,7 +130,7 @@ SystemName FinishSystemName(std::string_view field) {
   // One pass over all 22 characters, the padding blanks included.
   for (char& c : name) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == '_' || byte < 0x20 || byte == 0x7F) c = ' ';
+    c = (byte == '_' || byte < 0x20 || byte == 0x7F) ? ' ' : c;
   }
   return SystemName(std::string_view(name, kSystemNameWidth));
 }
