@@ -177,8 +177,10 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
             nodes.emplace_back(uint16_t(number), FinishSystemName(name));
             return true;
           });
-      std::stable_sort(nodes.begin(), nodes.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      // A net's nodes are nearly always listed in order already.
+      auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
+      if (!std::is_sorted(nodes.begin(), nodes.end(), by_number))
+        std::stable_sort(nodes.begin(), nodes.end(), by_number);
       lines.first_node = uint32_t(node_numbers_.size());
       for (const auto& [number, name] : nodes) {
         if (lines.node_count != 0 && node_numbers_.back() == number) continue;
