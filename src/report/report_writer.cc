@@ -40,9 +40,16 @@ constexpr std::string_view kGreen = "\x1b[1;32m";
 constexpr std::string_view kBlinkingYellow = "\x1b[5;33m";
 constexpr std::string_view kPlainBlue = "\x1b[0;34m";
 
-// Writes one page a line at a time, with the colour sequences only in the
-// coloured file. A line is put together in a fixed buffer and handed to the
-// sink whole.
+// Room for any entry line: every field at its capacity, a colour sequence
+// before each, the blanks between them and the line end.
+constexpr size_t kColourBytes = 7;  // ESC "[1;36m"
+constexpr size_t kEntryLineBytes = 256;
+static_assert(sizeof(CallerEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
+static_assert(sizeof(MailSessionEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
+
+// Writes one page, with the colour sequences only in the coloured file. The
+// text is gathered in a buffer of a few kilobytes and handed to the sink
+// each time the buffer is nearly full, and at the end of the page.
 class PageText {
  public:
   PageText(ReportStyle style, PageSink& sink)
@@ -55,27 +62,25 @@ class PageText {
     return *this;
   }
   PageText& Text(std::string_view text) {
-    if (used_ + text.size() > sizeof line_) return LongText(text);
-    std::memcpy(line_ + used_, text.data(), text.size());
+    if (used_ + text.size() > sizeof text_) return LongText(text);
+    std::memcpy(text_ + used_, text.data(), text.size());
     used_ += text.size();
     return *this;
   }
-  PageText& EndLine() {
-    Text(kLineEnd);
-    Flush();
-    return *this;
+  PageText& EndLine() { return Text(kLineEnd); }
+  // Room for one entry line of up to kEntryLineBytes, at the end of the
+  // text; Added then takes the bytes written there.
+  char* EntryRoom() {
+    if (used_ + kEntryLineBytes > sizeof text_) Flush();
+    return text_ + used_;
   }
-  // A whole line, its line end included, after what is pending.
-  void Line(std::string_view line) {
-    Flush();
-    sink_.Append(line);
-  }
+  void Added(size_t bytes) { used_ += bytes; }
 
  private:
-  // Text that does not fit in what is left of the line buffer.
+  // Text that does not fit in what is left of the buffer.
   PageText& LongText(std::string_view text) {
     Flush();
-    if (text.size() > sizeof line_) {
+    if (text.size() > sizeof text_) {
       sink_.Append(text);
       return *this;
     }
@@ -83,28 +88,21 @@ class PageText {
   }
   void Flush() {
     if (used_ == 0) return;
-    sink_.Append(std::string_view(line_, used_));
+    sink_.Append(std::string_view(text_, used_));
     used_ = 0;
   }
 
   bool coloured_;
   PageSink& sink_;
-  char line_[1024];
+  char text_[4096];
   size_t used_ = 0;
 };
 
-// Room for any entry line: every field at its capacity, a colour sequence
-// before each, the blanks between them and the line end.
-constexpr size_t kColourBytes = 7;  // ESC "[1;36m"
-constexpr size_t kEntryLineBytes = 256;
-static_assert(sizeof(CallerEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
-static_assert(sizeof(MailSessionEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
-
-// Puts an entry's line together in a buffer of kEntryLineBytes, which holds
-// any such line whole, so nothing is checked on the way.
+// Puts an entry's line together in the room PageText::EntryRoom gives,
+// which holds any such line whole, so nothing is checked on the way.
 class EntryLine {
  public:
-  explicit EntryLine(bool coloured) : coloured_(coloured) {}
+  explicit EntryLine(PageText& page) : page_(page), line_(page.EntryRoom()), coloured_(page.coloured()) {}
 
   EntryLine& Color(std::string_view sequence) {
     if (coloured_) Text(sequence);
@@ -123,14 +121,16 @@ class EntryLine {
     used_ += field.size();
     return *this;
   }
-  std::string_view Finish() {
+  // Ends the line and adds it to the page.
+  void Finish() {
     Text(kLineEnd);
-    return std::string_view(line_, used_);
+    page_.Added(used_);
   }
 
  private:
+  PageText& page_;
+  char* line_;
   bool coloured_;
-  char line_[kEntryLineBytes];
   size_t used_ = 0;
 };
 
@@ -156,26 +156,24 @@ std::string TotalTime(int32_t seconds) {
 }
 
 void AppendCaller(PageText& page, const CallerEntry& entry) {
-  EntryLine line(page.coloured());
+  EntryLine line(page);
   line.Color(kCyan).Field(entry.Name).Text(" ");
   line.Color(kWhite).Field(entry.Line).Text("  ");
   line.Color(kRed).Field(entry.BaudRate).Text("    ");
   line.Color(kYellow).Field(entry.LogOn).Text("  ");
   line.Field(entry.LogOff).Text("   ");
   line.Color(kMagenta).Field(entry.Times).Text("  ");
-  line.Color(kYellow).Field(entry.Location);
-  page.Line(line.Finish());
+  line.Color(kYellow).Field(entry.Location).Finish();
 }
 
 void AppendSession(PageText& page, const MailSessionEntry& entry) {
-  EntryLine line(page.coloured());
+  EntryLine line(page);
   line.Color(kCyan).Field(entry.Address).Text("  ");
   line.Color(kMagenta).Field(entry.RemoteSystem).Text("  ");
   line.Color(kWhite).Field(entry.Time).Text("  ");
   line.Color(kRed).Field(entry.Duration).Text("  ");
   line.Color(kYellow).Field(entry.Sent).Text("  ");
-  line.Field(entry.Received);
-  page.Line(line.Finish());
+  line.Field(entry.Received).Finish();
 }
 
 void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t received) {
