@@ -19,6 +19,7 @@ namespace {
 // a mask and a compare.
 class RecordDate {
  public:
+  // `yymmdd` is today's date as FormatToday makes it: six characters.
   explicit RecordDate(std::string_view yymmdd) {
     uint8_t date[8] = {};
     uint8_t mask[8] = {};

@@ -43,7 +43,16 @@ TEST(DecimalTextTest, AgreesWithLongToText) {
 TEST(DecimalTextTest, SixtyFourBitEnds) {
   const int64_t lowest = std::numeric_limits<int64_t>::min();
   const int64_t highest = std::numeric_limits<int64_t>::max();
-  for (int64_t v : {lowest, lowest + 1, highest, int64_t(4294967296), int64_t(-4294967296)}) {
+  std::vector<int64_t> values = {lowest, lowest + 1, highest, int64_t(4294967295),
+                                 int64_t(4294967296), int64_t(-4294967296)};
+  for (int64_t power = 10000000000;; power *= 10) {  // 10^10 to 10^18
+    for (int64_t v : {power - 1, power, power + 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+    if (power == 1000000000000000000) break;
+  }
+  for (int64_t v : values) {
     std::string got = Decimal(v);
     EXPECT_EQ(got, std::to_string(v));
     EXPECT_LE(got.size(), kMaxDecimalChars);
