@@ -36,6 +36,12 @@ class RecordDate {
     std::memcpy(&head, record, 8);
     return (head & mask_) == date_ && record[0] >= 6;
   }
+  // The offset of the first record dated today at `at` or after it in
+  // `block` (whole records of `record_size` bytes), or the block's size.
+  size_t Next(std::span<const uint8_t> block, size_t at, size_t record_size) const {
+    while (at < block.size() && !Matches(block.data() + at)) at += record_size;
+    return at;
+  }
 
  private:
   uint64_t date_ = 0;
@@ -87,9 +93,10 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
     std::span<const uint8_t> block;
     if (Status s = reader.NextRecords(&block); !s.ok()) return s;
     if (block.empty()) break;
-    for (size_t at = 0; at < block.size(); at += d.record_size) {
-      if (!today.Matches(block.data() + at)) continue;
-      MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, d.record_size));
+    const size_t size = d.record_size;
+    for (size_t at = today.Next(block, 0, size); at < block.size();
+         at = today.Next(block, at + size, size)) {
+      MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
       MailSessionEntry& entry = d.list->AppendEntry();
       FormatMailSession(fields, d.outbound, &entry);
       SystemName name;
