@@ -64,9 +64,10 @@ class ActivityList {
   }
   // A cleared entry at the end of the list, for the caller to fill.
   Entry& AppendEntry() {
+    // A chunk's entries are made empty (every field of length 0, its bytes
+    // left as they are) and each is handed out once.
     if (size_ == chunks_.size() * kChunkEntries)
-      chunks_.push_back(std::make_unique<Entry[]>(kChunkEntries));
-    // A chunk's entries are made empty and each is handed out once.
+      chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kChunkEntries));
     return chunks_.back()[size_++ % kChunkEntries];
   }
   // Ends the list; the terminator stays empty.

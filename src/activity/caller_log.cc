@@ -1,11 +1,12 @@
 #include "activity/caller_log.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/record_codec.h"
 #include "platform/record_reader.h"
-#include "report/text_helpers.h"
+#include "report/decimal_text.h"
 #include "run/open_with_retries.h"
 
 namespace logtally {
@@ -26,14 +27,37 @@ constexpr size_t kTimeCapacity = 5;
 constexpr size_t kAttributeAt = 117;
 constexpr uint8_t kHiddenCaller = 0x01;
 
-// The text with every control byte (0x00 to 0x1F, 0x7F) made a blank.
-std::string Displayable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
-  }
-  return out;
+// A byte as shown: each control byte (0x00 to 0x1F, 0x7F) made a blank.
+char Displayable(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F ? ' ' : c;
+}
+
+// The text with its control bytes made blanks, cut to N characters.
+template <size_t N>
+void ShownText(std::string_view text, ShortString<N>* field) {
+  char out[N];
+  size_t length = text.size() < N ? text.size() : N;
+  for (size_t i = 0; i < length; ++i) out[i] = Displayable(text[i]);
+  field->Assign(std::string_view(out, length));
+}
+
+// The text with its control bytes made blanks, padded with blanks to N
+// characters and cut to N (PadRight, then the field's cut).
+template <size_t N>
+void ShownTextPadded(std::string_view text, ShortString<N>* field) {
+  char out[N];
+  std::memset(out, ' ', N);
+  size_t length = text.size() < N ? text.size() : N;
+  for (size_t i = 0; i < length; ++i) out[i] = Displayable(text[i]);
+  field->Assign(std::string_view(out, N));
+}
+
+// A number's decimal text padded with blanks to N and cut to N.
+template <size_t N>
+void NumberPadded(int64_t value, ShortString<N>* field) {
+  char digits[kMaxDecimalChars];
+  ShownTextPadded(std::string_view(digits, size_t(WriteDecimal(digits, value) - digits)), field);
 }
 
 }  // namespace
@@ -48,14 +72,17 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
   if (exclude_sysop != 0 && exclude_sysop != 1) return std::nullopt;
 
   CallerEntry entry;
-  entry.Line = PadRight(LongToText(DecodeU8(record, kLineAt)), 3);
-  entry.Name = PadRight(Displayable(name), 21);
-  entry.Location = PadRight(Displayable(DecodeText(record, kLocationAt, kLocationCapacity)), 21);
+  NumberPadded(DecodeU8(record, kLineAt), &entry.Line);
+  ShownTextPadded(name, &entry.Name);
+  ShownTextPadded(DecodeText(record, kLocationAt, kLocationCapacity), &entry.Location);
   uint16_t speed = DecodeU16(record, kSpeedAt);
-  entry.BaudRate = speed == 0 ? std::string("Local  ") : PadRight(LongToText(speed), 6);
-  entry.Times = PadRight(LongToText(DecodeI32(record, kTimesAt)), 4);
-  entry.LogOn = Displayable(DecodeText(record, kLogOnAt, kTimeCapacity));
-  entry.LogOff = Displayable(DecodeText(record, kLogOffAt, kTimeCapacity));
+  if (speed == 0)
+    entry.BaudRate = "Local  ";
+  else
+    NumberPadded(speed, &entry.BaudRate);
+  NumberPadded(DecodeI32(record, kTimesAt), &entry.Times);
+  ShownText(DecodeText(record, kLogOnAt, kTimeCapacity), &entry.LogOn);
+  ShownText(DecodeText(record, kLogOffAt, kTimeCapacity), &entry.LogOff);
   return entry;
 }
 

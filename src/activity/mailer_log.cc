@@ -5,6 +5,7 @@
 
 #include "platform/record_codec.h"
 #include "platform/record_reader.h"
+#include "report/decimal_text.h"
 #include "report/text_helpers.h"
 #include "run/open_with_retries.h"
 
@@ -12,49 +13,52 @@ namespace logtally {
 
 namespace {
 
-// The record's date text (a length byte above 6 taken as 6) equals `date`.
-bool IsDated(std::span<const uint8_t> record, std::string_view date) {
-  size_t length = record[0] < 6 ? record[0] : 6;
-  if (length != date.size()) return false;
-  if (length == 6) return std::memcmp(record.data() + 1, date.data(), 6) == 0;
-  return std::memcmp(record.data() + 1, date.data(), length) == 0;
-}
+// Today's date as a record's first bytes hold it: a length byte of 6 or
+// more (above 6 taken as 6) and the six characters "yymmdd". The test
+// compares those bytes as one word, so a record of another day costs a load,
+// a mask and a compare.
+class RecordDate {
+ public:
+  // `yymmdd` is today's date as FormatToday makes it: six characters.
+  explicit RecordDate(std::string_view yymmdd) {
+    uint8_t date[8] = {};
+    uint8_t mask[8] = {};
+    for (size_t i = 0; i < 6; ++i) {
+      date[1 + i] = uint8_t(yymmdd[i]);
+      mask[1 + i] = 0xFF;
+    }
+    std::memcpy(&date_, date, 8);
+    std::memcpy(&mask_, mask, 8);
+  }
+  // `record` holds at least 8 bytes.
+  bool Matches(const uint8_t* record) const {
+    uint64_t head;
+    std::memcpy(&head, record, 8);
+    return (head & mask_) == date_ && record[0] >= 6;
+  }
+  // The offset of the first record dated today at `at` or after it in
+  // `block` (whole records of `record_size` bytes), or the block's size.
+  size_t Next(std::span<const uint8_t> block, size_t at, size_t record_size) const {
+    while (at < block.size() && !Matches(block.data() + at)) at += record_size;
+    return at;
+  }
 
-// Decimal digits of `value` at `out`, "-" first when negative, as LongToText
-// writes them. Returns the end.
-char* Decimal(char* out, int64_t value) {
-  char digits[24];
-  int n = 0;
-  uint64_t magnitude = value < 0 ? uint64_t(-value) : uint64_t(value);
-  do {
-    digits[n++] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *out++ = '-';
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
-
-// Two digits at least: "0" before a value below 10.
-char* TwoDigits(char* out, uint16_t value) {
-  if (value < 10) *out++ = '0';
-  return Decimal(out, value);
-}
+ private:
+  uint64_t date_ = 0;
+  uint64_t mask_ = 0;
+};
 
 int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
 
-// The text blanks-padded on the left to `width`, or its first `width`
-// characters when it is longer (PadLeft, then the field's cut).
+// The decimal text of `value` blank-padded on the left to N characters, or
+// its first N characters when it is longer (PadLeft, then the field's cut).
 template <size_t N>
-void RightAligned(std::string_view text, ShortString<N>* field) {
-  char out[N];
-  if (text.size() >= N) {
-    field->Assign(text.substr(0, N));
-    return;
-  }
-  std::memset(out, ' ', N - text.size());
-  std::memcpy(out + N - text.size(), text.data(), text.size());
-  field->Assign(std::string_view(out, N));
+void RightAligned(int32_t value, ShortString<N>* field) {
+  char text[N + kMaxDecimalChars];
+  std::memset(text, ' ', N);
+  char* digits = text + N;
+  char* end = WriteDecimal(digits, value);
+  field->Assign(std::string_view(end - digits >= ptrdiff_t(N) ? digits : end - N, N));
 }
 
 struct Direction {
@@ -84,15 +88,15 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
     return s;
   }
   if (record.empty()) return Status::Ok();
-  const std::string today = FormatToday("yymmdd", platform.clock.Today());
+  const RecordDate today(FormatToday("yymmdd", platform.clock.Today()));
   for (;;) {
     std::span<const uint8_t> block;
     if (Status s = reader.NextRecords(&block); !s.ok()) return s;
     if (block.empty()) break;
-    for (size_t at = 0; at < block.size(); at += d.record_size) {
-      record = block.subspan(at, d.record_size);
-      if (!IsDated(record, today)) continue;
-      MailLogRecord fields = DecodeMailLogRecord(record);
+    const size_t size = d.record_size;
+    for (size_t at = today.Next(block, 0, size); at < block.size();
+         at = today.Next(block, at + size, size)) {
+      MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
       MailSessionEntry& entry = d.list->AppendEntry();
       FormatMailSession(fields, d.outbound, &entry);
       SystemName name;
@@ -130,22 +134,22 @@ namespace {
 char* DurationDigits(char* out, int32_t seconds) {
   uint16_t minutes_total = uint16_t(uint32_t(seconds / 60));
   uint16_t rest = uint16_t(uint32_t(seconds % 60));
-  out = TwoDigits(out, uint16_t(minutes_total / 60));
+  out = WriteTwoDigits(out, uint16_t(minutes_total / 60));
   *out++ = ':';
-  out = TwoDigits(out, uint16_t(minutes_total % 60));
+  out = WriteTwoDigits(out, uint16_t(minutes_total % 60));
   *out++ = '.';
-  return TwoDigits(out, rest);
+  return WriteTwoDigits(out, rest);
 }
 
 char* AddressDigits(char* out, const MailLogRecord& r, bool outbound) {
-  out = Decimal(out, outbound ? Absolute(r.zone) : r.zone);
+  out = WriteDecimal(out, outbound ? Absolute(r.zone) : r.zone);
   *out++ = ':';
-  out = Decimal(out, outbound ? Absolute(r.net) : r.net);
+  out = WriteDecimal(out, outbound ? Absolute(r.net) : r.net);
   *out++ = '/';
-  out = Decimal(out, outbound ? Absolute(r.node) : r.node);
+  out = WriteDecimal(out, outbound ? Absolute(r.node) : r.node);
   if (r.point != 0) {
     *out++ = '.';
-    out = Decimal(out, r.point);
+    out = WriteDecimal(out, r.point);
   }
   return out;
 }
@@ -179,9 +183,8 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   entry->Time = std::string_view(time, n);
   char duration[24];
   entry->Duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
-  char digits[16];
-  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.received) - digits)), &entry->Received);
-  RightAligned(std::string_view(digits, size_t(Decimal(digits, r.sent) - digits)), &entry->Sent);
+  RightAligned(r.received, &entry->Received);
+  RightAligned(r.sent, &entry->Sent);
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,

@@ -8,8 +8,28 @@
 namespace logtally {
 
 namespace {
+
 constexpr int kCtrlZ = 0x1A;
+// How far one step of the search for a line's end looks ahead: a little
+// more than most nodelist lines, so that a file with no CR (or no LF) at all
+// is never searched to its end for each line.
+constexpr size_t kSearchStep = 256;
+
+// The position in [from, to) of the first CR, LF or Ctrl-Z byte, or `to`.
+size_t FindLineStop(const uint8_t* data, size_t from, size_t to) {
+  while (from < to) {
+    size_t stop = to - from < kSearchStep ? to : from + kSearchStep;
+    for (int byte : {int('\n'), int('\r'), kCtrlZ}) {
+      const void* found = std::memchr(data + from, byte, stop - from);
+      if (found != nullptr) stop = size_t(static_cast<const uint8_t*>(found) - data);
+    }
+    if (stop < to && (data[stop] == '\n' || data[stop] == '\r' || data[stop] == kCtrlZ)) return stop;
+    from = stop;
+  }
+  return to;
 }
+
+}  // namespace
 
 NodelistLineReader::NodelistLineReader(InputFile& file, size_t buffer_bytes)
     : file_(&file), buffer_(buffer_bytes == 0 ? 1 : buffer_bytes) {
@@ -34,7 +54,24 @@ Status NodelistLineReader::Peek(int* byte) {
   return Status::Ok();
 }
 
+void NodelistLineReader::ReadLineInMemory(std::string_view* line, bool* got) {
+  *line = {};
+  *got = false;
+  if (pos_ == end_ || data_[pos_] == kCtrlZ) return;
+  *got = true;
+  size_t at = FindLineStop(data_, pos_, end_);
+  *line = std::string_view(reinterpret_cast<const char*>(data_) + pos_,
+                           std::min(at - pos_, line_.size()));
+  pos_ = at;
+  if (pos_ == end_ || data_[pos_] == kCtrlZ) return;
+  if (data_[pos_++] == '\r' && pos_ < end_ && data_[pos_] == '\n') ++pos_;
+}
+
 Status NodelistLineReader::ReadLine(std::string_view* line, bool* got) {
+  if (file_ == nullptr) {
+    ReadLineInMemory(line, got);
+    return Status::Ok();
+  }
   *line = {};
   *got = false;
   int c = 0;
@@ -44,8 +81,7 @@ Status NodelistLineReader::ReadLine(std::string_view* line, bool* got) {
   size_t length = 0;
   for (;;) {
     // Take the bytes up to the next line end or Ctrl-Z in one sweep.
-    size_t at = pos_;
-    while (at < end_ && data_[at] != '\r' && data_[at] != '\n' && data_[at] != kCtrlZ) ++at;
+    size_t at = FindLineStop(data_, pos_, end_);
     if (length < line_.size()) {
       size_t keep = std::min(at - pos_, line_.size() - length);
       std::memcpy(line_.data() + length, data_ + pos_, keep);
@@ -89,10 +125,12 @@ bool StartsNet(std::string_view line) {
 
 SystemName FinishSystemName(std::string_view field) {
   char name[kSystemNameWidth];
-  size_t n = field.size() < kSystemNameWidth ? field.size() : kSystemNameWidth;
-  for (size_t i = 0; i < kSystemNameWidth; ++i) {
-    unsigned char c = i < n ? static_cast<unsigned char>(field[i]) : ' ';
-    name[i] = (c == '_' || c < 0x20 || c == 0x7F) ? ' ' : char(c);
+  std::memset(name, ' ', kSystemNameWidth);
+  if (!field.empty()) std::memcpy(name, field.data(), std::min(field.size(), kSystemNameWidth));
+  // One pass over all 22 characters, the padding blanks included.
+  for (char& c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    c = (byte == '_' || byte < 0x20 || byte == 0x7F) ? ' ' : c;
   }
   return SystemName(std::string_view(name, kSystemNameWidth));
 }

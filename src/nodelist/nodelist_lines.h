@@ -37,6 +37,8 @@ class NodelistLineReader {
   Status ReadLine(std::string_view* line, bool* got);
 
  private:
+  // ReadLine for bytes held in memory: the line is a view of them.
+  void ReadLineInMemory(std::string_view* line, bool* got);
   // The next byte, or -1 at the end of the bytes.
   Status Peek(int* byte);
   Status Refill();

@@ -9,18 +9,7 @@ namespace logtally {
 struct SystemNameLookup::NodelistText {
   std::string path;
   bool opened = false;
-  bool whole = false;  // read whole: its nets are in nets_
-};
-
-// The indexed line of one entry and the node lines of its net, taken from a
-// file read whole, with their names ready.
-struct SystemNameLookup::NetLines {
-  bool net_ok = false;  // the indexed line's number field converts
-  int16_t net = 0;
-  SystemName net_name;
-  // The node lines by number, the first line of a number only.
-  std::vector<uint16_t> numbers;
-  std::vector<SystemName> names;
+  bool whole = false;  // read whole: its nets are in net_lines_
 };
 
 namespace {
@@ -70,7 +59,7 @@ SystemNameLookup::SystemNameLookup(const Platform& platform, const NodelistIndex
     : platform_(platform),
       index_(index),
       whole_file_limit_(whole_file_limit),
-      nets_(index.Listed().size(), nullptr),
+      net_of_entry_(index.Listed().size(), kNoNet),
       no_nodes_(index.Listed().size(), false) {
   std::unordered_map<uint32_t, uint32_t> first = FirstMatches(index.Listed());
   size_t slots = 16;
@@ -159,21 +148,21 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
   for (int k = 1; k <= NodelistFileTable::kEntries; ++k)
     same[size_t(k)] = !index_.Files.Entry(k).empty() && UpperCase(Path(k)) == key;
   std::span<const NodeIndexEntry> listed = index_.Listed();
-  std::unordered_map<int32_t, const NetLines*> by_offset;
+  std::unordered_map<int32_t, int32_t> by_offset;
   for (uint64_t held : first_match_) {
     if (held == 0) continue;
     size_t position = size_t(uint32_t(held) - 1);
     const NodeIndexEntry& entry = listed[position];
-    if (!same[entry.FileNumber] || entry.LineOffset < 0 || nets_[position] != nullptr) continue;
+    if (!same[entry.FileNumber] || entry.LineOffset < 0 || net_of_entry_[position] != kNoNet)
+      continue;
     if (auto shared = by_offset.find(entry.LineOffset); shared != by_offset.end()) {
-      nets_[position] = shared->second;
+      net_of_entry_[position] = shared->second;
       continue;
     }
-    auto net = std::make_unique<NetLines>();
+    NetLines lines;
     size_t offset = size_t(entry.LineOffset);
     if (offset < bytes.size()) {
       NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
-      NetLines& lines = *net;
       std::vector<std::pair<uint16_t, SystemName>> nodes;
       // Reading bytes in memory cannot fail.
       (void)ScanNet(
@@ -188,19 +177,23 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
             nodes.emplace_back(uint16_t(number), FinishSystemName(name));
             return true;
           });
-      std::stable_sort(nodes.begin(), nodes.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      // A net's nodes are nearly always listed in order already.
+      auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
+      if (!std::is_sorted(nodes.begin(), nodes.end(), by_number))
+        std::stable_sort(nodes.begin(), nodes.end(), by_number);
+      lines.first_node = uint32_t(node_numbers_.size());
       for (const auto& [number, name] : nodes) {
-        if (!lines.numbers.empty() && lines.numbers.back() == number) continue;
-        lines.numbers.push_back(number);
-        lines.names.push_back(name);
+        if (lines.node_count != 0 && node_numbers_.back() == number) continue;
+        node_numbers_.push_back(number);
+        node_names_.push_back(name);
+        ++lines.node_count;
       }
-      lines.numbers.shrink_to_fit();
-      lines.names.shrink_to_fit();
     }
-    nets_[position] = by_offset[entry.LineOffset] = net.get();
-    net_store_.push_back(std::move(net));
+    net_of_entry_[position] = by_offset[entry.LineOffset] = int32_t(net_lines_.size());
+    net_lines_.push_back(lines);
   }
+  node_numbers_.shrink_to_fit();
+  node_names_.shrink_to_fit();
 }
 
 Status SystemNameLookup::SearchFile(size_t position, const NodelistText& text, int16_t net,
@@ -254,15 +247,18 @@ Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t nod
     return Status::Ok();
   }
 
-  const NetLines* lines = nets_[size_t(position)];
-  if (lines == nullptr) return Status::Ok();
+  int32_t net_number = net_of_entry_[size_t(position)];
+  if (net_number == kNoNet) return Status::Ok();
+  const NetLines& lines = net_lines_[size_t(net_number)];
   if (node == 0) {
-    if (lines->net_ok && lines->net == net) *name = lines->net_name;
+    if (lines.net_ok && lines.net == net) *name = lines.net_name;
     return Status::Ok();
   }
-  auto found = std::lower_bound(lines->numbers.begin(), lines->numbers.end(), uint16_t(node));
-  if (found != lines->numbers.end() && *found == uint16_t(node))
-    *name = lines->names[size_t(found - lines->numbers.begin())];
+  auto first = node_numbers_.begin() + lines.first_node;
+  auto last = first + lines.node_count;
+  auto found = std::lower_bound(first, last, uint16_t(node));
+  if (found != last && *found == uint16_t(node))
+    *name = node_names_[size_t(found - node_numbers_.begin())];
   return Status::Ok();
 }
 

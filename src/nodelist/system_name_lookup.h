@@ -56,7 +56,18 @@ class SystemNameLookup {
 
  private:
   struct NodelistText;
-  struct NetLines;
+  // The indexed line of one entry and the node lines of its net, taken from
+  // a file read whole, with their names ready. Its nodes are
+  // node_numbers_/node_names_ [first_node, first_node + node_count), sorted
+  // by number, the first line of a number only.
+  struct NetLines {
+    bool net_ok = false;  // the indexed line's number field converts
+    int16_t net = 0;
+    SystemName net_name;
+    uint32_t first_node = 0;
+    uint32_t node_count = 0;
+  };
+  static constexpr int32_t kNoNet = -1;
 
   // The path of nodelist file k.
   std::string Path(int file_number) const;
@@ -81,9 +92,13 @@ class SystemNameLookup {
   // Nodelist files by upper-case path, and by file number once used.
   std::unordered_map<std::string, std::unique_ptr<NodelistText>> files_;
   std::array<NodelistText*, NodelistFileTable::kEntries + 1> by_number_{};
-  // Scanned nets, by entry position; entries at the same line share one.
-  std::vector<std::unique_ptr<NetLines>> net_store_;
-  std::vector<const NetLines*> nets_;
+  // Scanned nets, and for each entry position the one of its line (entries
+  // at the same line share one) or kNoNet. The node lines of all nets lie
+  // side by side in two arrays, so that a lookup touches little memory.
+  std::vector<NetLines> net_lines_;
+  std::vector<int32_t> net_of_entry_;
+  std::vector<uint16_t> node_numbers_;
+  std::vector<SystemName> node_names_;
   // Results for addresses in files that are not held whole, and the
   // entries found there to have no node lines at all.
   std::unordered_map<uint64_t, SystemName> searched_;

@@ -135,6 +135,9 @@ class Console {
   virtual void RestoreCursor() = 0;
   // One line of diagnostics (UTF-8), on standard error.
   virtual void ErrorLine(std::string_view line) = 0;
+  // True when the display shows no colours: windows then take their
+  // monochrome colour set.
+  virtual bool Monochrome() const { return false; }
 };
 
 // The whole platform, handed down by reference.

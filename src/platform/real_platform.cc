@@ -31,7 +31,9 @@ RealPlatform::RealPlatform() : saved_signals_(std::make_unique<SavedSignals>()) 
   bool terminal = ::isatty(STDOUT_FILENO) == 1 && !term.empty() && term != "dumb";
   if (terminal) {
     std::string no_color = env_.Get("NO_COLOR").value_or("");
-    console_ = std::make_unique<TerminalConsole>(STDOUT_FILENO, STDERR_FILENO, no_color.empty());
+    console_ = std::make_unique<TerminalConsole>(
+        STDOUT_FILENO, STDERR_FILENO, TerminalCaps::FromTerminfo(term),
+        no_color.empty() ? ColorMode::kColor : ColorMode::kNoColor);
   } else {
     console_ = std::make_unique<PlainConsole>(STDOUT_FILENO, STDERR_FILENO);
   }

@@ -27,22 +27,29 @@ constexpr std::string_view kMailHeader =
     "Net/Node        System                  Time   Duration        Sent    Received";
 constexpr std::string_view kTotalsLabel = "Totals for Today:                              ";
 
-// The colour sequences of the report, made once: a page of a busy day
-// writes hundreds of thousands of them.
-std::string_view ColorSequence(uint8_t a, uint8_t b) {
-  static std::string cache[8][64];
-  if (a >= 8 || b >= 64) {
-    static std::string other;
-    other = AnsiColor(a, b);
-    return other;
-  }
-  std::string& sequence = cache[a][b];
-  if (sequence.empty()) sequence = AnsiColor(a, b);
-  return sequence;
-}
+// The colour sequences of the report, ESC "[" A ";" B "m" as AnsiColor
+// makes them, spelt out once: a page of a busy day writes hundreds of
+// thousands of them.
+constexpr std::string_view kCyan = "\x1b[1;36m";
+constexpr std::string_view kWhite = "\x1b[1;37m";
+constexpr std::string_view kRed = "\x1b[1;31m";
+constexpr std::string_view kYellow = "\x1b[1;33m";
+constexpr std::string_view kMagenta = "\x1b[1;35m";
+constexpr std::string_view kBlue = "\x1b[1;34m";
+constexpr std::string_view kGreen = "\x1b[1;32m";
+constexpr std::string_view kBlinkingYellow = "\x1b[5;33m";
+constexpr std::string_view kPlainBlue = "\x1b[0;34m";
 
-// Writes one page a line at a time, with the colour sequences only in the
-// coloured file.
+// Room for any entry line: every field at its capacity, a colour sequence
+// before each, the blanks between them and the line end.
+constexpr size_t kColourBytes = 7;  // ESC "[1;36m"
+constexpr size_t kEntryLineBytes = 256;
+static_assert(sizeof(CallerEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
+static_assert(sizeof(MailSessionEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
+
+// Writes one page, with the colour sequences only in the coloured file. The
+// text is gathered in a buffer of a few kilobytes and handed to the sink
+// each time the buffer is nearly full, and at the end of the page.
 class PageText {
  public:
   PageText(ReportStyle style, PageSink& sink)
@@ -50,36 +57,80 @@ class PageText {
   ~PageText() { Flush(); }
 
   bool coloured() const { return coloured_; }
-  PageText& Color(uint8_t a, uint8_t b) {
-    if (coloured_) Text(ColorSequence(a, b));
+  PageText& Color(std::string_view sequence) {
+    if (coloured_) Text(sequence);
     return *this;
   }
   PageText& Text(std::string_view text) {
-    if (used_ + text.size() > sizeof line_) Flush();
-    if (text.size() > sizeof line_) {
-      sink_.Append(text);
-    } else {
-      std::memcpy(line_ + used_, text.data(), text.size());
-      used_ += text.size();
-    }
+    if (used_ + text.size() > sizeof text_) return LongText(text);
+    std::memcpy(text_ + used_, text.data(), text.size());
+    used_ += text.size();
     return *this;
   }
-  PageText& EndLine() {
-    Text(kLineEnd);
-    Flush();
-    return *this;
+  PageText& EndLine() { return Text(kLineEnd); }
+  // Room for one entry line of up to kEntryLineBytes, at the end of the
+  // text; Added then takes the bytes written there.
+  char* EntryRoom() {
+    if (used_ + kEntryLineBytes > sizeof text_) Flush();
+    return text_ + used_;
   }
+  void Added(size_t bytes) { used_ += bytes; }
 
  private:
+  // Text that does not fit in what is left of the buffer.
+  PageText& LongText(std::string_view text) {
+    Flush();
+    if (text.size() > sizeof text_) {
+      sink_.Append(text);
+      return *this;
+    }
+    return Text(text);
+  }
   void Flush() {
     if (used_ == 0) return;
-    sink_.Append(std::string_view(line_, used_));
+    sink_.Append(std::string_view(text_, used_));
     used_ = 0;
   }
 
   bool coloured_;
   PageSink& sink_;
-  char line_[1024];
+  char text_[4096];
+  size_t used_ = 0;
+};
+
+// Puts an entry's line together in the room PageText::EntryRoom gives,
+// which holds any such line whole, so nothing is checked on the way.
+class EntryLine {
+ public:
+  explicit EntryLine(PageText& page) : page_(page), line_(page.EntryRoom()), coloured_(page.coloured()) {}
+
+  EntryLine& Color(std::string_view sequence) {
+    if (coloured_) Text(sequence);
+    return *this;
+  }
+  EntryLine& Text(std::string_view text) {
+    std::memcpy(line_ + used_, text.data(), text.size());
+    used_ += text.size();
+    return *this;
+  }
+  // The field's whole storage is copied in one fixed-size move, and the
+  // line then takes only the field's text.
+  template <size_t N>
+  EntryLine& Field(const ShortString<N>& field) {
+    std::memcpy(line_ + used_, field.data(), N);
+    used_ += field.size();
+    return *this;
+  }
+  // Ends the line and adds it to the page.
+  void Finish() {
+    Text(kLineEnd);
+    page_.Added(used_);
+  }
+
+ private:
+  PageText& page_;
+  char* line_;
+  bool coloured_;
   size_t used_ = 0;
 };
 
@@ -105,26 +156,28 @@ std::string TotalTime(int32_t seconds) {
 }
 
 void AppendCaller(PageText& page, const CallerEntry& entry) {
-  page.Color(1, 36).Text(entry.Name).Text(" ");
-  page.Color(1, 37).Text(entry.Line).Text("  ");
-  page.Color(1, 31).Text(entry.BaudRate).Text("    ");
-  page.Color(1, 33).Text(entry.LogOn).Text("  ");
-  page.Text(entry.LogOff).Text("   ");
-  page.Color(1, 35).Text(entry.Times).Text("  ");
-  page.Color(1, 33).Text(entry.Location).EndLine();
+  EntryLine line(page);
+  line.Color(kCyan).Field(entry.Name).Text(" ");
+  line.Color(kWhite).Field(entry.Line).Text("  ");
+  line.Color(kRed).Field(entry.BaudRate).Text("    ");
+  line.Color(kYellow).Field(entry.LogOn).Text("  ");
+  line.Field(entry.LogOff).Text("   ");
+  line.Color(kMagenta).Field(entry.Times).Text("  ");
+  line.Color(kYellow).Field(entry.Location).Finish();
 }
 
 void AppendSession(PageText& page, const MailSessionEntry& entry) {
-  page.Color(1, 36).Text(entry.Address).Text("  ");
-  page.Color(1, 35).Text(entry.RemoteSystem).Text("  ");
-  page.Color(1, 37).Text(entry.Time).Text("  ");
-  page.Color(1, 31).Text(entry.Duration).Text("  ");
-  page.Color(1, 33).Text(entry.Sent).Text("  ");
-  page.Text(entry.Received).EndLine();
+  EntryLine line(page);
+  line.Color(kCyan).Field(entry.Address).Text("  ");
+  line.Color(kMagenta).Field(entry.RemoteSystem).Text("  ");
+  line.Color(kWhite).Field(entry.Time).Text("  ");
+  line.Color(kRed).Field(entry.Duration).Text("  ");
+  line.Color(kYellow).Field(entry.Sent).Text("  ");
+  line.Field(entry.Received).Finish();
 }
 
 void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t received) {
-  page.Color(1, 34).Text(kTotalsLabel).Color(1, 37);
+  page.Color(kBlue).Text(kTotalsLabel).Color(kWhite);
   page.Text(TotalTime(seconds)).Text("  ").Text(PadLeft(LongToText(sent), 10)).Text("  ");
   page.Text(PadLeft(LongToText(received), 10)).EndLine().EndLine();
 }
@@ -145,7 +198,7 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
 
   // A: the title, and in the coloured file its LF CR ending.
   if (page.coloured()) {
-    page.Text(AnsiClearScreen()).Color(1, 33).Text(inputs.report_title).Text(kVersion);
+    page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
     page.Text("\n\r").EndLine();
   } else {
     page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
@@ -155,15 +208,15 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
   ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) +
                                 std::string(inputs.system_name));
   char rule = page.coloured() ? kBoxRule : kPlainRule;
-  page.Color(1, 37).Text(CenterText(heading, kPageWidth)).EndLine();
-  page.Color(1, 31)
+  page.Color(kWhite).Text(CenterText(heading, kPageWidth)).EndLine();
+  page.Color(kRed)
       .Text(CenterTextFill(RepeatChar(rule, uint8_t(heading.size())), ' ', kPageWidth))
       .EndLine();
   page.EndLine();
 
   // E, F: the column header and the rule below it.
-  page.Color(1, 32).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
-  page.Color(1, 32).Text(RepeatChar(rule, kPageWidth)).EndLine();
+  page.Color(kGreen).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
+  page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
 
   // G to J: the entries, the totals and the count.
   uint32_t count = 0;
@@ -182,12 +235,12 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
     AppendTotals(page, lists.InboundSeconds, lists.InboundSent, lists.InboundReceived);
     count = lists.InboundCount;
   }
-  page.Color(1, 35).Text("Total of ").Color(1, 37).Text(std::to_string(count));
-  page.Color(1, 35).Text(" call(s) today.").EndLine();
+  page.Color(kMagenta).Text("Total of ").Color(kWhite).Text(std::to_string(count));
+  page.Color(kMagenta).Text(" call(s) today.").EndLine();
   page.EndLine();
 
   // L, M: the prompt with its Ctrl-A, and the plain file's empty lines.
-  page.Color(1, 34).Text("Press ").Color(5, 33).Text("[ENTER]").Color(0, 34).Color(1, 34);
+  page.Color(kBlue).Text("Press ").Color(kBlinkingYellow).Text("[ENTER]").Color(kPlainBlue).Color(kBlue);
   page.Text(" To Continue:\x01").EndLine();
   if (!page.coloured()) {
     int empty_lines = page_number == 1 ? 4 : page_number == 2 ? 2 : 0;
@@ -196,6 +249,11 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
 }
 
 void ReportBuffer::Append(std::string_view bytes) {
+  if (status_.ok() && used_ + bytes.size() < kReportBufferSize) {  // a line that fits
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
   while (!bytes.empty() && status_.ok()) {
     size_t room = kReportBufferSize - used_;
     size_t take = bytes.size() < room ? bytes.size() : room;

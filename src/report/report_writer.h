@@ -40,7 +40,7 @@ class PageSink {
 };
 
 // Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
-// of one report file into `sink`, a line or less at a time. The entry fields
+// of one report file into `sink`, in pieces of at most 4 KiB. The entry fields
 // are printed as stored; the counts show the number of entries kept, also
 // past 255. The heading is the page's prefix followed by the system name,
 // cut to 255 bytes, and its underline has the length of the heading as
@@ -71,7 +71,7 @@ class ReportBuffer : public PageSink {
 // directory used as stored, an existing file replaced), the plain file first
 // and both before either result is looked at; writes the three pages to
 // both, flushing both after each page; then closes them, plain file first.
-// The pages are made a line at a time straight into the two buffers, so a
+// The pages are made piece by piece straight into the two buffers, so a
 // long list is never held whole in memory.
 // The first failure ends the writing at that step and is returned (an
 // unchecked failure); what was written out before it stays on disk.

@@ -33,6 +33,9 @@ class ShortString {
   void Clear() { length_ = 0; }
 
   std::string_view view() const { return std::string_view(bytes_.data(), length_); }
+  // The N bytes of storage, the text first; the bytes after the text have
+  // no meaning. Lets a writer copy a whole field at once.
+  const char* data() const { return bytes_.data(); }
   operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(view()); }
   size_t size() const { return length_; }

@@ -72,6 +72,8 @@ class ConsoleOutput {
   bool in_window_phase() const { return windows_shown_; }
 
   Console& sink() { return sink_; }
+  // The display shows no colours (the windows' monochrome colour set).
+  bool monochrome() const { return sink_.Monochrome(); }
 
  private:
   void NewLine();

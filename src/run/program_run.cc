@@ -9,6 +9,7 @@
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
 #include "run/console.h"
+#include "run/console_windows.h"
 #include "run/directories.h"
 #include "run/fatal_error.h"
 #include "run/ra_config.h"
@@ -42,7 +43,10 @@ struct RunState {
 class ProgramRun {
  public:
   ProgramRun(const Platform& platform, const ProgramTitles& titles)
-      : platform_(platform), titles_(titles), console_(platform.console) {}
+      : platform_(platform),
+        titles_(titles),
+        console_(platform.console),
+        windows_(console_, platform.clock) {}
 
   int Run();
 
@@ -54,6 +58,7 @@ class ProgramRun {
   const Platform& platform_;
   const ProgramTitles& titles_;
   ConsoleOutput console_;
+  WindowStack windows_;
   RunState state_;
 };
 
@@ -81,6 +86,12 @@ int ProgramRun::Run() {
     return Stop(s);
   state_.names = std::make_unique<SystemNameLookup>(platform_, state_.nodelist);
 
+  windows_.OpenTitleWindow();
+  console_.Write("  " + std::string(kProgramName) + std::string(titles_.window_piece) +
+                 std::string(kVersion) + " \xF9 " + std::string(kReleaseDate));
+
+  windows_.OpenStatusWindow();
+
   console_.Write("\r\n Processing.... \r\n");
   console_.WriteLine();
 
@@ -107,6 +118,8 @@ int ProgramRun::Run() {
                                   titles_.report_title, state_.activity);
       !s.ok())
     return Stop(s);
+
+  windows_.CloseAll();
 
   console_.SetColor(kLightGrey);
   console_.WriteLine();
