@@ -30,17 +30,27 @@ class PosixFilesTest : public ::testing::Test {
     });
   }
 
+  // Opens CONFIG.RA as another writer would, with a write lock on the whole
+  // file; -1 when that fails.
+  int LockForWriting() {
+    int fd = ::open((root_ / "RA" / "CONFIG.RA").c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    return fd;
+  }
+
   std::filesystem::path root_;
 };
 
 TEST_F(PosixFilesTest, DenyWriteOpenFailsWhileAnotherHolderHasAWriteLock) {
   PosixFileSystem files = Files();
-  int writer = ::open((root_ / "RA" / "CONFIG.RA").c_str(), O_RDWR);
+  int writer = LockForWriting();
   ASSERT_GE(writer, 0);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &lock), 0);
 
   std::unique_ptr<InputFile> file;
   Status locked = files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file);
@@ -51,9 +61,7 @@ TEST_F(PosixFilesTest, DenyWriteOpenFailsWhileAnotherHolderHasAWriteLock) {
   ::close(writer);
   EXPECT_TRUE(files.OpenInput("C:\\ra\\config.ra", ShareMode::kDenyWrite, &file).ok());
   // While we hold it, a writer cannot lock it.
-  writer = ::open((root_ / "RA" / "CONFIG.RA").c_str(), O_RDWR);
-  EXPECT_NE(::fcntl(writer, F_OFD_SETLK, &lock), 0);
-  ::close(writer);
+  EXPECT_EQ(LockForWriting(), -1);
 }
 
 TEST_F(PosixFilesTest, ReadsSeeksAndNeverOpensADirectory) {
@@ -136,12 +144,8 @@ class ReleasingClock : public Clock {
 
 TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond) {
   PosixFileSystem files = Files();
-  int writer = ::open((root_ / "RA" / "CONFIG.RA").c_str(), O_RDWR);
+  int writer = LockForWriting();
   ASSERT_GE(writer, 0);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &lock), 0);
   ReleasingClock clock(&writer);
   struct NoEnvironment : Environment {
     std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
