@@ -1,7 +1,10 @@
 #include "platform/real_platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/plain_console.h"
 #include "platform/terminal_console.h"
@@ -14,7 +17,26 @@ struct RealPlatform::SavedSignals {
   struct sigaction pipe;
 };
 
+namespace {
+
+// A standard descriptor that was closed when the program started is opened
+// on /dev/null, so that no file the run opens can take its number and
+// receive console text.
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
+}  // namespace
+
 RealPlatform::RealPlatform() : saved_signals_(std::make_unique<SavedSignals>()) {
+  OpenClosedStandardDescriptors();
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
