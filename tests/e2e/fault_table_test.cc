@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/binary_runner.h"
 #include "e2e/file_lock.h"
 #include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
+#include "support/run_binary.h"
 
 namespace logtally::e2e {
 namespace {
@@ -168,7 +168,8 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
     default: break;
   }
   bbs.Write(c.file, bytes);
-  RunOptions options;
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
   options.env = bbs.Env();
   options.cwd = bbs.root();
   options.drop_privileges = c.fault == Fault::kUnreadable;
@@ -182,7 +183,7 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
       ASSERT_EQ(::symlink("/dev/zero", bbs.Path(c.file).c_str()), 0);
     }
     // A run that waited or read for ever would end here.
-    options.timeout_seconds = 20;
+    options.timeout_ms = 20000;
   }
   bbs.SnapshotInputs();
 
@@ -203,7 +204,7 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
     }
   }
 
-  RunResult run = RunBinary(LOGTALLY_BINARY, options);
+  BinaryResult run = RunBinary(options);
   int opens = watcher ? watcher->Opens() : 0;
   lock.reset();
 
@@ -246,11 +247,12 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
   if (!CanDropPrivileges()) GTEST_SKIP() << "not running as root";
   TempBbs bbs;
   bbs.SnapshotInputs();
-  RunOptions options;
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
   options.env = bbs.Env();
   options.cwd = bbs.root();
   options.drop_privileges = true;
-  RunResult run = RunBinary(LOGTALLY_BINARY, options);
+  BinaryResult run = RunBinary(options);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
 }
@@ -260,10 +262,11 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
 TEST(FaultTableControl, TheFixtureNamesEverySession) {
   SKIP_UNLESS_LANDED(kReportStage | kMailStage | kLookupStage);
   TempBbs bbs;
-  RunOptions options;
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
   options.env = bbs.Env();
   options.cwd = bbs.root();
-  RunResult run = RunBinary(LOGTALLY_BINARY, options);
+  BinaryResult run = RunBinary(options);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string report = bbs.Read(TempBbs::kReportAsc);
   for (const char* name : {"Private Board ", "First Node ", "Fifth Node ", "Carla Caller "})

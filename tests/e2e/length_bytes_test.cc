@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "e2e/binary_runner.h"
 #include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
+#include "support/run_binary.h"
 
 namespace logtally::e2e {
 namespace {
@@ -78,11 +78,12 @@ TEST_P(LengthByteTest, RunEndsAsTheTextDecides) {
   bbs.Write(c.file, bytes);
   bbs.SnapshotInputs();
 
-  RunOptions options;
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
   options.env = bbs.Env();
   options.cwd = bbs.root();
   options.drop_privileges = c.unprivileged;
-  RunResult run = RunBinary(LOGTALLY_BINARY, options);
+  BinaryResult run = RunBinary(options);
 
   ASSERT_EQ(run.signal, 0);
   EXPECT_EQ(c.exit_codes.count(run.exit_code), 1u) << "exit " << run.exit_code << "\n"

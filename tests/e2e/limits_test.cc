@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bbs_records.h"
-#include "e2e/binary_runner.h"
 #include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
+#include "support/run_binary.h"
 
 namespace logtally::e2e {
 namespace {
@@ -23,12 +23,13 @@ constexpr off_t kGigabyte = off_t(1) << 30;
 // any block of a gigabyte file, far more than the allocator's noise.
 constexpr long kSlackKb = 16 * 1024;
 
-RunResult RunIn(const TempBbs& bbs) {
-  RunOptions options;
+BinaryResult RunIn(const TempBbs& bbs) {
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
   options.env = bbs.Env();
   options.cwd = bbs.root();
-  options.timeout_seconds = 240;
-  return RunBinary(LOGTALLY_BINARY, options);
+  options.timeout_ms = 240000;
+  return RunBinary(options);
 }
 
 void Grow(const TempBbs& bbs, const std::string& file, off_t size) {
@@ -45,12 +46,12 @@ std::string Outbound(const TempBbs& bbs, std::initializer_list<MailLog> sessions
 TEST(Limits, AGigabyteLogWithNothingOfTodayIsReadInBlocks) {
   SKIP_UNLESS_LANDED(kMailStage);
   TempBbs bbs;
-  RunResult small = RunIn(bbs);
+  BinaryResult small = RunIn(bbs);
   ASSERT_EQ(small.exit_code, 0) << small.err;
 
   Grow(bbs, TempBbs::kDl1, kGigabyte);
   bbs.SnapshotInputs();
-  RunResult huge = RunIn(bbs);
+  BinaryResult huge = RunIn(bbs);
 
   ASSERT_FALSE(huge.timed_out);
   EXPECT_EQ(huge.exit_code, 0) << huge.err;
@@ -68,12 +69,12 @@ TEST(Limits, AGigabyteNodelistLineIsPassedOverInConstantMemory) {
   text.pop_back();  // no Ctrl-Z: the file ends only at its end
   bbs.Write(TempBbs::kNodelist1, text);
   bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 255, 7}}));
-  RunResult small = RunIn(bbs);
+  BinaryResult small = RunIn(bbs);
   ASSERT_EQ(small.exit_code, 0) << small.err;
 
   Grow(bbs, TempBbs::kNodelist1, kGigabyte);
   bbs.SnapshotInputs();
-  RunResult huge = RunIn(bbs);
+  BinaryResult huge = RunIn(bbs);
 
   ASSERT_FALSE(huge.timed_out);
   EXPECT_EQ(huge.exit_code, 0) << huge.err;
@@ -99,7 +100,7 @@ TEST(Limits, ANodelistLineOf100000BytesIsCutAndItsRestSkipped) {
                                           MailLog{bbs.today(), "0200", 2, 254, 18}}));
   bbs.SnapshotInputs();
 
-  RunResult run = RunIn(bbs);
+  BinaryResult run = RunIn(bbs);
 
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string report = bbs.Read(TempBbs::kReportAsc);
@@ -121,7 +122,7 @@ TEST(Limits, ANodelistWithNoLineEndsIsOneLine) {
                                           MailLog{bbs.today(), "0200", 2, 254, 18}}));
   bbs.SnapshotInputs();
 
-  RunResult run = RunIn(bbs);
+  BinaryResult run = RunIn(bbs);
 
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string report = bbs.Read(TempBbs::kReportAsc);

@@ -10,20 +10,21 @@
 #include <string>
 
 #include "bbs_records.h"
-#include "e2e/binary_runner.h"
 #include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
+#include "support/run_binary.h"
 
 namespace logtally::e2e {
 namespace {
 
-RunResult RunIn(const TempBbs& bbs, StdoutMode mode = StdoutMode::kCapture, bool unprivileged = false) {
-  RunOptions options;
+BinaryResult RunIn(const TempBbs& bbs, StdoutMode mode = StdoutMode::kCapture, bool unprivileged = false) {
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
   options.env = bbs.Env();
   options.cwd = bbs.root();
   options.stdout_mode = mode;
   options.drop_privileges = unprivileged;
-  return RunBinary(LOGTALLY_BINARY, options);
+  return RunBinary(options);
 }
 
 struct ReportFault {
@@ -56,7 +57,7 @@ TEST_P(ReportTargetTest, StopsWithTheFailuresNumber) {
   }
   bbs.SnapshotInputs();
 
-  RunResult run = RunIn(bbs, StdoutMode::kCapture, c.unprivileged);
+  BinaryResult run = RunIn(bbs, StdoutMode::kCapture, c.unprivileged);
 
   EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
   EXPECT_NE(run.err.find("(error " + std::to_string(c.exit_code) + ")"), std::string::npos) << run.err;
@@ -87,7 +88,7 @@ TEST(ReportTarget, APathWithANulByteIsNotCutShort) {
   bbs.Write(TempBbs::kConfig, records::Encode(config));
   bbs.SnapshotInputs();
 
-  RunResult run = RunIn(bbs);
+  BinaryResult run = RunIn(bbs);
 
   EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
@@ -101,7 +102,7 @@ class ConsoleLostTest : public testing::TestWithParam<StdoutMode> {};
 TEST_P(ConsoleLostTest, TheBulletinIsStillWritten) {
   SKIP_UNLESS_LANDED(kReportStage);
   TempBbs bbs;
-  RunResult reference = RunIn(bbs);
+  BinaryResult reference = RunIn(bbs);
   ASSERT_EQ(reference.exit_code, 0) << reference.err;
   std::string ascii = bbs.Read(TempBbs::kReportAsc);
   std::string ansi = bbs.Read(TempBbs::kReportAns);
@@ -110,7 +111,7 @@ TEST_P(ConsoleLostTest, TheBulletinIsStillWritten) {
   ::unlink(bbs.Path(TempBbs::kReportAns).c_str());
   bbs.SnapshotInputs();
 
-  RunResult run = RunIn(bbs, GetParam());
+  BinaryResult run = RunIn(bbs, GetParam());
 
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 0) << run.err;

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
+#include <thread>
 
 namespace logtally {
 
@@ -22,108 +24,167 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes a failure text to the pipe and ends the child with code 127.
-[[noreturn]] void ChildFail(int fd, const char* what) {
-  std::string text = std::string(what) + ": " + std::strerror(errno);
-  ssize_t ignored = ::write(fd, text.data(), text.size());
+std::string TempBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base != nullptr && *base != 0 ? base : "/tmp";
+}
+
+// An anonymous file for one captured stream; -1 when it cannot be made.
+int CaptureFile() {
+  std::string pattern = TempBase() + "/logtally-run-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.data());
+  return fd;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  if (fd < 0) return text;
+  ::lseek(fd, 0, SEEK_SET);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  return text;
+}
+
+void WriteText(int fd, const char* text) {
+  ssize_t ignored = ::write(fd, text, std::strlen(text));
   (void)ignored;
+}
+
+// In the child: writes what failed to the failure pipe and ends with 127.
+[[noreturn]] void ChildFail(int fd, const char* what) {
+  const char* reason = std::strerror(errno);
+  WriteText(fd, what);
+  WriteText(fd, ": ");
+  WriteText(fd, reason);
   ::_exit(127);
+}
+
+void CloseAll(std::initializer_list<int> fds) {
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
 
+bool CanDropPrivileges() { return ::geteuid() == 0; }
+
 BinaryResult RunBinary(const BinaryRun& run) {
   BinaryResult result;
-  int out_pipe[2], err_pipe[2], fail_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
-      ::pipe2(fail_pipe, O_CLOEXEC) != 0) {
-    result.failure = std::string("pipe: ") + std::strerror(errno);
-    return result;
-  }
   // Everything the child needs is made before the fork.
   std::vector<char*> argv = {const_cast<char*>(run.binary.c_str()), nullptr};
   std::vector<char*> envp;
   for (const std::string& var : run.env) envp.push_back(const_cast<char*>(var.c_str()));
   envp.push_back(nullptr);
-  bool drop = run.drop_privileges && ::geteuid() == 0;
+  bool drop = run.drop_privileges && CanDropPrivileges();
 
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    result.failure = std::string("fork: ") + std::strerror(errno);
+  // Captured streams go to files, so that a child writing much never waits
+  // on the parent (which may be busy in while_running).
+  int out_fd = CaptureFile();
+  int err_fd = CaptureFile();
+  int fail_pipe[2] = {-1, -1};
+  int out_pipe[2] = {-1, -1};
+  bool piped = run.stdout_mode == StdoutMode::kBrokenPipe ||
+               run.stdout_mode == StdoutMode::kReadOneByte;
+  if (out_fd < 0 || err_fd < 0 || ::pipe2(fail_pipe, O_CLOEXEC) != 0 ||
+      (piped && ::pipe2(out_pipe, O_CLOEXEC) != 0)) {
+    result.failure = std::string("capture: ") + std::strerror(errno);
+    CloseAll({out_fd, err_fd, fail_pipe[0], fail_pipe[1], out_pipe[0], out_pipe[1]});
     return result;
   }
+  // With no reader at all, every write fails at once.
+  if (run.stdout_mode == StdoutMode::kBrokenPipe) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+
+  pid_t pid = ::fork();
   if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    int fail_fd = fail_pipe[1];
     int null_fd = ::open("/dev/null", O_RDONLY);
-    if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out_pipe[1], 1) < 0 ||
-        ::dup2(err_pipe[1], 2) < 0)
-      ChildFail(fail_pipe[1], "redirect");
-    if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0) ChildFail(fail_pipe[1], "chdir");
+    if (null_fd < 0 || ::dup2(null_fd, 0) < 0) ChildFail(fail_fd, "stdin");
+    switch (run.stdout_mode) {
+      case StdoutMode::kCapture:
+        if (::dup2(out_fd, 1) < 0) ChildFail(fail_fd, "stdout");
+        break;
+      case StdoutMode::kClosed: ::close(1); break;
+      default:
+        if (::dup2(out_pipe[1], 1) < 0) ChildFail(fail_fd, "stdout");
+        break;
+    }
+    if (::dup2(err_fd, 2) < 0) ChildFail(fail_fd, "stderr");
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != fail_fd) ::close(fd);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0) ChildFail(fail_fd, "chdir");
     if (drop) {
-      if (::setgroups(0, nullptr) != 0) ChildFail(fail_pipe[1], "setgroups");
-      if (::setgid(kUnprivilegedId) != 0) ChildFail(fail_pipe[1], "setgid");
-      if (::setuid(kUnprivilegedId) != 0) ChildFail(fail_pipe[1], "setuid");
+      if (::setgroups(0, nullptr) != 0) ChildFail(fail_fd, "setgroups");
+      if (::setgid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setgid");
+      if (::setuid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setuid");
     }
     ::execve(run.binary.c_str(), argv.data(), envp.data());
-    ChildFail(fail_pipe[1], "exec");
+    ChildFail(fail_fd, "exec");
   }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  ::close(fail_pipe[1]);
+  CloseAll({fail_pipe[1], out_pipe[1]});
+  if (pid < 0) {
+    result.failure = std::string("fork: ") + std::strerror(errno);
+    CloseAll({out_fd, err_fd, fail_pipe[0], out_pipe[0]});
+    return result;
+  }
 
-  struct Stream {
-    int fd;
-    std::string* text;
-  };
-  Stream streams[] = {
-      {out_pipe[0], &result.out}, {err_pipe[0], &result.err}, {fail_pipe[0], &result.failure}};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(run.timeout_ms);
-  bool killed = false;
-  for (;;) {
-    std::vector<pollfd> fds;
-    for (const Stream& s : streams)
-      if (s.fd >= 0) fds.push_back({s.fd, POLLIN, 0});
-    if (fds.empty()) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) {
-      ::kill(pid, SIGKILL);
-      killed = true;
+  // The failure pipe ends at the exec (close-on-exec) or at the child's end.
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fail_pipe[0], buffer, sizeof buffer)) != 0) {
+    if (n > 0) {
+      result.failure.append(buffer, size_t(n));
+    } else if (errno != EINTR) {
       break;
     }
-    int ready = ::poll(fds.data(), fds.size(), int(left));
-    if (ready < 0 && errno != EINTR) break;
-    for (const pollfd& p : fds) {
-      if (p.revents == 0) continue;
-      for (Stream& s : streams) {
-        if (s.fd != p.fd) continue;
-        char buffer[4096];
-        ssize_t n = ::read(s.fd, buffer, sizeof buffer);
-        if (n > 0) {
-          s.text->append(buffer, size_t(n));
-        } else if (n == 0 || errno != EINTR) {
-          ::close(s.fd);
-          s.fd = -1;
-        }
-      }
-    }
   }
-  for (const Stream& s : streams)
-    if (s.fd >= 0) ::close(s.fd);
+  ::close(fail_pipe[0]);
 
+  if (run.stdout_mode == StdoutMode::kReadOneByte) {
+    char byte;
+    ssize_t got;
+    do got = ::read(out_pipe[0], &byte, 1);
+    while (got < 0 && errno == EINTR);
+    ::close(out_pipe[0]);
+  }
+  if (run.while_running) run.while_running(pid);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(run.timeout_ms);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage = {};
+  for (;;) {
+    pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timed_out = true;
+      ::kill(pid, SIGKILL);
+      while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
-  if (killed) result.failure += "killed after " + std::to_string(run.timeout_ms) + " ms";
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.max_rss_kb = usage.ru_maxrss;
+  if (result.timed_out) result.failure += "killed after " + std::to_string(run.timeout_ms) + " ms";
+  if (run.stdout_mode == StdoutMode::kCapture) result.out = ReadAll(out_fd);
+  result.err = ReadAll(err_fd);
+  CloseAll({out_fd, err_fd});
   return result;
 }
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/logtally-XXXXXX";
+  std::string pattern = TempBase() + "/logtally-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) != nullptr) path_ = name.data();

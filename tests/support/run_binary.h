@@ -2,13 +2,24 @@
 #define LOGTALLY_TESTS_SUPPORT_RUN_BINARY_H_
 
 // Runs a built program as a child process with a controlled environment and
-// captures what it writes and its exit code; and temporary directory trees
-// to run it on.
+// reports how it ended: exit code or signal, what it wrote, its peak memory;
+// and temporary directory trees to run it on.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace logtally {
+
+// What the child's standard output is.
+enum class StdoutMode {
+  kCapture,      // captured into BinaryResult::out
+  kClosed,       // descriptor 1 closed, as with ">&-"
+  kBrokenPipe,   // a pipe whose reader is gone before the first write
+  kReadOneByte,  // a pipe whose reader takes one byte and goes, as "| head -c1"
+};
 
 struct BinaryRun {
   std::string binary;
@@ -16,29 +27,46 @@ struct BinaryRun {
   std::vector<std::string> env;
   // The child's working directory; empty keeps the current one.
   std::string cwd;
-  // Run as the unprivileged user and group 65534 ("nobody"), so that file
-  // permissions apply even when the tests run as root. Ignored when the
-  // tests do not run as root.
+  StdoutMode stdout_mode = StdoutMode::kCapture;
+  // Run as the unprivileged user and group 65534 ("nobody") with no
+  // supplementary groups, so that file permissions apply even when the tests
+  // run as root. Ignored when the tests do not run as root.
   bool drop_privileges = false;
-  // The run is killed after this long.
-  int timeout_ms = 30000;
+  // The run is killed after this long (counted from the end of
+  // while_running).
+  int timeout_ms = 120000;
+  // Called in the parent once the child runs (after the one byte of
+  // kReadOneByte was taken); the child is waited for after it returns.
+  std::function<void(pid_t)> while_running;
 };
 
 struct BinaryResult {
-  // The exit code, or 128 + the signal number when the child was killed.
+  // The exit code; -1 when the child did not exit normally.
   int exit_code = -1;
+  // The signal that ended the child, 0 if none.
+  int signal = 0;
+  // The child was killed at BinaryRun::timeout_ms.
+  bool timed_out = false;
+  // Standard output (kCapture only) and standard error.
   std::string out;
   std::string err;
-  // Non-empty when the child could not be started as asked (the fork, the
-  // directory change, dropping privileges or the exec failed).
+  // The child's peak resident memory.
+  long max_rss_kb = 0;
+  // Non-empty when the child could not be run as asked (the capture files,
+  // the fork, the directory change, dropping privileges or the exec failed)
+  // or when it was killed at the timeout.
   std::string failure;
 };
 
-// Stdin is /dev/null.
+// Stdin is /dev/null; the child inherits no descriptors above 2 and has the
+// default action for SIGPIPE, as a shell gives it.
 BinaryResult RunBinary(const BinaryRun& run);
 
 // The uid and gid of BinaryRun::drop_privileges.
 constexpr int kUnprivilegedId = 65534;
+
+// True when BinaryRun::drop_privileges takes effect (the tests run as root).
+bool CanDropPrivileges();
 
 // A fresh directory under $TMPDIR (or /tmp), removed with all it holds when
 // the object goes away.
