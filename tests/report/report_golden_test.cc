@@ -11,6 +11,7 @@
 #include "report/golden_text.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
+#include "support/sample_tree.h"
 
 namespace logtally {
 namespace {
@@ -75,21 +76,11 @@ std::vector<GoldenCase> Cases() {
 // A BBS on drive C: RemoteAccess in C:\RA (LASTCALL.BBS beside CONFIG.RA),
 // the report in C:\RA\TXT, an empty nodelist index, D'Bridge with no logs.
 void BuildTree(FakePlatform& fake, const GoldenCase& c) {
-  fake.files.drives['C'] = "/bbs";
-  fake.env.vars["LOGTALLY"] = "C:\\RA";
-  fake.env.vars["DB"] = "C:\\DB";
   records::Config config;
-  config.report_path = "C:\\RA\\TXT";
-  config.nodelist_path = "C:\\NODELIST";
-  config.lastcall_path = "C:\\RA";
   config.system_name = c.system_name;
   config.sysop_name = "Jan de Vries";
   config.exclude_sysop = c.exclude_sysop;
-  fake.files.AddFile("/bbs/RA/CONFIG.RA", records::Encode(config));
-  fake.files.AddDir("/bbs/RA/TXT");
-  fake.files.AddFile("/bbs/NODELIST/NODEINC.RA", "");
-  fake.files.AddFile("/bbs/NODELIST/NODEIDX.RA", "");
-  fake.files.AddDir("/bbs/DB");
+  AddEmptyDay(fake, config);
   if (c.callers) {
     std::string log;
     for (const LastCall& call : *c.callers) log += records::Encode(call);

@@ -9,6 +9,7 @@
 #include "bbs_records.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
+#include "support/sample_tree.h"
 
 namespace logtally {
 namespace {
@@ -16,20 +17,10 @@ namespace {
 class ReportStagesTest : public ::testing::Test {
  protected:
   ReportStagesTest() {
-    fake_.files.drives['C'] = "/bbs";
-    fake_.env.vars["LOGTALLY"] = "C:\\RA";
-    fake_.env.vars["DB"] = "C:\\DB";
     records::Config config;
-    config.report_path = "C:\\RA\\TXT";
-    config.nodelist_path = "C:\\NODELIST";
-    config.lastcall_path = "C:\\RA";
     config.system_name = "Sample BBS";
     config.sysop_name = "Jan de Vries";
-    fake_.files.AddFile("/bbs/RA/CONFIG.RA", records::Encode(config));
-    fake_.files.AddDir("/bbs/RA/TXT");
-    fake_.files.AddFile("/bbs/NODELIST/NODEINC.RA", "");
-    fake_.files.AddFile("/bbs/NODELIST/NODEIDX.RA", "");
-    fake_.files.AddDir("/bbs/DB");
+    AddEmptyDay(fake_, config);
     records::LastCall call;
     call.name = "Ann Smith";
     log_ = records::Encode(call);
