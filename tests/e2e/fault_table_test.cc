@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "e2e/file_lock.h"
-#include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
 #include "support/run_binary.h"
 
@@ -40,7 +39,6 @@ struct FaultCase {
   Fault fault;
   size_t size;
   int exit_code;
-  unsigned needs;
 };
 
 std::ostream& operator<<(std::ostream& os, const FaultCase& c) { return os << c.name; }
@@ -71,7 +69,6 @@ struct InputKind {
   const char* file;
   size_t record;    // 0 for a text file
   size_t records;   // in the fixture
-  unsigned needs;   // the stage that reads it
   // Exit codes: directory in its place, no read permission, locked.
   int directory, unreadable, locked;
   // Exit codes: truncated inside the first record; random, 0x00 and 0xFF
@@ -81,28 +78,21 @@ struct InputKind {
 
 std::vector<FaultCase> AllCases() {
   const InputKind kinds[] = {
-      {TempBbs::kConfig, 6331, 1, kNoStage, 244, 244, 244, 244, 245},
-      {TempBbs::kLastCall, 118, 3, kCallersStage, 0, 250, 250, 100, 0},
-      {TempBbs::kDl1, 32, 3, kMailStage, 0, 250, 250, 0, 0},
-      {TempBbs::kDl2, 36, 2, kMailStage, 0, 250, 250, 0, 0},
-      {TempBbs::kNodeInc, 17, 2, kNodelistStage, 245, 247, 247, 100, 10},
-      {TempBbs::kNodeIdx, 10, 5, kNodelistStage, 246, 248, 248, 100, 0},
-      {TempBbs::kNodelist1, 0, 0, kNodelistStage, 10, 0, 0, 0, 0},
+      {TempBbs::kConfig, 6331, 1, 244, 244, 244, 244, 245},
+      {TempBbs::kLastCall, 118, 3, 0, 250, 250, 100, 0},
+      {TempBbs::kDl1, 32, 3, 0, 250, 250, 0, 0},
+      {TempBbs::kDl2, 36, 2, 0, 250, 250, 0, 0},
+      {TempBbs::kNodeInc, 17, 2, 245, 247, 247, 100, 10},
+      {TempBbs::kNodeIdx, 10, 5, 246, 248, 248, 100, 0},
+      {TempBbs::kNodelist1, 0, 0, 10, 0, 0, 0, 0},
   };
   std::vector<FaultCase> cases;
   for (const InputKind& k : kinds) {
     std::string base = k.file;
     for (char& c : base)
       if (c == '/' || c == '.') c = '_';
-    // The stage that must be in the program for the code to show: the
-    // nodelist stage stops with 245 to 248 and 10 whoever damaged it.
-    auto needs_for = [&](int code) -> unsigned {
-      if (code == 0 || code == 244) return kNoStage;
-      if (code == 10 || (code >= 245 && code <= 248)) return kNodelistStage;
-      return k.needs;
-    };
-    auto add = [&](const std::string& what, Fault fault, size_t size, int code, unsigned needs) {
-      cases.push_back({base + "_" + what, k.file, fault, size, code, needs});
+    auto add = [&](const std::string& what, Fault fault, size_t size, int code) {
+      cases.push_back({base + "_" + what, k.file, fault, size, code});
     };
     size_t whole = k.record * k.records;
     if (k.record != 0) {
@@ -112,35 +102,35 @@ std::vector<FaultCase> AllCases() {
       // trailing piece; CONFIG.RA is one record, and more is fine.
       int short_one = k.record == 6331 ? 244 : 100;
       int over_one = k.record == 6331 ? 0 : 100;
-      add("empty", Fault::kTruncate, 0, empty, needs_for(empty));
-      add("inside_first_record", Fault::kTruncate, k.record / 2, k.inside_first, needs_for(k.inside_first));
-      add("one_byte_short", Fault::kTruncate, whole - 1, short_one, needs_for(short_one));
-      add("one_byte_over", Fault::kTruncate, whole + 1, over_one, needs_for(over_one));
+      add("empty", Fault::kTruncate, 0, empty);
+      add("inside_first_record", Fault::kTruncate, k.record / 2, k.inside_first);
+      add("one_byte_short", Fault::kTruncate, whole - 1, short_one);
+      add("one_byte_over", Fault::kTruncate, whole + 1, over_one);
       // Whole records, so that only their content is damaged.
       size_t damaged_size = k.record * (k.record == 6331 ? 1 : 7);
-      add("random_records", Fault::kRandom, damaged_size, k.damaged, needs_for(k.damaged));
-      add("all_0x00_records", Fault::kZeros, damaged_size, k.damaged, needs_for(k.damaged));
-      add("all_0xFF_records", Fault::kOnes, damaged_size, k.damaged, needs_for(k.damaged));
+      add("random_records", Fault::kRandom, damaged_size, k.damaged);
+      add("all_0x00_records", Fault::kZeros, damaged_size, k.damaged);
+      add("all_0xFF_records", Fault::kOnes, damaged_size, k.damaged);
     } else {
       size_t length = TempBbs::NodelistText().size();
-      add("empty", Fault::kTruncate, 0, 0, kNoStage);
-      add("cut_in_first_line", Fault::kTruncate, 10, 0, kNoStage);
-      add("one_byte_short", Fault::kTruncate, length - 1, 0, kNoStage);
-      add("one_byte_over", Fault::kTruncate, length + 1, 0, kNoStage);
-      add("random_bytes", Fault::kRandom, 3000, 0, kNoStage);
-      add("all_0x00", Fault::kZeros, 3000, 0, kNoStage);
-      add("all_0xFF", Fault::kOnes, 3000, 0, kNoStage);
+      add("empty", Fault::kTruncate, 0, 0);
+      add("cut_in_first_line", Fault::kTruncate, 10, 0);
+      add("one_byte_short", Fault::kTruncate, length - 1, 0);
+      add("one_byte_over", Fault::kTruncate, length + 1, 0);
+      add("random_bytes", Fault::kRandom, 3000, 0);
+      add("all_0x00", Fault::kZeros, 3000, 0);
+      add("all_0xFF", Fault::kOnes, 3000, 0);
     }
-    add("directory", Fault::kDirectory, 0, k.directory, needs_for(k.directory));
+    add("directory", Fault::kDirectory, 0, k.directory);
     // Not a file at all: neither waited for nor read without end. They
     // exist, so they are opened, and the open refuses them. (A nodelist is
     // opened as any reader opens a file: a named pipe there waits for its
     // writer.)
-    if (k.record != 0) add("named_pipe", Fault::kNamedPipe, 0, k.unreadable, needs_for(k.unreadable));
-    add("link_to_dev_zero", Fault::kEndless, 0, k.unreadable, needs_for(k.unreadable));
-    add("unreadable", Fault::kUnreadable, 0, k.unreadable, needs_for(k.unreadable));
-    add("locked_for_the_whole_run", Fault::kLockedLong, 0, k.locked, needs_for(k.locked));
-    add("locked_for_the_first_attempt", Fault::kLockedShort, 0, 0, k.needs);
+    if (k.record != 0) add("named_pipe", Fault::kNamedPipe, 0, k.unreadable);
+    add("link_to_dev_zero", Fault::kEndless, 0, k.unreadable);
+    add("unreadable", Fault::kUnreadable, 0, k.unreadable);
+    add("locked_for_the_whole_run", Fault::kLockedLong, 0, k.locked);
+    add("locked_for_the_first_attempt", Fault::kLockedShort, 0, 0);
   }
   return cases;
 }
@@ -149,7 +139,6 @@ class FaultTableTest : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
   const FaultCase& c = GetParam();
-  SKIP_UNLESS_LANDED(c.needs);
   if (c.fault == Fault::kUnreadable && !CanDropPrivileges())
     GTEST_SKIP() << "not running as root: cannot run the program as another user";
 
@@ -217,7 +206,7 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
   if (c.exit_code != 0) {
     EXPECT_FALSE(bbs.AnyReportWritten());
   }
-  if (c.exit_code == 0 && MissingStages(kReportStage).empty()) {
+  if (c.exit_code == 0) {
     EXPECT_TRUE(bbs.Exists(TempBbs::kReportAsc));
     EXPECT_TRUE(bbs.Exists(TempBbs::kReportAns));
   }
@@ -260,7 +249,6 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
 // The fixture's sessions all have their names in the fixture's nodelists:
 // the cases above that damage one file start from a tree that works.
 TEST(FaultTableControl, TheFixtureNamesEverySession) {
-  SKIP_UNLESS_LANDED(kReportStage | kMailStage | kLookupStage);
   TempBbs bbs;
   BinaryRun options;
   options.binary = LOGTALLY_BINARY;

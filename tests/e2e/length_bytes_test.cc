@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
 #include "support/run_binary.h"
 
@@ -20,7 +19,6 @@ struct LengthCase {
   size_t at;  // the length byte, from the start of the file
   uint8_t length;
   std::set<int> exit_codes;
-  unsigned needs;
   bool unprivileged;
 };
 
@@ -31,7 +29,6 @@ std::vector<LengthCase> AllCases() {
     const char* name;
     const char* file;
     size_t at;
-    unsigned needs;
     std::set<int> empty, full;  // exit codes with length 0 and 255
     bool empty_unprivileged = false;
   };
@@ -39,28 +36,28 @@ std::vector<LengthCase> AllCases() {
       // An empty report directory is the root of the current drive: only the
       // unprivileged user runs that, and may not write there. A full one
       // holds the NUL bytes after "C:\RA\REPORT" and is refused.
-      {"ReportPath", TempBbs::kConfig, 812, kReportStage, {5}, {3}, true},
-      {"NodelistPath", TempBbs::kConfig, 934, kNodelistStage, {245}, {245}},
-      {"LastCallPath", TempBbs::kConfig, 1056, kCallersStage, {0}, {0}},
-      {"SystemName", TempBbs::kConfig, 1258, kNoStage, {0}, {0}},
-      {"SysopName", TempBbs::kConfig, 1374, kCallersStage, {0}, {0}},
-      {"CallerName", TempBbs::kLastCall, 118 + 1, kCallersStage, {0}, {0}},
-      {"CallerLocation", TempBbs::kLastCall, 118 + 73, kCallersStage, {0}, {0}},
-      {"LogOn", TempBbs::kLastCall, 118 + 105, kCallersStage, {0}, {0}},
-      {"LogOff", TempBbs::kLastCall, 118 + 111, kCallersStage, {0}, {0}},
-      {"OutboundDate", TempBbs::kDl1, 32 + 0, kMailStage, {0}, {0}},
-      {"OutboundTime", TempBbs::kDl1, 32 + 7, kMailStage, {0}, {0}},
-      {"InboundDate", TempBbs::kDl2, 36 + 0, kMailStage, {0}, {0}},
-      {"InboundTime", TempBbs::kDl2, 36 + 7, kMailStage, {0}, {0}},
+      {"ReportPath", TempBbs::kConfig, 812, {5}, {3}, true},
+      {"NodelistPath", TempBbs::kConfig, 934, {245}, {245}},
+      {"LastCallPath", TempBbs::kConfig, 1056, {0}, {0}},
+      {"SystemName", TempBbs::kConfig, 1258, {0}, {0}},
+      {"SysopName", TempBbs::kConfig, 1374, {0}, {0}},
+      {"CallerName", TempBbs::kLastCall, 118 + 1, {0}, {0}},
+      {"CallerLocation", TempBbs::kLastCall, 118 + 73, {0}, {0}},
+      {"LogOn", TempBbs::kLastCall, 118 + 105, {0}, {0}},
+      {"LogOff", TempBbs::kLastCall, 118 + 111, {0}, {0}},
+      {"OutboundDate", TempBbs::kDl1, 32 + 0, {0}, {0}},
+      {"OutboundTime", TempBbs::kDl1, 32 + 7, {0}, {0}},
+      {"InboundDate", TempBbs::kDl2, 36 + 0, {0}, {0}},
+      {"InboundTime", TempBbs::kDl2, 36 + 7, {0}, {0}},
       // An empty name is no file; a full one is the 16 name bytes, the
       // name and the NUL bytes after it, which the host reads as the name.
-      {"NodelistName", TempBbs::kNodeInc, 0, kNodelistStage, {10}, {0, 10}},
+      {"NodelistName", TempBbs::kNodeInc, 0, {10}, {0, 10}},
   };
   std::vector<LengthCase> cases;
   for (const Field& f : fields) {
-    cases.push_back({std::string(f.name) + "_0", f.file, f.at, 0, f.empty, f.needs,
+    cases.push_back({std::string(f.name) + "_0", f.file, f.at, 0, f.empty,
                      f.empty_unprivileged});
-    cases.push_back({std::string(f.name) + "_255", f.file, f.at, 255, f.full, f.needs, false});
+    cases.push_back({std::string(f.name) + "_255", f.file, f.at, 255, f.full, false});
   }
   return cases;
 }
@@ -69,7 +66,6 @@ class LengthByteTest : public testing::TestWithParam<LengthCase> {};
 
 TEST_P(LengthByteTest, RunEndsAsTheTextDecides) {
   const LengthCase& c = GetParam();
-  SKIP_UNLESS_LANDED(c.needs);
   if (c.unprivileged && !CanDropPrivileges()) GTEST_SKIP() << "not running as root";
   TempBbs bbs;
   std::string bytes = bbs.Read(c.file);
@@ -88,7 +84,7 @@ TEST_P(LengthByteTest, RunEndsAsTheTextDecides) {
   ASSERT_EQ(run.signal, 0);
   EXPECT_EQ(c.exit_codes.count(run.exit_code), 1u) << "exit " << run.exit_code << "\n"
                                                      << run.out << run.err;
-  if (run.exit_code == 0 && MissingStages(kReportStage).empty()) {
+  if (run.exit_code == 0) {
     EXPECT_TRUE(bbs.Exists(TempBbs::kReportAsc));
   }
   if (run.exit_code == 10 || run.exit_code >= 241) {

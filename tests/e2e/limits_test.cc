@@ -9,7 +9,6 @@
 #include <string>
 
 #include "bbs_records.h"
-#include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
 #include "support/run_binary.h"
 
@@ -44,7 +43,6 @@ std::string Outbound(const TempBbs& bbs, std::initializer_list<MailLog> sessions
 
 // A 1 GB DBRIDGE.DL1 of one record and then zeros: no record of today.
 TEST(Limits, AGigabyteLogWithNothingOfTodayIsReadInBlocks) {
-  SKIP_UNLESS_LANDED(kMailStage);
   TempBbs bbs;
   BinaryResult small = RunIn(bbs);
   ASSERT_EQ(small.exit_code, 0) << small.err;
@@ -63,7 +61,6 @@ TEST(Limits, AGigabyteLogWithNothingOfTodayIsReadInBlocks) {
 // A nodelist of 1 GB, all NUL bytes after its last net: one endless line
 // that a lookup for a node of that net that is not listed reads to the end.
 TEST(Limits, AGigabyteNodelistLineIsPassedOverInConstantMemory) {
-  SKIP_UNLESS_LANDED(kMailStage | kLookupStage);
   TempBbs bbs;
   std::string text = TempBbs::NodelistText();
   text.pop_back();  // no Ctrl-Z: the file ends only at its end
@@ -85,7 +82,6 @@ TEST(Limits, AGigabyteNodelistLineIsPassedOverInConstantMemory) {
 // Node 1's line is 100,000 bytes long and carries, past its 255th byte, what
 // would look like node 18's line if the rest were read as a line of its own.
 TEST(Limits, ANodelistLineOf100000BytesIsCutAndItsRestSkipped) {
-  SKIP_UNLESS_LANDED(kMailStage | kLookupStage | kReportStage);
   TempBbs bbs;
   std::string long_line = ",1,First_Node,Town," + std::string(300, 'x') + ",18,Wrong_Name,Town,";
   long_line += std::string(100000 - long_line.size(), 'y');
@@ -113,7 +109,6 @@ TEST(Limits, ANodelistLineOf100000BytesIsCutAndItsRestSkipped) {
 // The whole nodelist is one line: the net's own line is found, a node line
 // after it is not there.
 TEST(Limits, ANodelistWithNoLineEndsIsOneLine) {
-  SKIP_UNLESS_LANDED(kMailStage | kLookupStage | kReportStage);
   TempBbs bbs;
   std::string text = "Host,254,Net_Host_Name,Town,Host,49-1,2400,CM,,18,Private_Board,Town";
   bbs.Write(TempBbs::kNodelist1, text);

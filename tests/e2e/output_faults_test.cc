@@ -10,7 +10,6 @@
 #include <string>
 
 #include "bbs_records.h"
-#include "e2e/landed_stages.h"
 #include "e2e/temp_bbs.h"
 #include "support/run_binary.h"
 
@@ -39,7 +38,6 @@ class ReportTargetTest : public testing::TestWithParam<ReportFault> {};
 // failure, its number the exit code, a line on standard error, and the
 // inputs untouched.
 TEST_P(ReportTargetTest, StopsWithTheFailuresNumber) {
-  SKIP_UNLESS_LANDED(kReportStage);
   const ReportFault& c = GetParam();
   if (c.unprivileged && !CanDropPrivileges()) GTEST_SKIP() << "not running as root";
   TempBbs bbs;
@@ -77,7 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
 // file: the host would take the name as ending there, and the report would
 // be written over that input. The path is refused instead.
 TEST(ReportTarget, APathWithANulByteIsNotCutShort) {
-  SKIP_UNLESS_LANDED(kReportStage);
   TempBbs bbs;
   records::Config config;
   config.report_path = std::string("C:\\RA\\LASTCALL.BBS") + '\0';
@@ -100,7 +97,6 @@ class ConsoleLostTest : public testing::TestWithParam<StdoutMode> {};
 // and goes: the run ends as it would have, and both reports hold exactly
 // what they hold after a run with a working console.
 TEST_P(ConsoleLostTest, TheBulletinIsStillWritten) {
-  SKIP_UNLESS_LANDED(kReportStage);
   TempBbs bbs;
   BinaryResult reference = RunIn(bbs);
   ASSERT_EQ(reference.exit_code, 0) << reference.err;

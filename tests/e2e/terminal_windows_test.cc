@@ -296,9 +296,7 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run;
   run.Start();
-  if (!run.WaitHeldInWindows())
-    GTEST_SKIP() << "the run ended without waiting on the nodelist pipe: the name lookups do "
-                    "not open the nodelist yet";
+  ASSERT_TRUE(run.WaitHeldInWindows()) << "the run was not held on the nodelist pipe";
 
   std::vector<std::string> text = SplitLines(run.Capture(false));
   std::vector<std::string> lines = SplitLines(run.Capture(true));
@@ -401,9 +399,7 @@ TEST(TerminalWindowsTest, SmallTerminalShowsWhatFits) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run;
   run.Start(60, 20);
-  if (!run.WaitHeldInWindows(/*status_row_visible=*/false))
-    GTEST_SKIP() << "the run ended without waiting on the nodelist pipe: the name lookups do "
-                    "not open the nodelist yet";
+  ASSERT_TRUE(run.WaitHeldInWindows(/*status_row_visible=*/false)) << "the run was not held on the nodelist pipe";
   std::vector<std::string> text = SplitLines(run.Capture(false));
   ASSERT_EQ(text.size(), 20u);
   const std::string h = "\xE2\x94\x80";
@@ -420,9 +416,7 @@ TEST(TerminalWindowsTest, SigtermInTheWindowPhaseGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run;
   run.Start();
-  if (!run.WaitHeldInWindows())
-    GTEST_SKIP() << "the run ended without waiting on the nodelist pipe: the name lookups do "
-                    "not open the nodelist yet";
+  ASSERT_TRUE(run.WaitHeldInWindows()) << "the run was not held on the nodelist pipe";
   pid_t pid = run.RunPid();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
