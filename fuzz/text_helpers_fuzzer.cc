@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 
 using namespace logtally;
 

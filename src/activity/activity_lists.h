@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "report/short_string.h"
+#include "base/short_string.h"
 
 namespace logtally {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/record_codec.h"
+#include "base/record_codec.h"
 #include "platform/record_reader.h"
-#include "report/decimal_text.h"
-#include "run/open_with_retries.h"
+#include "base/decimal_text.h"
+#include "platform/open_with_retries.h"
 
 namespace logtally {
 
@@ -97,7 +97,7 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
   if (!platform.files.IsFile(path)) return Status::Ok();
 
   std::unique_ptr<InputFile> file;
-  if (Status s = OpenWithRetries(platform, path, kLastCallWaitMs, kLastCallFatal, &file); !s.ok())
+  if (Status s = OpenWithRetries(platform, path, kLastCallWaitMs, kExitActivityUnusable, &file); !s.ok())
     return s;
 
   RecordReader reader(*file, kLastCallRecordSize);

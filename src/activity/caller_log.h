@@ -9,15 +9,15 @@
 #include <span>
 #include <string_view>
 
+#include "base/exit_code.h"
 #include "activity/activity_lists.h"
 #include "platform/platform.h"
 
 namespace logtally {
 
 constexpr size_t kLastCallRecordSize = 118;
-// The wait after each failed attempt to open LASTCALL.BBS, and its fatal code.
+// The wait after each failed attempt to open LASTCALL.BBS.
 constexpr int kLastCallWaitMs = 50;
-constexpr int kLastCallFatal = 250;
 // The file's name, appended to the directory after a "\".
 inline constexpr std::string_view kLastCallName = "Lastcall.Bbs";
 

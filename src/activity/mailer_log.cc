@@ -3,11 +3,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/record_codec.h"
+#include "base/record_codec.h"
 #include "platform/record_reader.h"
-#include "report/decimal_text.h"
-#include "report/text_helpers.h"
-#include "run/open_with_retries.h"
+#include "base/decimal_text.h"
+#include "base/text_helpers.h"
+#include "platform/open_with_retries.h"
 
 namespace logtally {
 
@@ -78,7 +78,7 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
   std::string path = std::string(directory) + std::string(d.file_name);
   if (!platform.files.IsFile(path)) return Status::Ok();
   std::unique_ptr<InputFile> file;
-  if (Status s = OpenWithRetries(platform, path, kMailLogWaitMs, kMailLogFatal, &file); !s.ok())
+  if (Status s = OpenWithRetries(platform, path, kMailLogWaitMs, kExitActivityUnusable, &file); !s.ok())
     return s;
   RecordReader reader(*file, d.record_size);
   std::span<const uint8_t> record;

@@ -11,17 +11,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/exit_code.h"
 #include "activity/activity_lists.h"
-#include "nodelist/nodelist_lines.h"
+#include "base/fido_address.h"
 #include "platform/platform.h"
 
 namespace logtally {
 
 constexpr size_t kOutboundRecordSize = 32;
 constexpr size_t kInboundRecordSize = 36;
-// The wait after each failed attempt to open a log, and the fatal code.
+// The wait after each failed attempt to open a log.
 constexpr int kMailLogWaitMs = 50;
-constexpr int kMailLogFatal = 250;
 // The program's scratch file, in the current directory.
 inline constexpr std::string_view kScratchFileName = "LOGTALLY.$1$";
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/record_codec.h"
+#include "base/record_codec.h"
 #include "platform/record_reader.h"
-#include "run/fatal_error.h"
-#include "run/open_with_retries.h"
+#include "base/exit_code.h"
+#include "platform/open_with_retries.h"
 
 namespace logtally {
 
@@ -54,10 +54,10 @@ namespace {
 // Reads NODEINC.RA, testing each listed file before storing its name.
 Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFileTable* table) {
   std::string path = std::string(dir) + "\\NODEINC.RA";
-  if (!platform.files.IsFile(path)) return Status::Fatal(kNodeIncMissingFatal);
+  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeInc);
   *table = NodelistFileTable();
   std::unique_ptr<InputFile> file;
-  Status status = OpenWithRetries(platform, path, kIndexWaitMs, kNodeIncOpenFatal, &file);
+  Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIncUnusable, &file);
   if (!status.ok()) return status;
   RecordReader reader(*file, kNodeIncRecordSize);
   for (;;) {
@@ -68,7 +68,7 @@ Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFil
     std::string listed = std::string(dir) + "\\";
     listed += name;
     if (!platform.files.IsFile(listed))
-      return Status::Fatal(kMissingNodelistExit, std::string(name));
+      return Status::Fatal(kExitMissingNodelist, std::string(name));
     table->Add(name);
   }
 }
@@ -76,9 +76,9 @@ Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFil
 Status LoadEntries(const Platform& platform, std::string_view dir,
                    std::vector<NodeIndexEntry>* entries) {
   std::string path = std::string(dir) + "\\NODEIDX.RA";
-  if (!platform.files.IsFile(path)) return Status::Fatal(kNodeIdxMissingFatal);
+  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeIdx);
   std::unique_ptr<InputFile> file;
-  Status status = OpenWithRetries(platform, path, kIndexWaitMs, kNodeIdxOpenFatal, &file);
+  Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIdxUnusable, &file);
   if (!status.ok()) return status;
   entries->clear();
   entries->reserve(size_t(file->Size() / kNodeIdxRecordSize) + 1);

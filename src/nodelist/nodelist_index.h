@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/exit_code.h"
 #include "platform/platform.h"
-#include "report/short_string.h"
+#include "base/short_string.h"
 
 namespace logtally {
 
@@ -24,10 +25,6 @@ constexpr size_t kNodeIncNameBytes = 16;
 
 // The wait after each failed attempt to open an index file.
 constexpr int kIndexWaitMs = 50;
-constexpr int kNodeIncMissingFatal = 245;
-constexpr int kNodeIdxMissingFatal = 246;
-constexpr int kNodeIncOpenFatal = 247;
-constexpr int kNodeIdxOpenFatal = 248;
 
 // The nodelist files by number, 1 to 256. Entry k is "\" followed by the
 // k-th name of NODEINC.RA, cut to 13 characters; entries with no name are

@@ -14,15 +14,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "report/short_string.h"
+#include "base/fido_address.h"
+#include "base/short_string.h"
 
 namespace logtally {
-
-// The system name of a lookup: always 22 characters.
-constexpr size_t kSystemNameWidth = 22;
-using SystemName = ShortString<kSystemNameWidth>;
-// The name of an address that cannot be resolved.
-inline constexpr std::string_view kUnknownNode = "* Unknown Node *      ";
 
 class NodelistLineReader {
  public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace logtally {
 

@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/civil_date.h"
+#include "base/status.h"
 
 namespace logtally {
 
@@ -91,12 +92,6 @@ class FileSystem {
                               std::unique_ptr<OutputFile>* file) = 0;
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
-};
-
-struct CivilDate {
-  int year = 1993;  // four digits
-  int month = 1;    // 1 to 12
-  int day = 1;      // 1 to 31
 };
 
 class Clock {

@@ -4,15 +4,14 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "platform/posix_files.h"
-#include "platform/posix_host.h"
 
 namespace logtally {
 
-// The host platform of a real run. Built once in main; while it lives,
-// Ctrl-C and Ctrl-\ do not interrupt the run, and a closed pipe on standard
-// output is an ordinary write error. Its destruction gives the terminal and
-// the signal handling back as they were.
+// The host platform of a real run, whichever host the program is built for
+// (platform/posix/ or platform/windows/). Built once in main; while it
+// lives, the break keys do not interrupt the run, and a closed pipe on
+// standard output is an ordinary write error. Its destruction gives the
+// console and the break keys back as they were.
 class RealPlatform {
  public:
   RealPlatform();
@@ -20,15 +19,11 @@ class RealPlatform {
   RealPlatform(const RealPlatform&) = delete;
   RealPlatform& operator=(const RealPlatform&) = delete;
 
-  Platform platform() { return Platform{env_, *files_, clock_, *console_}; }
+  Platform platform();
 
  private:
-  PosixEnvironment env_;
-  std::unique_ptr<PosixFileSystem> files_;
-  PosixClock clock_;
-  std::unique_ptr<Console> console_;
-  struct SavedSignals;
-  std::unique_ptr<SavedSignals> saved_signals_;
+  struct Host;
+  std::unique_ptr<Host> host_;
 };
 
 }  // namespace logtally

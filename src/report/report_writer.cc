@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "report/short_string.h"
-#include "report/text_helpers.h"
-#include "run/program_run.h"
+#include "base/short_string.h"
+#include "base/text_helpers.h"
+#include "base/program_identity.h"
 
 namespace logtally {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/text_screen.h"
+#include "base/text_screen.h"
 
 namespace logtally {
 

@@ -1,6 +1,7 @@
 #include "run/directories.h"
 
-#include "report/short_string.h"
+#include "base/exit_code.h"
+#include "base/short_string.h"
 
 namespace logtally {
 
@@ -64,7 +65,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->RaDirectory = WithSeparator(ra);
   } else {
-    pending = 241;
+    pending = kExitNoRaDirectory;
   }
 
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
@@ -74,7 +75,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->DBridgeDirectory = WithSeparator(dbridge);
   } else {
-    pending = 242;
+    pending = kExitNoDBridgeDirectory;
   }
 
   return pending == 0 ? Status::Ok() : Status::Fatal(pending);

@@ -14,21 +14,21 @@ struct FatalMessage {
 };
 
 constexpr FatalMessage kMessages[] = {
-    {241, "PANIC! Can't locate CONFIG.RA via \"PATH\" variable in DOS environment!", false, nullptr},
-    {242, "PANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!", false,
+    {kExitNoRaDirectory, "PANIC! Can't locate CONFIG.RA via \"PATH\" variable in DOS environment!", false, nullptr},
+    {kExitNoDBridgeDirectory, "PANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!", false,
      nullptr},
-    {243, "PANIC! Can't find CONFIG.RA file in specified path ", true, nullptr},
-    {244, "PANIC! Problem trying to access configuration file CONFIG.RA", false,
+    {kExitNoConfigFile, "PANIC! Can't find CONFIG.RA file in specified path ", true, nullptr},
+    {kExitConfigUnusable, "PANIC! Problem trying to access configuration file CONFIG.RA", false,
      "Please contact a support site for assistance!"},
-    {245, "PANIC! Can't find NODEINC.RA in specified path ", true,
+    {kExitNoNodeInc, "PANIC! Can't find NODEINC.RA in specified path ", true,
      "Please use RANODE.EXE before proceeding."},
-    {246, "PANIC! Can't find NODEIDX.RA in specified path ", true,
+    {kExitNoNodeIdx, "PANIC! Can't find NODEIDX.RA in specified path ", true,
      "Please use RANODE.EXE before proceeding."},
-    {247, "PANIC! Problem trying to access NODEINC.RA file!", false,
+    {kExitNodeIncUnusable, "PANIC! Problem trying to access NODEINC.RA file!", false,
      "Please contact a support site for assistance."},
-    {248, "PANIC! Problem trying to access NODEIDX.RA file!", false,
+    {kExitNodeIdxUnusable, "PANIC! Problem trying to access NODEIDX.RA file!", false,
      "Please contact a support site for assistance."},
-    {250, "PANIC! Problem trying to access RA / DBRIDGE call information files!", false,
+    {kExitActivityUnusable, "PANIC! Problem trying to access RA / DBRIDGE call information files!", false,
      "Please contact a support site for assistance."},
 };
 
@@ -52,7 +52,7 @@ int FatalError(ConsoleOutput& console, int code, const FatalContext& context) {
     if (message.code != code) continue;
     std::string first = message.first_line;
     if (message.names_directory)
-      first += code == 243 ? context.ra_directory : context.nodelist_path;
+      first += code == kExitNoConfigFile ? context.ra_directory : context.nodelist_path;
     console.WriteLine(first);
     if (message.second_line != nullptr) {
       console.WriteLine();
@@ -75,7 +75,7 @@ int MissingNodelistStop(ConsoleOutput& console, std::string_view file_name,
   console.WriteLine();
   console.WriteLine("Please use RANODE.EXE before proceeding.");
   WriteAborting(console, "Aborting!");
-  return kMissingNodelistExit;
+  return kExitMissingNodelist;
 }
 
 }  // namespace logtally

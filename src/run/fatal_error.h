@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "base/exit_code.h"
 #include "run/console.h"
 
 namespace logtally {
@@ -22,9 +23,6 @@ int FatalError(ConsoleOutput& console, int code, const FatalContext& context);
 // its own text, then exit code 10.
 int MissingNodelistStop(ConsoleOutput& console, std::string_view file_name,
                         std::string_view nodelist_path);
-
-// Exit code of the missing-nodelist stop.
-constexpr int kMissingNodelistExit = 10;
 
 }  // namespace logtally
 

@@ -17,18 +17,6 @@
 
 namespace logtally {
 
-const ProgramTitles kStandardTitles = {
-    " \xFA RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xFA ",
-    " \xF9 RemoteAccess & D'Bridge Calls Today \xF9 ",
-    "        RemoteAccess(tm) & D'Bridge(tm) Callers Today! \xF9 ",
-};
-
-const ProgramTitles k286Titles = {
-    "/286 \xFA RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xFA ",
-    "/286\xF9RemoteAccess & D'Bridge Calls Today\xF9",
-    "     RemoteAccess(tm) & D'Bridge(tm) Callers Today! (286) \xF9 ",
-};
-
 namespace {
 
 // Everything the stages set once and later stages read.
@@ -129,7 +117,7 @@ int ProgramRun::Run() {
 
 int ProgramRun::Stop(const Status& status) {
   if (status.is_fatal()) {
-    if (status.error_number() == kMissingNodelistExit)
+    if (status.error_number() == kExitMissingNodelist)
       return MissingNodelistStop(console_, status.message(), state_.config.NodelistPath);
     return FatalError(console_, status.error_number(),
                       {state_.directories.RaDirectory, state_.config.NodelistPath});

@@ -3,26 +3,10 @@
 
 #include <string_view>
 
+#include "base/program_identity.h"
 #include "platform/platform.h"
 
 namespace logtally {
-
-// The program's name: banner and title text, its own environment variable,
-// and the base name of the report files and of the scratch file.
-inline constexpr std::string_view kProgramName = "LOGTALLY";
-inline constexpr std::string_view kVersion = "Version 3.50";
-inline constexpr std::string_view kReleaseDate = "19-Apr-93";
-
-// The texts in which the two builds differ.
-struct ProgramTitles {
-  std::string_view banner_piece;  // after the name in the banner
-  std::string_view window_piece;  // after the name in the title window
-  std::string_view report_title;  // first part of each report page's title
-};
-
-// The standard build and the build for 80286-class processors.
-extern const ProgramTitles kStandardTitles;
-extern const ProgramTitles k286Titles;
 
 // The whole run, start to exit, on the given platform. Returns the exit
 // code: 0, a fatal code, or the DOS error number of an unchecked failure.

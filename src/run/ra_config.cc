@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/record_codec.h"
-#include "run/open_with_retries.h"
+#include "base/record_codec.h"
+#include "platform/open_with_retries.h"
 
 namespace logtally {
 
@@ -40,12 +40,12 @@ Status ReadConfiguration(const Platform& platform, std::string_view ra_directory
   std::string path(ra_directory);
   path += "CONFIG.RA";
   std::unique_ptr<InputFile> file;
-  Status status = OpenWithRetries(platform, path, kConfigWaitMs, kConfigFatal, &file);
+  Status status = OpenWithRetries(platform, path, kConfigWaitMs, kExitConfigUnusable, &file);
   if (!status.ok()) return status;
   std::vector<uint8_t> record(kConfigRecordSize);
   size_t got = 0;
   if (!file->Read(record.data(), record.size(), &got).ok() || got != record.size())
-    return Status::Fatal(kConfigFatal);
+    return Status::Fatal(kExitConfigUnusable);
   file.reset();
   *config = ParseConfigRecord(record);
   return Status::Ok();

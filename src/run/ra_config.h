@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/exit_code.h"
 #include "platform/platform.h"
 
 namespace logtally {
@@ -22,9 +23,8 @@ struct RaConfig {
 
 // The size of the CONFIG.RA record that is read.
 constexpr size_t kConfigRecordSize = 6331;
-// The wait after each failed attempt to open CONFIG.RA, and its fatal code.
+// The wait after each failed attempt to open CONFIG.RA.
 constexpr int kConfigWaitMs = 250;
-constexpr int kConfigFatal = 244;
 
 // Takes the six fields from a whole record of kConfigRecordSize bytes.
 RaConfig ParseConfigRecord(std::span<const uint8_t> record);

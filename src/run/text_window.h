@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/text_screen.h"
+#include "base/text_screen.h"
 #include "run/console.h"
 
 namespace logtally {

@@ -196,14 +196,14 @@ TEST_F(MailerLogTest, ALockedLogStopsWith250AfterThreeWaits) {
   fake_.files.Find("/c/DB/DBRIDGE.DL1")->locked_for_attempts = 3;
   Status status = Read();
   EXPECT_TRUE(status.is_fatal());
-  EXPECT_EQ(status.error_number(), kMailLogFatal);
+  EXPECT_EQ(status.error_number(), kExitActivityUnusable);
   EXPECT_EQ(fake_.clock.sleeps_ms, (std::vector<int>{50, 50, 50}));
   for (const auto& [path, share] : fake_.files.opened) EXPECT_EQ(path, "/c/DB/DBRIDGE.DL1");
 
   fake_.clock.sleeps_ms.clear();
   fake_.files.Find("/c/DB/DBRIDGE.DL2")->locked_for_attempts = 3;
   status = Read();
-  EXPECT_EQ(status.error_number(), kMailLogFatal);
+  EXPECT_EQ(status.error_number(), kExitActivityUnusable);
   EXPECT_EQ(fake_.clock.sleeps_ms, (std::vector<int>{50, 50, 50}));
 }
 

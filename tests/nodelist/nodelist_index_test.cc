@@ -79,7 +79,7 @@ TEST_F(NodelistIndexTest, TheFirstMissingListedFileStopsBeforeNodeIdxIsLookedFor
   ListFiles({"NODELIST.362", "NODELIST.003", "THIRD.TXT"}, {"NODELIST.003", "THIRD.TXT"});
   Status status = Load();
   EXPECT_TRUE(status.is_fatal());
-  EXPECT_EQ(status.error_number(), kMissingNodelistExit);
+  EXPECT_EQ(status.error_number(), kExitMissingNodelist);
   EXPECT_EQ(status.message(), "NODELIST.003");
   EXPECT_FALSE(Opened("/c/NL/NODEIDX.RA"));
 }
@@ -89,7 +89,7 @@ TEST_F(NodelistIndexTest, AListedNameThatIsADirectoryCountsAsMissing) {
   fake_.files.AddDir("/c/NL/NODELIST");
   Index({});
   Status status = Load();
-  EXPECT_EQ(status.error_number(), kMissingNodelistExit);
+  EXPECT_EQ(status.error_number(), kExitMissingNodelist);
   EXPECT_EQ(status.message(), "NODELIST");
 }
 
@@ -110,7 +110,7 @@ TEST_F(NodelistIndexTest, LongNamesAreTestedWholeAndStoredCut) {
   fake_.files.Remove("C:\\NL\\PQRSTUVWXYZ12345");
   fake_.files.AddFile("/c/NL/PQRSTUVWXYZ1", "");
   status = Load();
-  EXPECT_EQ(status.error_number(), kMissingNodelistExit);
+  EXPECT_EQ(status.error_number(), kExitMissingNodelist);
   EXPECT_EQ(status.message(), "PQRSTUVWXYZ12345");
 }
 
@@ -126,7 +126,7 @@ TEST_F(NodelistIndexTest, TheTwoHundredFiftySeventhNameReplacesTheFirst) {
   // Every name is still tested, the 257th included.
   fake_.files.Remove("C:\\NL\\NL257.TXT");
   Status status = Load();
-  EXPECT_EQ(status.error_number(), kMissingNodelistExit);
+  EXPECT_EQ(status.error_number(), kExitMissingNodelist);
   EXPECT_EQ(status.message(), "NL257.TXT");
 }
 
@@ -138,10 +138,10 @@ TEST_F(NodelistIndexTest, FatalCodesOfTheIndexFiles) {
     int code;
     std::vector<int> sleeps;
   } cases[] = {
-      {"NODEINC.RA missing", false, true, 0, 0, kNodeIncMissingFatal, {}},
-      {"NODEIDX.RA missing", true, false, 0, 0, kNodeIdxMissingFatal, {}},
-      {"NODEINC.RA locked", true, true, 3, 0, kNodeIncOpenFatal, {50, 50, 50}},
-      {"NODEIDX.RA locked", true, true, 0, 3, kNodeIdxOpenFatal, {50, 50, 50}},
+      {"NODEINC.RA missing", false, true, 0, 0, kExitNoNodeInc, {}},
+      {"NODEIDX.RA missing", true, false, 0, 0, kExitNoNodeIdx, {}},
+      {"NODEINC.RA locked", true, true, 3, 0, kExitNodeIncUnusable, {50, 50, 50}},
+      {"NODEIDX.RA locked", true, true, 0, 3, kExitNodeIdxUnusable, {50, 50, 50}},
       {"locked for two attempts", true, true, 2, 0, 0, {50, 50}},
   };
   for (const Case& c : cases) {

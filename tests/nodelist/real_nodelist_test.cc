@@ -10,7 +10,7 @@
 #include "bbs_records.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 #include "support/fake_platform.h"
 #include "support/literal_lookup.h"
 

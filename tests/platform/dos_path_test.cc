@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/fake_platform.h"
 
 namespace logtally {

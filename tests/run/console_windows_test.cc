@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/plain_console.h"
+#include "platform/posix/plain_console.h"
 #include "run/fatal_error.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"

@@ -14,7 +14,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/platform.h"
-#include "platform/text_screen.h"
+#include "base/text_screen.h"
 
 namespace logtally {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "report/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace logtally {
 

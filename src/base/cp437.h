@@ -1,0 +1,23 @@
+#ifndef LOGTALLY_BASE_CP437_H_
+#define LOGTALLY_BASE_CP437_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace logtally {
+
+// The Unicode glyph of a code page 437 byte as the PC screen shows it: box
+// lines, bullets, and the pictures of the bytes below 0x20 (0x00 shows as a
+// blank).
+char16_t Cp437Glyph(uint8_t byte);
+
+// Appends the UTF-8 bytes of a code point below 0x10000.
+void AppendUtf8(char16_t code, std::string* out);
+
+// Appends each byte's glyph in UTF-8.
+void AppendCp437AsUtf8(std::string_view cp437, std::string* out);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_BASE_CP437_H_

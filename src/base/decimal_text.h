@@ -1,0 +1,26 @@
+#ifndef LOGTALLY_BASE_DECIMAL_TEXT_H_
+#define LOGTALLY_BASE_DECIMAL_TEXT_H_
+
+// Decimal numbers written straight into a character buffer, for the fields
+// made a hundred thousand times a run: no text object, no allocation.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace logtally {
+
+// The most characters WriteDecimal writes: a sign and 19 digits.
+constexpr size_t kMaxDecimalChars = 20;
+
+// Writes `value` in decimal at `out`, "-" first when negative, exactly as
+// LongToText writes a 32-bit value, and returns the end of what it wrote
+// (at most kMaxDecimalChars characters).
+char* WriteDecimal(char* out, int64_t value);
+
+// Writes `value` at `out` with two digits at least ("0" first below 10), and
+// returns the end.
+char* WriteTwoDigits(char* out, uint16_t value);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_BASE_DECIMAL_TEXT_H_

@@ -1,0 +1,17 @@
+#include "base/program_identity.h"
+
+namespace logtally {
+
+const ProgramTitles kStandardTitles = {
+    " \xFA RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xFA ",
+    " \xF9 RemoteAccess & D'Bridge Calls Today \xF9 ",
+    "        RemoteAccess(tm) & D'Bridge(tm) Callers Today! \xF9 ",
+};
+
+const ProgramTitles k286Titles = {
+    "/286 \xFA RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xFA ",
+    "/286\xF9RemoteAccess & D'Bridge Calls Today\xF9",
+    "     RemoteAccess(tm) & D'Bridge(tm) Callers Today! (286) \xF9 ",
+};
+
+}  // namespace logtally

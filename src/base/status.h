@@ -1,0 +1,57 @@
+#ifndef LOGTALLY_BASE_STATUS_H_
+#define LOGTALLY_BASE_STATUS_H_
+
+#include <string>
+#include <string_view>
+
+#include "base/exit_code.h"
+
+namespace logtally {
+
+// The outcome of a platform operation: ok, or a DOS error number with a
+// message that names the operation, the file and the host's reason.
+class Status {
+ public:
+  Status() = default;  // ok
+
+  static Status Ok() { return Status(); }
+  static Status Error(int dos_error, std::string message) {
+    return Status(dos_error, std::move(message));
+  }
+  // The one place where a host errno becomes a DOS error number. The
+  // message reads "<operation> <path>: <reason> (error N)".
+  static Status FromErrno(int host_errno, std::string_view operation,
+                          std::string_view path);
+  // A record file ending in a piece shorter than one record (error 100).
+  static Status ShortRecord(std::string_view path);
+  // A numbered fatal condition (241 to 250, or 10 for a missing nodelist
+  // file, whose name is the detail), to be reported by the run.
+  static Status Fatal(int code, std::string detail = {}) {
+    Status status(code, std::move(detail));
+    status.fatal_ = true;
+    return status;
+  }
+
+  bool ok() const { return error_ == 0; }
+  // True for a numbered fatal condition, false for an unchecked failure.
+  bool is_fatal() const { return fatal_; }
+  // The DOS error number or the fatal code: the exit code.
+  int error_number() const { return error_; }
+  // For an unchecked failure the message; for a fatal one its detail.
+  const std::string& message() const { return message_; }
+
+ private:
+  Status(int error, std::string message)
+      : error_(error), message_(std::move(message)) {}
+
+  int error_ = 0;
+  bool fatal_ = false;
+  std::string message_;
+};
+
+// Maps a host errno to the DOS error number of the failure.
+int DosErrorFromErrno(int host_errno, bool writing);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_BASE_STATUS_H_

@@ -1,0 +1,14 @@
+#include "platform/open_with_retries.h"
+
+namespace logtally {
+
+Status OpenWithRetries(const Platform& platform, std::string_view path, int wait_ms,
+                       int fatal_code, std::unique_ptr<InputFile>* file) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (platform.files.OpenInput(path, ShareMode::kDenyWrite, file).ok()) return Status::Ok();
+    platform.clock.SleepMs(wait_ms);
+  }
+  return Status::Fatal(fatal_code);
+}
+
+}  // namespace logtally

@@ -1,0 +1,40 @@
+#ifndef LOGTALLY_PLATFORM_POSIX_PLAIN_CONSOLE_H_
+#define LOGTALLY_PLATFORM_POSIX_PLAIN_CONSOLE_H_
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace logtally {
+
+// Console text as plain UTF-8 lines, for a pipe, a log file or a dumb
+// terminal: code page 437 converted, each CR LF one newline, no escape
+// sequence ever. Windows draw nothing; their texts appear in order, each
+// window starting on a new line.
+class PlainConsole : public Console {
+ public:
+  // Writes to the descriptors given (standard output and standard error).
+  PlainConsole(int out_fd, int err_fd) : out_fd_(out_fd), err_fd_(err_fd) {}
+
+  void Start() override {}
+  void Text(std::string_view cp437, uint8_t attr, Area area) override;
+  void WindowOpened() override;
+  void Present(const TextScreen&) override {}
+  void LeaveWindows() override;
+  void RestoreCursor() override {}
+  void ErrorLine(std::string_view line) override;
+
+  // The UTF-8 text of console output: CR dropped, LF a newline.
+  static std::string ToPlain(std::string_view cp437);
+
+ private:
+  void Emit(const std::string& bytes);
+
+  int out_fd_;
+  int err_fd_;
+  bool at_line_start_ = true;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_POSIX_PLAIN_CONSOLE_H_

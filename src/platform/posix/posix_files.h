@@ -1,0 +1,32 @@
+#ifndef LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
+#define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
+
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+
+namespace logtally {
+
+// The host file system. DOS paths are translated and resolved by dos_path.h;
+// deny-write sharing is an open file description read lock on the whole
+// file, taken without waiting and held until the file is closed.
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
+
+  bool IsFile(std::string_view dos_path) override;
+  Status OpenInput(std::string_view dos_path, ShareMode share,
+                   std::unique_ptr<InputFile>* file) override;
+  Status CreateOutput(std::string_view dos_path,
+                      std::unique_ptr<OutputFile>* file) override;
+  Status Remove(std::string_view dos_path) override;
+
+  // The resolved host path of a DOS path, or nullopt for an unmapped drive.
+  std::optional<std::string> HostPath(std::string_view dos_path) const;
+
+ private:
+  DriveMap drives_;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_

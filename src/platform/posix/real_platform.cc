@@ -1,0 +1,81 @@
+#include "platform/real_platform.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/plain_console.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_host.h"
+#include "platform/posix/terminal_console.h"
+
+namespace logtally {
+
+struct RealPlatform::Host {
+  PosixEnvironment env;
+  std::unique_ptr<PosixFileSystem> files;
+  PosixClock clock;
+  std::unique_ptr<Console> console;
+  struct sigaction saved_interrupt;
+  struct sigaction saved_quit;
+  struct sigaction saved_pipe;
+};
+
+namespace {
+
+// A standard descriptor that was closed when the program started is opened
+// on /dev/null, so that no file the run opens can take its number and
+// receive console text.
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
+}  // namespace
+
+Platform RealPlatform::platform() {
+  return Platform{host_->env, *host_->files, host_->clock, *host_->console};
+}
+
+RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
+  OpenClosedStandardDescriptors();
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &host_->saved_interrupt);
+  ::sigaction(SIGQUIT, &ignore, &host_->saved_quit);
+  ::sigaction(SIGPIPE, &ignore, &host_->saved_pipe);
+
+  // Drive X: is the host directory in LOGTALLY_DRIVE_X.
+  host_->files = std::make_unique<PosixFileSystem>([host = host_.get()](char drive) -> std::optional<std::string> {
+    return host->env.Get(std::string("LOGTALLY_DRIVE_") + drive);
+  });
+
+  std::string term = host_->env.Get("TERM").value_or("");
+  bool terminal = ::isatty(STDOUT_FILENO) == 1 && !term.empty() && term != "dumb";
+  if (terminal) {
+    std::string no_color = host_->env.Get("NO_COLOR").value_or("");
+    host_->console = std::make_unique<TerminalConsole>(
+        STDOUT_FILENO, STDERR_FILENO, TerminalCaps::FromTerminfo(term),
+        no_color.empty() ? ColorMode::kColor : ColorMode::kNoColor);
+  } else {
+    host_->console = std::make_unique<PlainConsole>(STDOUT_FILENO, STDERR_FILENO);
+  }
+}
+
+RealPlatform::~RealPlatform() {
+  host_->console.reset();
+  ::sigaction(SIGINT, &host_->saved_interrupt, nullptr);
+  ::sigaction(SIGQUIT, &host_->saved_quit, nullptr);
+  ::sigaction(SIGPIPE, &host_->saved_pipe, nullptr);
+}
+
+}  // namespace logtally

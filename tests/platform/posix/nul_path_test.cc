@@ -1,0 +1,68 @@
+// A NUL byte inside a path that the run writes or deletes through: the
+// host would end the name there and touch another file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/posix/posix_files.h"
+
+namespace logtally {
+namespace {
+
+class NulPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("logtally_nul_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "RA");
+    std::ofstream(root_ / "RA" / "LASTCALL.BBS") << "callers";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::string Victim() {
+    std::ifstream in(root_ / "RA" / "LASTCALL.BBS");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  PosixFileSystem Files() {
+    std::string root = root_.string();
+    return PosixFileSystem([root](char d) -> std::optional<std::string> {
+      if (d == 'C') return root;
+      return std::nullopt;
+    });
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(NulPathTest, CreatingThroughANulIsRefusedAsPathNotFound) {
+  PosixFileSystem files = Files();
+  std::unique_ptr<OutputFile> out;
+  std::string path = std::string("C:\\RA\\LASTCALL.BBS") + '\0' + "\\LOGTALLY.ASC";
+  Status status = files.CreateOutput(path, &out);
+  EXPECT_EQ(status.error_number(), kDosPathNotFound) << status.message();
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(Victim(), "callers");
+}
+
+TEST_F(NulPathTest, DeletingThroughANulIsRefused) {
+  PosixFileSystem files = Files();
+  EXPECT_FALSE(files.Remove(std::string("C:\\RA\\LASTCALL.BBS") + '\0' + "x").ok());
+  EXPECT_EQ(Victim(), "callers");
+}
+
+TEST_F(NulPathTest, ReadingThroughANulStillEndsTheNameThere) {
+  // As a DOS program's ASCIIZ name would: NODEINC.RA names padded with NUL
+  // bytes still name their file.
+  PosixFileSystem files = Files();
+  std::string path = std::string("C:\\RA\\LASTCALL.BBS") + '\0' + '\0';
+  EXPECT_TRUE(files.IsFile(path));
+  std::unique_ptr<InputFile> in;
+  EXPECT_TRUE(files.OpenInput(path, ShareMode::kDenyWrite, &in).ok());
+}
+
+}  // namespace
+}  // namespace logtally

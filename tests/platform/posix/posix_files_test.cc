@@ -1,0 +1,170 @@
+#include "platform/posix/posix_files.h"
+#include "platform/open_with_retries.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace logtally {
+namespace {
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("logtally_posix_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "RA");
+    std::ofstream(root_ / "RA" / "CONFIG.RA") << "0123456789";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  PosixFileSystem Files() {
+    std::string root = root_.string();
+    return PosixFileSystem([root](char d) -> std::optional<std::string> {
+      if (d == 'C') return root;
+      return std::nullopt;
+    });
+  }
+
+  // Opens CONFIG.RA as another writer would, with a write lock on the whole
+  // file; -1 when that fails.
+  int LockForWriting() {
+    int fd = ::open((root_ / "RA" / "CONFIG.RA").c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    return fd;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(PosixFilesTest, DenyWriteOpenFailsWhileAnotherHolderHasAWriteLock) {
+  PosixFileSystem files = Files();
+  int writer = LockForWriting();
+  ASSERT_GE(writer, 0);
+
+  std::unique_ptr<InputFile> file;
+  Status locked = files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file);
+  EXPECT_EQ(locked.error_number(), kDosAccessDenied) << locked.message();
+  // The default sharing does not mind the writer.
+  EXPECT_TRUE(files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyNone, &file).ok());
+
+  ::close(writer);
+  EXPECT_TRUE(files.OpenInput("C:\\ra\\config.ra", ShareMode::kDenyWrite, &file).ok());
+  // While we hold it, a writer cannot lock it.
+  EXPECT_EQ(LockForWriting(), -1);
+}
+
+TEST_F(PosixFilesTest, ReadsSeeksAndNeverOpensADirectory) {
+  PosixFileSystem files = Files();
+  std::unique_ptr<InputFile> file;
+  ASSERT_TRUE(files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file).ok());
+  EXPECT_EQ(file->Size(), 10u);
+  uint8_t buffer[16];
+  size_t got = 0;
+  ASSERT_TRUE(file->Seek(4).ok());
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "456789");
+  ASSERT_TRUE(file->Seek(100).ok());
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(got, 0u);
+
+  EXPECT_EQ(files.OpenInput("C:\\RA", ShareMode::kDenyWrite, &file).error_number(), kDosAccessDenied);
+  EXPECT_EQ(files.OpenInput("C:\\RA\\NONE", ShareMode::kDenyWrite, &file).error_number(), kDosFileNotFound);
+  EXPECT_EQ(files.OpenInput("E:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file).error_number(),
+            kDosFileNotFound);
+}
+
+TEST_F(PosixFilesTest, CreateReplacesAFileOfAnotherLetterCase) {
+  PosixFileSystem files = Files();
+  std::ofstream(root_ / "RA" / "logtally.asc") << "old contents";
+  std::unique_ptr<OutputFile> out;
+  ASSERT_TRUE(files.CreateOutput("C:\\RA\\LOGTALLY.ASC", &out).ok());
+  ASSERT_TRUE(out->Write("new").ok());
+  ASSERT_TRUE(out->Close().ok());
+  EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "LOGTALLY.ASC"));
+  std::ifstream in(root_ / "RA" / "logtally.asc");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "new");
+}
+
+TEST_F(PosixFilesTest, CreateFailuresCarryDosNumbers) {
+  PosixFileSystem files = Files();
+  std::unique_ptr<OutputFile> out;
+  Status missing = files.CreateOutput("C:\\NODIR\\LOGTALLY.ASC", &out);
+  EXPECT_EQ(missing.error_number(), kDosPathNotFound);
+  EXPECT_NE(missing.message().find("No such file or directory (error 3)"), std::string::npos)
+      << missing.message();
+  EXPECT_EQ(files.CreateOutput("C:\\RA", &out).error_number(), kDosAccessDenied);
+
+  std::filesystem::create_symlink("/dev/full", root_ / "RA" / "FULL.ASC");
+  ASSERT_TRUE(files.CreateOutput("C:\\RA\\FULL.ASC", &out).ok());
+  EXPECT_EQ(out->Write("x").error_number(), kDosWriteError);
+}
+
+TEST_F(PosixFilesTest, RemoveLeavesDirectoriesAlone) {
+  PosixFileSystem files = Files();
+  std::filesystem::create_directories(root_ / "LOGTALLY.$1$");
+  EXPECT_FALSE(files.Remove("C:\\LOGTALLY.$1$").ok());
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "LOGTALLY.$1$"));
+  EXPECT_TRUE(files.Remove("C:\\ra\\config.ra").ok());
+  EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "CONFIG.RA"));
+}
+
+}  // namespace
+}  // namespace logtally
+
+namespace logtally {
+namespace {
+
+// A clock whose first wait ends another process's hold on a file.
+class ReleasingClock : public Clock {
+ public:
+  explicit ReleasingClock(int* writer) : writer_(writer) {}
+  CivilDate Today() override { return {}; }
+  void SleepMs(int ms) override {
+    sleeps.push_back(ms);
+    if (*writer_ >= 0) ::close(*writer_);
+    *writer_ = -1;
+  }
+  std::vector<int> sleeps;
+
+ private:
+  int* writer_;
+};
+
+TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond) {
+  PosixFileSystem files = Files();
+  int writer = LockForWriting();
+  ASSERT_GE(writer, 0);
+  ReleasingClock clock(&writer);
+  struct NoEnvironment : Environment {
+    std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
+    std::string ProgramDirectory() const override { return ""; }
+  } env;
+  struct NoConsole : Console {
+    void Start() override {}
+    void Text(std::string_view, uint8_t, Area) override {}
+    void WindowOpened() override {}
+    void Present(const TextScreen&) override {}
+    void LeaveWindows() override {}
+    void RestoreCursor() override {}
+    void ErrorLine(std::string_view) override {}
+  } console;
+  Platform platform{env, files, clock, console};
+  std::unique_ptr<InputFile> file;
+  ASSERT_TRUE(OpenWithRetries(platform, "C:\\RA\\CONFIG.RA", 250, 244, &file).ok());
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{250}));
+}
+
+}  // namespace
+}  // namespace logtally

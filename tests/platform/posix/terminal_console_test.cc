@@ -1,0 +1,148 @@
+#include "platform/posix/terminal_console.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/text_screen.h"
+
+namespace logtally {
+namespace {
+
+// The bytes a console writes, through a temporary file (not a terminal, so
+// its size is taken as 80 by 25).
+class ConsoleBytes {
+ public:
+  ConsoleBytes() {
+    char name[] = "/tmp/logtally-terminal-XXXXXX";
+    fd_ = ::mkstemp(name);
+    path_ = name;
+  }
+  ~ConsoleBytes() {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+  std::string Bytes() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+const std::string kReset = "\x1b[0m";
+const std::string kEnter = "\x1b[?1049h";
+const std::string kLeave = "\x1b[?1049l";
+const std::string kHide = "\x1b[?25l";
+const std::string kShow = "\x1b[?25h";
+const std::string kClear = "\x1b[H\x1b[2J";
+
+TEST(TerminalConsoleTest, PlainTextStreamsAndTheWindowPhaseRunsOnTheAlternateScreen) {
+  ConsoleBytes file;
+  std::string window_phase;
+  {
+    TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
+    console.Start();
+    console.Text("\r\nBANNER \xFA\r\n", 0x0B, Console::Area::kScreen);
+    console.Text("more", 0x0B, Console::Area::kScreen);
+    EXPECT_EQ(file.Bytes(), kHide + kReset + "\x1b[96m\r\nBANNER ·\r\nmore");
+
+    console.WindowOpened();
+    TextScreen screen;
+    screen.At(1, 1) = Cell{0xDA, 0x09};
+    console.Present(screen);
+    size_t before = file.Bytes().size();
+    console.Text("inside", 0x0F, Console::Area::kWindow);
+    console.Present(screen);
+    EXPECT_EQ(file.Bytes().size(), before) << "window text shows only through Present";
+    console.WindowOpened();  // the second window: already on the alternate screen
+    window_phase = file.Bytes().substr(file.Bytes().find(kEnter) - kReset.size());
+    console.LeaveWindows();
+    console.Text("after", 0x0F, Console::Area::kScreen);
+    console.RestoreCursor();
+  }
+  std::string all = file.Bytes();
+  std::string painted = window_phase.substr(kReset.size() + kEnter.size() + kHide.size() + kClear.size());
+  EXPECT_EQ(window_phase.substr(0, kReset.size() + kEnter.size() + kHide.size() + kClear.size()),
+            kReset + kEnter + kHide + kClear);
+  EXPECT_EQ(painted.rfind("\x1b[1;1H\x1b[0m\x1b[94m┌\x1b[0m\x1b[37m  ", 0), 0u) << painted;
+  std::string tail = kReset + kLeave + kReset + "\x1b[97mafter" + kShow + kReset + kShow;
+  EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
+}
+
+TEST(TerminalConsoleTest, EndingInsideTheWindowPhaseLeavesTheAlternateScreen) {
+  ConsoleBytes file;
+  {
+    TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
+    console.Start();
+    console.WindowOpened();
+  }
+  std::string all = file.Bytes();
+  std::string tail = kReset + kLeave + kReset + kShow;
+  EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
+}
+
+TEST(TerminalConsoleTest, NoColourStreamsWithoutAttributesAndCountsAsMonochrome) {
+  ConsoleBytes file;
+  {
+    TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kNoColor);
+    EXPECT_TRUE(console.Monochrome());
+    console.Start();
+    console.Text("Initialising....\r\n", 0x8C, Console::Area::kScreen);
+  }
+  EXPECT_EQ(file.Bytes(), kHide + "Initialising....\r\n" + kReset + kShow);
+}
+
+TEST(TerminalConsoleTest, SigtermInsideTheWindowPhaseRestoresTheTerminalAndEndsTheProcess) {
+  // Forked without re-running the test, so the child writes into this file.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ConsoleBytes file;
+  EXPECT_EXIT(
+      {
+        TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
+        console.Start();
+        console.WindowOpened();
+        ::raise(SIGTERM);
+        ::_exit(0);  // not reached
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  std::string all = file.Bytes();
+  std::string tail = kReset + kLeave + kReset + kShow;
+  ASSERT_GE(all.size(), tail.size());
+  EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
+  EXPECT_NE(all.find(kEnter), std::string::npos);
+
+  // The handler is gone again once the console is: SIGTERM is back as it was.
+  struct sigaction now = {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(TerminalConsoleTest, SighupOutsideTheWindowPhaseOnlyResetsColoursAndCursor) {
+  // Forked without re-running the test, so the child writes into this file.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ConsoleBytes file;
+  EXPECT_EXIT(
+      {
+        TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
+        console.Start();
+        console.Text("x", 0x0B, Console::Area::kScreen);
+        ::raise(SIGHUP);
+        ::_exit(0);
+      },
+      testing::KilledBySignal(SIGHUP), "");
+  EXPECT_EQ(file.Bytes(), kHide + kReset + "\x1b[96mx" + kReset + kShow);
+}
+
+}  // namespace
+}  // namespace logtally
