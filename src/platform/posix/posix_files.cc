@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/posix_output.h"
+
 namespace logtally {
 
 namespace {
@@ -65,39 +67,6 @@ class PosixInputFile : public InputFile {
   int fd_;
   std::string name_;
   uint64_t size_;
-};
-
-class PosixOutputFile : public OutputFile {
- public:
-  PosixOutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  ~PosixOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  Status Write(std::string_view bytes) override {
-    if (fd_ < 0) return Status::Error(kDosFileNotOpen, "cannot write " + name_ + ": file not open (error 103)");
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Status::FromErrno(errno, "cannot write", name_);
-      }
-      bytes.remove_prefix(size_t(n));
-    }
-    return Status::Ok();
-  }
-
-  Status Close() override {
-    if (fd_ < 0) return Status::Error(kDosFileNotOpen, "cannot close " + name_ + ": file not open (error 103)");
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return Status::FromErrno(errno, "cannot close", name_);
-    return Status::Ok();
-  }
-
- private:
-  int fd_;
-  std::string name_;
 };
 
 // The host ends a name at its first NUL byte, so a path that holds one
@@ -175,10 +144,15 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, "cannot create");
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, "cannot create", dos_path);
-  int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::FromErrno(errno, "cannot create", *host);
-  *file = std::make_unique<PosixOutputFile>(fd, *host);
-  return Status::Ok();
+  return CreateReplacingOutput(*host, file);
+}
+
+Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
+                                      std::unique_ptr<DirectoryLock>* lock) {
+  if (dos_dir.find('\0') != std::string_view::npos) return RefuseNul(dos_dir, "cannot lock");
+  std::optional<std::string> host = HostPath(dos_dir);
+  if (!host) return Status::FromErrno(ENOENT, "cannot lock", dos_dir);
+  return LockHostDirectory(*host, lock);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {
