@@ -235,6 +235,31 @@ TEST_F(WriteReportFilesTest, DiskFullStopsAtThatWriteAndKeepsYesterday) {
   EXPECT_TRUE(fake_.files.locked.empty());
 }
 
+// A run that finds the report directory held by another waits for it, and
+// gives up after the bound with error 32, leaving the files alone.
+TEST_F(WriteReportFilesTest, WaitsForAnotherRunHoldingTheDirectory) {
+  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ASC", "other run's bulletin");
+  fake_.files.busy_for_attempts["/bbs/TXT"] = 3;
+  ASSERT_TRUE(Write().ok());
+  EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<int>(3, kReportLockPollMs));
+  EXPECT_NE(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ASC"), "other run's bulletin");
+  EXPECT_TRUE(fake_.files.locked.empty());
+
+  fake_.clock.sleeps_ms.clear();
+  fake_.files.created.clear();
+  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ASC", "other run's bulletin");
+  fake_.files.busy_for_attempts["/bbs/TXT"] = 1000000;
+  Status s = Write();
+  EXPECT_EQ(s.error_number(), kDosSharingViolation);
+  EXPECT_FALSE(s.is_fatal());
+  EXPECT_NE(s.message().find("/bbs/TXT"), std::string::npos) << s.message();
+  int waited = 0;
+  for (int ms : fake_.clock.sleeps_ms) waited += ms;
+  EXPECT_EQ(waited, kReportLockWaitMs);
+  EXPECT_TRUE(fake_.files.created.empty());
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ASC"), "other run's bulletin");
+}
+
 // Existing files are replaced, not appended to, also when their names differ
 // in letter case: no second file appears beside them.
 TEST_F(WriteReportFilesTest, ReplacesExistingFilesWhateverTheirCase) {

@@ -277,6 +277,13 @@ Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,
   return Status::Ok();
 }
 
+std::map<std::string, std::string> MemoryFileSystem::Snapshot() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, node] : nodes_)
+    if (!node.is_dir) files[path] = node.bytes;
+  return files;
+}
+
 std::vector<std::string> MemoryFileSystem::Temporaries(const std::string& host_dir) const {
   std::vector<std::string> found;
   for (const std::string& name : MemoryProbe(*this).List(host_dir))

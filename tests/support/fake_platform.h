@@ -81,6 +81,8 @@ class MemoryFileSystem : public FileSystem {
   // by this.
   uint64_t temporaries_named = 0;
 
+  // Every file (not directory) and its bytes, by host path.
+  std::map<std::string, std::string> Snapshot() const;
   // Host paths of the files of the temporary pattern in the directory.
   std::vector<std::string> Temporaries(const std::string& host_dir) const;
 
