@@ -260,7 +260,7 @@ void ReportBuffer::Append(std::string_view bytes) {
     std::memcpy(buffer_ + used_, bytes.data(), take);
     used_ += take;
     bytes.remove_prefix(take);
-    if (used_ == kReportBufferSize) Flush();
+    if (used_ == kReportBufferSize) (void)Flush();  // a failure stays in status_
   }
 }
 

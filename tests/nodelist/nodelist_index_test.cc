@@ -107,7 +107,7 @@ TEST_F(NodelistIndexTest, LongNamesAreTestedWholeAndStoredCut) {
   EXPECT_EQ(index_.files.Entry(1), "\\ABCDEFGHIJKL");
   EXPECT_EQ(index_.files.Entry(2), "\\PQRSTUVWXYZ1");
   // Only the 16-character name satisfies the test: a cut one would not.
-  fake_.files.Remove("C:\\NL\\PQRSTUVWXYZ12345");
+  ASSERT_TRUE(fake_.files.Remove("C:\\NL\\PQRSTUVWXYZ12345").ok());
   fake_.files.AddFile("/c/NL/PQRSTUVWXYZ1", "");
   status = Load();
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
@@ -124,7 +124,7 @@ TEST_F(NodelistIndexTest, TheTwoHundredFiftySeventhNameReplacesTheFirst) {
   EXPECT_EQ(index_.files.Entry(2), "\\NL2.TXT");
   EXPECT_EQ(index_.files.Entry(256), "\\NL256.TXT");
   // Every name is still tested, the 257th included.
-  fake_.files.Remove("C:\\NL\\NL257.TXT");
+  ASSERT_TRUE(fake_.files.Remove("C:\\NL\\NL257.TXT").ok());
   Status status = Load();
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
   EXPECT_EQ(status.message(), "NL257.TXT");
