@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodelistIndex index;
   Status loaded = LoadNodelistIndex(fake.platform(), "C:\\NL", &index);
   FUZZ_CHECK(loaded.ok());
-  if (flags & 2) fake.files.Remove("C:\\NL\\NODELIST.002");
+  if (flags & 2) FUZZ_CHECK(fake.files.Remove("C:\\NL\\NODELIST.002").ok());
 
   // Addresses, many of them taken from the index so that the walk matches.
   std::vector<Address> addresses;
