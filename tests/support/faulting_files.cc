@@ -8,31 +8,30 @@ namespace {
 
 using Operation = FaultingFileSystem::Operation;
 
-// What the host says when the operation fails: the verbs of the real file
-// system's messages.
-const char* Verb(Operation operation) {
+// The operation of the host that fails.
+FileOperation HostOperation(Operation operation) {
   switch (operation) {
     case Operation::kIsFile:
     case Operation::kOpenInput:
-      return "cannot open";
+      return FileOperation::kOpen;
     case Operation::kRead:
-      return "cannot read";
+      return FileOperation::kRead;
     case Operation::kSeek:
-      return "cannot seek in";
+      return FileOperation::kSeek;
     case Operation::kCreateOutput:
-      return "cannot create";
+      return FileOperation::kCreate;
     case Operation::kWrite:
-      return "cannot write";
+      return FileOperation::kWrite;
     case Operation::kCommit:
-      return "cannot close";
+      return FileOperation::kClose;
     case Operation::kRevert:
-      return "cannot restore";
+      return FileOperation::kRename;
     case Operation::kLockDirectory:
-      return "cannot lock";
+      return FileOperation::kLock;
     case Operation::kRemove:
-      return "cannot delete";
+      return FileOperation::kDelete;
   }
-  return "cannot use";
+  return FileOperation::kOpen;
 }
 
 class FaultingInputFile : public InputFile {
@@ -122,7 +121,7 @@ bool FaultingFileSystem::Fails(Operation operation, const std::string& name) {
   done.push_back({operation, name});
   if (done.size() != fail_at) return false;
   failed = true;
-  failure = Status::FromErrno(fail_errno, Verb(operation), name);
+  failure = Status::FromErrno(fail_errno, HostOperation(operation), name);
   return true;
 }
 

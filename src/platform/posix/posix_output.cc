@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/output_names.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace logtally {
 
@@ -55,26 +56,14 @@ uint64_t NextUnique() {
 
 // Creates a file of the temporary pattern in `directory`; its path goes to
 // *path. The errno of the failure, or 0.
-int CreateTemporary(const std::string& directory, std::string* path, int* fd) {
+int CreateTemporary(const std::string& directory, std::string* path, FileDescriptor* fd) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     *path = directory + "/" + OutputTemporaryName(NextUnique());
-    *fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (*fd >= 0) return 0;
+    *fd = FileDescriptor(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd->valid()) return 0;
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
-}
-
-Status WriteAll(int fd, std::string_view bytes, const std::string& name) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::FromErrno(errno, "cannot write", name);
-    }
-    bytes.remove_prefix(size_t(n));
-  }
-  return Status::Ok();
 }
 
 Status NotOpen(const char* operation, const std::string& name) {
@@ -82,61 +71,53 @@ Status NotOpen(const char* operation, const std::string& name) {
                        std::string(operation) + " " + name + ": file not open (error 103)");
 }
 
+Status WriteTo(const FileDescriptor& fd, std::string_view bytes, const std::string& name) {
+  if (!fd.valid()) return NotOpen("cannot write", name);
+  if (int err = WriteAll(fd.get(), bytes); err != 0) return Status::FromErrno(err, FileOperation::kWrite, name);
+  return Status::Ok();
+}
+
 // A device or a named pipe, written in place.
 class InPlaceOutputFile : public OutputFile {
  public:
-  InPlaceOutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  ~InPlaceOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Status Write(std::string_view bytes) override {
-    if (fd_ < 0) return NotOpen("cannot write", name_);
-    return WriteAll(fd_, bytes, name_);
-  }
+  InPlaceOutputFile(FileDescriptor fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
+  Status Write(std::string_view bytes) override { return WriteTo(fd_, bytes, name_); }
   Status Commit() override {
-    if (fd_ < 0) return NotOpen("cannot close", name_);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return Status::FromErrno(errno, "cannot close", name_);
+    if (!fd_.valid()) return NotOpen("cannot close", name_);
+    if (int err = fd_.Close(); err != 0) return Status::FromErrno(err, FileOperation::kClose, name_);
     return Status::Ok();
   }
   Status Revert() override { return Status::Ok(); }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
   std::string name_;
 };
 
 // A regular file replaced by a new one.
 class ReplacingOutputFile : public OutputFile {
  public:
-  ReplacingOutputFile(int fd, std::string name, std::string target, std::string temporary,
+  ReplacingOutputFile(FileDescriptor fd, std::string name, std::string target, std::string temporary,
                       bool had_old)
-      : fd_(fd),
+      : fd_(std::move(fd)),
         name_(std::move(name)),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
         had_old_(had_old) {}
 
   ~ReplacingOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.Close();
     if (!committed_) ::unlink(temporary_.c_str());
     if (backup_) ::unlink(backup_->c_str());
   }
 
-  Status Write(std::string_view bytes) override {
-    if (fd_ < 0) return NotOpen("cannot write", name_);
-    return WriteAll(fd_, bytes, name_);
-  }
+  Status Write(std::string_view bytes) override { return WriteTo(fd_, bytes, name_); }
 
   Status Commit() override {
-    if (fd_ < 0) return NotOpen("cannot close", name_);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-      Status failed = Status::FromErrno(errno, "cannot close", name_);
+    if (!fd_.valid()) return NotOpen("cannot close", name_);
+    if (int err = fd_.Close(); err != 0) {
       ::unlink(temporary_.c_str());
-      return failed;
+      return Status::FromErrno(err, FileOperation::kClose, name_);
     }
     // The old file stays reachable under a name of the temporary pattern
     // until this object is gone, for Revert. A file system without hard
@@ -152,7 +133,7 @@ class ReplacingOutputFile : public OutputFile {
       }
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      Status failed = Status::FromErrno(errno, "cannot create", name_);
+      Status failed = Status::FromErrno(errno, FileOperation::kRename, name_);
       ::unlink(temporary_.c_str());
       return failed;
     }
@@ -164,20 +145,20 @@ class ReplacingOutputFile : public OutputFile {
     if (!committed_) return Status::Ok();
     if (backup_) {
       if (::rename(backup_->c_str(), target_.c_str()) != 0)
-        return Status::FromErrno(errno, "cannot restore", name_);
+        return Status::FromErrno(errno, FileOperation::kRename, name_);
       backup_.reset();
     } else if (!had_old_) {
-      if (::unlink(target_.c_str()) != 0) return Status::FromErrno(errno, "cannot restore", name_);
+      if (::unlink(target_.c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, name_);
     } else {
-      return Status::Error(kDosAccessDenied, "cannot restore " + name_ +
-                                                 ": the file system keeps no copy (error 5)");
+      return Status::Error(kDosAccessDenied,
+                           "cannot rename " + name_ + " back: the file system keeps no copy (error 5)");
     }
     committed_ = false;
     return Status::Ok();
   }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
   std::string name_;       // the name the run built, for messages
   std::string target_;     // the file replaced, symbolic links followed
   std::string temporary_;  // the new file until Commit
@@ -186,23 +167,21 @@ class ReplacingOutputFile : public OutputFile {
   std::optional<std::string> backup_;  // the old file, after Commit
 };
 
+// The lock goes with the descriptor.
 class FlockDirectoryLock : public DirectoryLock {
  public:
-  explicit FlockDirectoryLock(int fd) : fd_(fd) {}
-  ~FlockDirectoryLock() override { ::close(fd_); }
+  explicit FlockDirectoryLock(FileDescriptor fd) : fd_(std::move(fd)) {}
 
  private:
-  int fd_;
+  FileDescriptor fd_;
 };
 
 void RemoveTemporaries(int dir_fd) {
-  int list_fd = ::dup(dir_fd);
-  if (list_fd < 0) return;
-  DIR* dir = ::fdopendir(list_fd);
-  if (dir == nullptr) {
-    ::close(list_fd);
-    return;
-  }
+  FileDescriptor list_fd(::dup(dir_fd));
+  if (!list_fd.valid()) return;
+  DIR* dir = ::fdopendir(list_fd.get());
+  if (dir == nullptr) return;
+  list_fd.Release();  // closedir closes it
   while (struct dirent* entry = ::readdir(dir)) {
     if (!IsOutputTemporaryName(entry->d_name)) continue;
     struct stat st;
@@ -221,44 +200,41 @@ Status CreateReplacingOutput(const std::string& host, std::unique_ptr<OutputFile
   if (had_old && !S_ISREG(st.st_mode)) {
     // A directory fails here as a create would; a device or a pipe is
     // written in place.
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Status::FromErrno(errno, "cannot create", host);
-    *file = std::make_unique<InPlaceOutputFile>(fd, host);
+    FileDescriptor fd(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, host);
+    *file = std::make_unique<InPlaceOutputFile>(std::move(fd), host);
     return Status::Ok();
   }
   if (had_old) {
     // A rename would ignore the file's own permission: an existing file the
     // run may not write is refused as a create of it would be.
-    int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) return Status::FromErrno(errno, "cannot create", host);
-    ::close(probe);
+    FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!probe.valid()) return Status::FromErrno(errno, FileOperation::kCreate, host);
   }
   std::string temporary;
-  int fd = -1;
+  FileDescriptor fd;
   if (int err = CreateTemporary(DirectoryOf(target), &temporary, &fd); err != 0)
-    return Status::FromErrno(err, "cannot create", host);
+    return Status::FromErrno(err, FileOperation::kCreate, host);
   if (had_old) {
     // Owner and group first: a change of owner clears the set-id bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
-    (void)::fchmod(fd, st.st_mode & 07777);
+    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd.get(), uid_t(-1), st.st_gid);
+    (void)::fchmod(fd.get(), st.st_mode & 07777);
   }
-  *file = std::make_unique<ReplacingOutputFile>(fd, host, target, temporary, had_old);
+  *file = std::make_unique<ReplacingOutputFile>(std::move(fd), host, target, temporary, had_old);
   return Status::Ok();
 }
 
 Status LockHostDirectory(const std::string& host, std::unique_ptr<DirectoryLock>* lock) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::FromErrno(errno, "cannot lock", host);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK)
+  FileDescriptor fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kLock, host);
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK)
       return Status::Error(kDosSharingViolation,
                            "cannot lock " + host + ": another run is replacing its reports there (error 32)");
-    return Status::FromErrno(err, "cannot lock", host);
+    return Status::FromErrno(errno, FileOperation::kLock, host);
   }
-  RemoveTemporaries(fd);
-  *lock = std::make_unique<FlockDirectoryLock>(fd);
+  RemoveTemporaries(fd.get());
+  *lock = std::make_unique<FlockDirectoryLock>(std::move(fd));
   return Status::Ok();
 }
 
