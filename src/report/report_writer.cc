@@ -140,21 +140,6 @@ class StringSink : public PageSink {
   std::string text;
 };
 
-// At least two digits: one "0" in front of a value below 10.
-std::string TwoDigits(uint16_t value) {
-  std::string text = LongToText(value);
-  return value < 10 ? "0" + text : text;
-}
-
-// hh:mm.ss of a signed seconds total: the minutes and the seconds each kept
-// to their low 16 bits, as a session's duration is.
-std::string TotalTime(int32_t seconds) {
-  uint16_t minutes = uint16_t(uint32_t(seconds / 60) & 0xFFFF);
-  uint16_t rest = uint16_t(uint32_t(seconds % 60) & 0xFFFF);
-  return TwoDigits(uint16_t(minutes / 60)) + ":" + TwoDigits(uint16_t(minutes % 60)) + "." +
-         TwoDigits(rest);
-}
-
 void AppendCaller(PageText& page, const CallerEntry& entry) {
   EntryLine line(page);
   line.Color(kCyan).Field(entry.name).Text(" ");
@@ -178,7 +163,7 @@ void AppendSession(PageText& page, const MailSessionEntry& entry) {
 
 void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t received) {
   page.Color(kBlue).Text(kTotalsLabel).Color(kWhite);
-  page.Text(TotalTime(seconds)).Text("  ").Text(PadLeft(LongToText(sent), 10)).Text("  ");
+  page.Text(DurationText(seconds)).Text("  ").Text(PadLeft(LongToText(sent), 10)).Text("  ");
   page.Text(PadLeft(LongToText(received), 10)).EndLine().EndLine();
 }
 

@@ -9,6 +9,29 @@
 
 namespace logtally {
 
+MemoryInputFile::MemoryInputFile(std::string bytes, std::string name, int* open_files)
+    : bytes_(std::move(bytes)), name_(std::move(name)), open_files_(open_files) {
+  if (open_files_ != nullptr) ++*open_files_;
+}
+
+MemoryInputFile::~MemoryInputFile() {
+  if (open_files_ != nullptr) --*open_files_;
+}
+
+Status MemoryInputFile::Read(uint8_t* buffer, size_t size, size_t* got) {
+  size_t n = pos_ >= bytes_.size() ? 0 : std::min(size, bytes_.size() - pos_);
+  if (n != 0) std::memcpy(buffer, bytes_.data() + pos_, n);
+  pos_ += n;
+  *got = n;
+  return Status::Ok();
+}
+
+Status MemoryInputFile::Seek(uint64_t offset) {
+  pos_ = size_t(offset);
+  return Status::Ok();
+}
+
+
 std::optional<std::string> FakeEnvironment::Get(std::string_view name) const {
   auto exact = vars.find(std::string(name));
   if (exact != vars.end()) return exact->second;
@@ -42,34 +65,6 @@ class MemoryProbe : public DirectoryProbe {
 };
 
 namespace {
-
-class MemoryInputFile : public InputFile {
- public:
-  MemoryInputFile(std::string bytes, std::string name, int* open_files)
-      : bytes_(std::move(bytes)), name_(std::move(name)), open_files_(open_files) {
-    ++*open_files_;
-  }
-  ~MemoryInputFile() override { --*open_files_; }
-  Status Read(uint8_t* buffer, size_t size, size_t* got) override {
-    size_t n = pos_ >= bytes_.size() ? 0 : std::min(size, bytes_.size() - pos_);
-    if (n != 0) std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    *got = n;
-    return Status::Ok();
-  }
-  Status Seek(uint64_t offset) override {
-    pos_ = size_t(offset);
-    return Status::Ok();
-  }
-  uint64_t Size() const override { return bytes_.size(); }
-  const std::string& Name() const override { return name_; }
-
- private:
-  std::string bytes_;
-  std::string name_;
-  size_t pos_ = 0;
-  int* open_files_;
-};
 
 class MemoryOutputFile : public OutputFile {
  public:
