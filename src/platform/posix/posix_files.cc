@@ -1,6 +1,5 @@
 #include "platform/posix/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,25 +9,6 @@
 namespace logtally {
 
 namespace {
-
-class PosixProbe : public DirectoryProbe {
- public:
-  bool Exists(const std::string& host_path) const override {
-    struct stat st;
-    return ::stat(host_path.c_str(), &st) == 0;
-  }
-  std::vector<std::string> List(const std::string& host_path) const override {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(host_path.c_str());
-    if (dir == nullptr) return names;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
-  }
-};
 
 class PosixInputFile : public InputFile {
  public:
@@ -116,7 +96,7 @@ Status RefuseNul(std::string_view dos_path, std::string_view operation) {
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
   std::optional<std::string> host = TranslateDosPath(dos_path, drives_);
   if (!host) return std::nullopt;
-  return ResolveCase(*host, PosixProbe());
+  return ResolveCase(*host, listings_);
 }
 
 bool PosixFileSystem::IsFile(std::string_view dos_path) {
@@ -177,6 +157,7 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (!host) return Status::FromErrno(ENOENT, "cannot create", dos_path);
   int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Status::FromErrno(errno, "cannot create", *host);
+  listings_.Changed(*host);
   *file = std::make_unique<PosixOutputFile>(fd, *host);
   return Status::Ok();
 }
@@ -189,6 +170,7 @@ Status PosixFileSystem::Remove(std::string_view dos_path) {
   if (::lstat(host->c_str(), &st) != 0) return Status::FromErrno(errno, "cannot delete", *host);
   if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, "cannot delete", *host);
   if (::unlink(host->c_str()) != 0) return Status::FromErrno(errno, "cannot delete", *host);
+  listings_.Changed(*host);
   return Status::Ok();
 }
 
