@@ -48,7 +48,13 @@ class TreeProbe : public DirectoryProbe {
       at = built = next;
     }
   }
-  bool Exists(const std::string& host_path) const override { return exists_.count(host_path) != 0; }
+  // As on a host, repeated "/" separate components like one.
+  bool Exists(const std::string& host_path) const override {
+    std::string path = !host_path.empty() && host_path[0] == '/' ? "/" : "";
+    std::vector<std::string> parts = Components(host_path);
+    for (size_t i = 0; i < parts.size(); ++i) path += (i ? "/" : "") + parts[i];
+    return exists_.count(path) != 0;
+  }
   std::vector<std::string> List(const std::string& host_path) const {
     std::vector<std::string> names;
     for (auto it = children_.lower_bound({host_path, ""});

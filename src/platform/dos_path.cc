@@ -45,11 +45,24 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
 }
 
 std::string ResolveCase(const std::string& host_path, const DirectoryProbe& probe) {
-  // When the whole path exists as spelt, so does every directory on the way
-  // to it, and each component resolves to itself: one question instead of
-  // one per component. A ".." is left to the walk, since a host resolves
-  // it after the directory before it, which need not exist as spelt.
-  bool exists_as_spelt = host_path.find("..") == std::string::npos && probe.Exists(host_path);
+  // When a leading part of the path exists as spelt, so does every directory
+  // on the way to it, and each of its components resolves to itself. So the
+  // whole path is asked first, then all of it but its last component, and
+  // only the rest is walked component by component. A ".." is left to the
+  // walk, since a host resolves it after the directory before it, which
+  // need not exist as spelt.
+  size_t as_spelt = 0;  // components that end by here exist as spelt
+  bool last_missing = false;  // the whole path, which ends in a name, does not
+  if (host_path.find("..") == std::string::npos && !host_path.empty()) {
+    if (probe.Exists(host_path)) {
+      as_spelt = host_path.size();
+    } else if (host_path.back() != '/') {
+      last_missing = true;
+      size_t slash = host_path.rfind('/');
+      if (slash != std::string::npos && slash > 0 && probe.Exists(host_path.substr(0, slash)))
+        as_spelt = slash;
+    }
+  }
   std::string resolved;
   size_t pos = 0;
   if (!host_path.empty() && host_path[0] == '/') {
@@ -63,12 +76,13 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
     std::string_view name(host_path.data() + pos, end - pos);
     pos = end + 1;
     if (name.empty()) continue;
-    if (exists_as_spelt || name == "." || name == "..") {
+    if (end <= as_spelt || name == "." || name == "..") {
       resolved = Join(resolved, name);
       continue;
     }
     std::string exact = Join(resolved, name);
-    if (probe.Exists(exact)) {
+    bool last = end == host_path.size();
+    if (!(last && last_missing) && probe.Exists(exact)) {
       resolved = std::move(exact);
       continue;
     }
