@@ -67,7 +67,8 @@ tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s run "sh '$w
 held=no
 for _ in $(seq 200); do
   [ -e "$work/status" ] && break
-  if tmux -L "$socket" capture-pane -p -t run | grep -q ' Processing\.\.\.\. '; then
+  pane=$(tmux -L "$socket" capture-pane -p -t run 2>/dev/null) || pane=
+  if [[ $pane == *" Processing.... "* ]]; then
     sleep 0.3   # the status window's last line is written
     held=yes
     break
