@@ -1,6 +1,5 @@
 #include "platform/posix/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,25 +12,6 @@
 namespace logtally {
 
 namespace {
-
-class PosixProbe : public DirectoryProbe {
- public:
-  bool Exists(const std::string& host_path) const override {
-    struct stat st;
-    return ::stat(host_path.c_str(), &st) == 0;
-  }
-  std::vector<std::string> List(const std::string& host_path) const override {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(host_path.c_str());
-    if (dir == nullptr) return names;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
-  }
-};
 
 class PosixInputFile : public InputFile {
  public:
@@ -85,7 +65,7 @@ Status RefuseNul(std::string_view dos_path, FileOperation operation) {
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
   std::optional<std::string> host = TranslateDosPath(dos_path, drives_);
   if (!host) return std::nullopt;
-  return ResolveCase(*host, PosixProbe());
+  return ResolveCase(*host, listings_);
 }
 
 bool PosixFileSystem::IsFile(std::string_view dos_path) {
@@ -132,7 +112,7 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, FileOperation::kCreate);
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
-  return CreateReplacingOutput(*host, file);
+  return CreateReplacingOutput(*host, &listings_, file);
 }
 
 Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
@@ -140,7 +120,7 @@ Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
   if (dos_dir.find('\0') != std::string_view::npos) return RefuseNul(dos_dir, FileOperation::kLock);
   std::optional<std::string> host = HostPath(dos_dir);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kLock, dos_dir);
-  return LockHostDirectory(*host, lock);
+  return LockHostDirectory(*host, &listings_, lock);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {
@@ -151,6 +131,7 @@ Status PosixFileSystem::Remove(std::string_view dos_path) {
   if (::lstat(host->c_str(), &st) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
   if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kDelete, *host);
   if (::unlink(host->c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
+  listings_.Changed(*host);
   return Status::Ok();
 }
 

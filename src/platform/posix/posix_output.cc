@@ -98,12 +98,13 @@ class InPlaceOutputFile : public OutputFile {
 class ReplacingOutputFile : public OutputFile {
  public:
   ReplacingOutputFile(FileDescriptor fd, std::string name, std::string target, std::string temporary,
-                      bool had_old)
+                      bool had_old, ListingCache* listings)
       : fd_(std::move(fd)),
         name_(std::move(name)),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
-        had_old_(had_old) {}
+        had_old_(had_old),
+        listings_(listings) {}
 
   ~ReplacingOutputFile() override {
     fd_.Close();
@@ -138,6 +139,7 @@ class ReplacingOutputFile : public OutputFile {
       return failed;
     }
     committed_ = true;
+    listings_->Changed(target_);
     return Status::Ok();
   }
 
@@ -154,6 +156,7 @@ class ReplacingOutputFile : public OutputFile {
                            "cannot rename " + name_ + " back: the file system keeps no copy (error 5)");
     }
     committed_ = false;
+    listings_->Changed(target_);
     return Status::Ok();
   }
 
@@ -165,6 +168,7 @@ class ReplacingOutputFile : public OutputFile {
   bool had_old_;
   bool committed_ = false;
   std::optional<std::string> backup_;  // the old file, after Commit
+  ListingCache* listings_;
 };
 
 // The lock goes with the descriptor.
@@ -193,7 +197,8 @@ void RemoveTemporaries(int dir_fd) {
 
 }  // namespace
 
-Status CreateReplacingOutput(const std::string& host, std::unique_ptr<OutputFile>* file) {
+Status CreateReplacingOutput(const std::string& host, ListingCache* listings,
+                             std::unique_ptr<OutputFile>* file) {
   std::string target = FollowLinks(host);
   struct stat st;
   bool had_old = ::stat(target.c_str(), &st) == 0;
@@ -202,6 +207,7 @@ Status CreateReplacingOutput(const std::string& host, std::unique_ptr<OutputFile
     // written in place.
     FileDescriptor fd(::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, host);
+    listings->Changed(host);
     *file = std::make_unique<InPlaceOutputFile>(std::move(fd), host);
     return Status::Ok();
   }
@@ -220,11 +226,13 @@ Status CreateReplacingOutput(const std::string& host, std::unique_ptr<OutputFile
     if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd.get(), uid_t(-1), st.st_gid);
     (void)::fchmod(fd.get(), st.st_mode & 07777);
   }
-  *file = std::make_unique<ReplacingOutputFile>(std::move(fd), host, target, temporary, had_old);
+  listings->Changed(temporary);
+  *file = std::make_unique<ReplacingOutputFile>(std::move(fd), host, target, temporary, had_old, listings);
   return Status::Ok();
 }
 
-Status LockHostDirectory(const std::string& host, std::unique_ptr<DirectoryLock>* lock) {
+Status LockHostDirectory(const std::string& host, ListingCache* listings,
+                         std::unique_ptr<DirectoryLock>* lock) {
   FileDescriptor fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kLock, host);
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -234,6 +242,7 @@ Status LockHostDirectory(const std::string& host, std::unique_ptr<DirectoryLock>
     return Status::FromErrno(errno, FileOperation::kLock, host);
   }
   RemoveTemporaries(fd.get());
+  listings->Changed(host + "/" + OutputTemporaryName(0));
   *lock = std::make_unique<FlockDirectoryLock>(std::move(fd));
   return Status::Ok();
 }

@@ -11,15 +11,19 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/listing_cache.h"
 
 namespace logtally {
 
 // Starts the replacement of the host path `host` (letter case already
-// resolved). Messages name `host`.
-Status CreateReplacingOutput(const std::string& host, std::unique_ptr<OutputFile>* file);
+// resolved). Messages name `host`. Each change to a directory is told to
+// `listings`, which outlives the file.
+Status CreateReplacingOutput(const std::string& host, ListingCache* listings,
+                             std::unique_ptr<OutputFile>* file);
 
 // Locks the host directory `host` and removes the temporaries left in it.
-Status LockHostDirectory(const std::string& host, std::unique_ptr<DirectoryLock>* lock);
+Status LockHostDirectory(const std::string& host, ListingCache* listings,
+                         std::unique_ptr<DirectoryLock>* lock);
 
 }  // namespace logtally
 
