@@ -140,10 +140,10 @@ class WriteReportFilesTest : public ::testing::Test {
   ActivityLists lists_;
 };
 
-// Every write is a full 4096-byte buffer, except the last one of each page,
-// which the flush at the page's end writes out.
+// Every write is a full buffer, except the last one of each page, which the
+// flush at the page's end writes out.
 TEST_F(WriteReportFilesTest, WritesThroughBufferFlushedAfterEachPage) {
-  AddCallers(200);  // page 1 spans several buffers
+  AddCallers(int(3 * kReportBufferSize / 79));  // page 1 spans several buffers
   ASSERT_TRUE(Write().ok());
   EXPECT_EQ(fake_.files.open_files, 0);
   struct File {

@@ -45,18 +45,21 @@ class MemoryProbe : public DirectoryProbe {
   bool Exists(const std::string& host_path) const override {
     return fs_.nodes_.count(fs_.Absolute(host_path)) != 0;
   }
-  std::vector<std::string> List(const std::string& host_path) const override {
-    std::string dir = fs_.Absolute(host_path);
-    std::vector<std::string> names;
+  std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                              std::string_view name) const override {
+    std::string dir = fs_.Absolute(directory);
     auto it = fs_.nodes_.find(dir);
-    if (it == fs_.nodes_.end() || !it->second.is_dir) return names;
+    if (it == fs_.nodes_.end() || !it->second.is_dir) return std::nullopt;
     std::string prefix = dir == "/" ? "/" : dir + "/";
+    std::optional<std::string> match;
     for (const auto& [path, node] : fs_.nodes_) {
       if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-      std::string rest = path.substr(prefix.size());
-      if (rest.find('/') == std::string::npos) names.push_back(rest);
+      std::string_view rest = std::string_view(path).substr(prefix.size());
+      if (rest.find('/') == std::string::npos && EqualsIgnoringCase(rest, name) &&
+          (!match || rest < *match))
+        match = std::string(rest);
     }
-    return names;
+    return match;
   }
 
  private:
