@@ -108,13 +108,7 @@ int main(int argc, char** argv) {
   Write(out + "/RA/NODELIST/NODEINC.RA", EncodeNodeInc("NODELIST.HUB"));
   Write(out + "/RA/NODELIST/NODEIDX.RA", idx);
 
-  Config config;
-  config.report_path = "C:\\RA\\TXT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "The Hub Day BBS";
-  config.sysop_name = "Hub Sysop";
-  Write(out + "/RA/CONFIG.RA", Encode(config));
+  Write(out + "/RA/CONFIG.RA", Encode(StandardConfig("The Hub Day BBS", "Hub Sysop")));
 
   std::string lastcall;
   lastcall.reserve(20000 * kLastCallSize);
