@@ -158,9 +158,6 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
   }
   bbs.Write(c.file, bytes);
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.drop_privileges = c.fault == Fault::kUnreadable;
   if (c.fault == Fault::kDirectory) bbs.ReplaceByDirectory(c.file);
   if (c.fault == Fault::kUnreadable) ::chmod(bbs.Path(c.file).c_str(), 0200);
@@ -193,7 +190,7 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
     }
   }
 
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run(options);
   int opens = watcher ? watcher->Opens() : 0;
   lock.reset();
 
@@ -237,11 +234,8 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
   TempBbs bbs;
   bbs.SnapshotInputs();
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.drop_privileges = true;
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run(options);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
 }
@@ -250,11 +244,7 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
 // the cases above that damage one file start from a tree that works.
 TEST(FaultTableControl, TheFixtureNamesEverySession) {
   TempBbs bbs;
-  BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run();
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string report = bbs.Read(TempBbs::kReportAsc);
   for (const char* name : {"Private Board ", "First Node ", "Fifth Node ", "Carla Caller "})
