@@ -100,9 +100,8 @@ TEST_F(ReportFilesEndToEndTest, ReadOnlyReportFileIsError5) {
   BinaryResult result = Run(/*drop_privileges=*/true);
   EXPECT_EQ(result.exit_code, 5) << result.err;
   EXPECT_EQ(tree_.ReadFile("RA/TXT/LOGTALLY.ASC"), "yesterday");
-  // The coloured file was created before the plain file's failure was seen.
-  EXPECT_TRUE(fs::exists(tree_.path() + "/RA/TXT/LOGTALLY.ANS"));
-  EXPECT_EQ(tree_.ReadFile("RA/TXT/LOGTALLY.ANS"), "");
+  // The coloured file's new file, made before the failure was seen, is gone.
+  EXPECT_EQ(ReportFiles(), std::vector<std::string>({"RA/TXT/LOGTALLY.ASC"}));
 }
 
 TEST_F(ReportFilesEndToEndTest, FullDiskIsError101) {
@@ -111,8 +110,11 @@ TEST_F(ReportFilesEndToEndTest, FullDiskIsError101) {
   fs::create_symlink("/dev/full", tree_.path() + "/RA/TXT/LOGTALLY.ASC");
   BinaryResult result = Run();
   EXPECT_EQ(result.exit_code, 101) << result.err;
-  // The run stopped at the first flush: nothing reached the coloured file.
-  EXPECT_EQ(tree_.ReadFile("RA/TXT/LOGTALLY.ANS"), "");
+  // A device is written in place; the run stopped at the first flush, and
+  // the coloured file never took the name.
+  EXPECT_TRUE(fs::is_symlink(tree_.path() + "/RA/TXT/LOGTALLY.ASC"));
+  EXPECT_FALSE(fs::exists(tree_.path() + "/RA/TXT/LOGTALLY.ANS"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tree_.path() + "/RA/TXT"), {}), 1);
 }
 
 }  // namespace

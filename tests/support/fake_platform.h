@@ -54,7 +54,8 @@ class MemoryFileSystem : public FileSystem {
     int locked_for_attempts = 0;
     // Every open fails with this when it is not ok.
     Status open_error;
-    // Writes fail with error 101 once the file would grow past this.
+    // Writes fail with error 101 once the file (or the new file that
+    // replaces it) would grow past this.
     size_t capacity = std::string::npos;
   };
 
@@ -73,6 +74,7 @@ class MemoryFileSystem : public FileSystem {
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
 
   // The resolved host path, or nullopt for an unmapped drive.
@@ -90,9 +92,22 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::vector<size_t>> writes;
   // Files open now (input and output).
   int open_files = 0;
+  // Directories locked now (host paths), and how many more lock attempts
+  // find each directory held by another run.
+  std::set<std::string> locked;
+  std::map<std::string, int> busy_for_attempts;
+  // The names of the new files that replace outputs: the next is numbered
+  // by this.
+  uint64_t temporaries_named = 0;
+
+  // Every file (not directory) and its bytes, by host path.
+  std::map<std::string, std::string> Snapshot() const;
+  // Host paths of the files of the temporary pattern in the directory.
+  std::vector<std::string> Temporaries(const std::string& host_dir) const;
 
  private:
   friend class MemoryProbe;
+  friend class MemoryOutputFile;
   std::string Absolute(const std::string& host_path) const;
   std::map<std::string, Node> nodes_;
 };
