@@ -11,6 +11,7 @@
 #include "bbs_records.h"
 #include "report/golden_text.h"
 #include "support/run_binary.h"
+#include "support/sample_tree.h"
 
 namespace logtally {
 namespace {
@@ -19,27 +20,19 @@ namespace fs = std::filesystem;
 
 class ReportFilesEndToEndTest : public ::testing::Test {
  protected:
-  // RemoteAccess in C:\RA with its report directory C:\RA\TXT, an empty
-  // nodelist index, D'Bridge with no logs, no LASTCALL.BBS: an empty day.
+  // The empty day of the in-process report tests, on disk, with its reports
+  // sent to `report_path`.
   void BuildTree(const std::string& report_path = "C:\\RA\\TXT") {
     ASSERT_FALSE(tree_.path().empty());
-    records::Config config;
+    records::Config config = records::StandardConfig("Sample BBS", "Jan de Vries");
     config.report_path = report_path;
-    config.nodelist_path = "C:\\NODELIST";
-    config.lastcall_path = "C:\\RA";
-    config.system_name = "Sample BBS";
-    config.sysop_name = "Jan de Vries";
-    tree_.WriteFile("RA/CONFIG.RA", records::Encode(config));
-    tree_.MakeDir("RA/TXT");
-    tree_.WriteFile("NODELIST/NODEINC.RA", "");
-    tree_.WriteFile("NODELIST/NODEIDX.RA", "");
-    tree_.MakeDir("DB");
+    InstallTree(tree_, records::EmptyDayBbs(config));
   }
 
   BinaryResult Run(bool drop_privileges = false) {
     BinaryRun run;
     run.binary = LOGTALLY_BINARY;
-    run.env = {"LOGTALLY_DRIVE_C=" + tree_.path(), "LOGTALLY=C:\\RA", "DB=C:\\DB"};
+    run.env = BbsEnvironment(tree_.path());
     run.cwd = tree_.path();
     run.drop_privileges = drop_privileges;
     BinaryResult result = RunBinary(run);

@@ -1,9 +1,8 @@
 #include "support/fake_platform.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/output_names.h"
 #include "platform/posix/plain_console.h"
@@ -193,10 +192,9 @@ MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& host_path) {
 }
 
 const std::string& MemoryFileSystem::Bytes(const std::string& host_path) {
-  static const std::string none;
   Node* node = Find(host_path);
-  EXPECT_NE(node, nullptr) << host_path << " does not exist";
-  return node == nullptr ? none : node->bytes;
+  if (node == nullptr) throw std::out_of_range(host_path + " does not exist");
+  return node->bytes;
 }
 
 std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path) const {

@@ -65,7 +65,8 @@ class MemoryFileSystem : public FileSystem {
   void AddFile(const std::string& host_path, std::string bytes);
   void AddDir(const std::string& host_path);
   Node* Find(const std::string& host_path);
-  // The file's bytes; fails the test when it is missing.
+  // The file's bytes. A missing file throws std::out_of_range, which fails
+  // the test (or stops the fuzz target) that asked for it.
   const std::string& Bytes(const std::string& host_path);
   bool Exists(const std::string& host_path) const { return nodes_.count(host_path) != 0; }
 
