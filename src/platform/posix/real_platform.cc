@@ -1,6 +1,7 @@
 #include "platform/real_platform.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,6 +40,19 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+// Memory the run frees stays with the process for its next use: a busy day
+// frees and takes again large blocks (the read buffers of each log, a
+// nodelist read whole, the report buffers, growing lists), and with the
+// allocator's defaults each was a fresh mapping or a heap given back and
+// grown again, every page of it faulted in anew. Large blocks now come from
+// the heap, the heap grows in steps of a few megabytes and is not trimmed
+// until the run ends.
+void KeepFreedMemory() {
+  ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  ::mallopt(M_TOP_PAD, 4 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 Platform RealPlatform::platform() {
@@ -47,6 +61,7 @@ Platform RealPlatform::platform() {
 
 RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
   OpenClosedStandardDescriptors();
+  KeepFreedMemory();
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
