@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
 
 namespace logtally {
 

@@ -13,7 +13,12 @@ class PosixEnvironment : public Environment {
   std::optional<std::string> Get(std::string_view name) const override;
   // The directory of /proc/self/exe, "/" turned into "\".
   std::string ProgramDirectory() const override;
+  char PathListSeparator() const override { return ':'; }
 };
+
+// Writes everything to the descriptor, or gives up quietly at the first
+// failure.
+void WriteAllToFd(int fd, std::string_view bytes);
 
 class PosixClock : public Clock {
  public:

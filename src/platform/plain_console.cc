@@ -1,27 +1,8 @@
-#include "platform/posix/plain_console.h"
-
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/plain_console.h"
 
 #include "base/cp437.h"
 
 namespace logtally {
-
-namespace {
-
-// Writes everything, or gives up quietly: a closed or broken standard output
-// loses the progress lines, never the bulletin.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(size_t(n));
-  }
-}
-
-}  // namespace
 
 std::string PlainConsole::ToPlain(std::string_view cp437) {
   std::string out;
@@ -48,12 +29,12 @@ void PlainConsole::LeaveWindows() {
 void PlainConsole::ErrorLine(std::string_view line) {
   std::string text(line);
   text += '\n';
-  WriteAll(err_fd_, text);
+  err_(text);
 }
 
 void PlainConsole::Emit(const std::string& bytes) {
   if (bytes.empty()) return;
-  WriteAll(out_fd_, bytes);
+  out_(bytes);
   at_line_start_ = bytes.back() == '\n';
 }
 
