@@ -26,7 +26,9 @@ int DosErrorFromErrno(int host_errno, bool writing) {
     case EBADF:
       return kDosFileNotOpen;
     case ENOSPC:
+#ifdef EDQUOT  // not in every C library (mingw-w64 lacks it)
     case EDQUOT:
+#endif
     case EFBIG:
       return kDosWriteError;
     default:
