@@ -12,7 +12,7 @@ namespace logtally {
 // terminal: code page 437 converted, each CR LF one newline, no escape
 // sequence ever. Windows draw nothing; their texts appear in order, each
 // window starting on a new line.
-class PlainConsole : public Console {
+class PlainConsole : public ConsoleDevice {
  public:
   // Where the bytes go: standard output and standard error of the host. A
   // writer that fails gives up quietly: a closed or broken standard output

@@ -12,8 +12,8 @@ namespace logtally {
 // Where CONFIG.RA and the D'Bridge logs lie. Each ends in "\" or ":" or is
 // empty (the current directory); file names are appended directly.
 struct Directories {
-  std::string RaDirectory;
-  std::string DBridgeDirectory;
+  std::string ra_directory;
+  std::string dbridge_directory;
 };
 
 // Finds both directories, the RemoteAccess one first: from LOGTALLY, a

@@ -37,15 +37,6 @@ std::string PosixEnvironment::ProgramDirectory() const {
   return path;
 }
 
-void WriteAllToFd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(size_t(n));
-  }
-}
-
 CivilDate PosixClock::Today() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -16,10 +16,6 @@ class PosixEnvironment : public Environment {
   char PathListSeparator() const override { return ':'; }
 };
 
-// Writes everything to the descriptor, or gives up quietly at the first
-// failure.
-void WriteAllToFd(int fd, std::string_view bytes);
-
 class PosixClock : public Clock {
  public:
   CivilDate Today() override;

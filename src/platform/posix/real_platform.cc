@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/plain_console.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/terminal_console.h"
@@ -17,7 +18,7 @@ struct RealPlatform::Host {
   PosixEnvironment env;
   std::unique_ptr<PosixFileSystem> files;
   PosixClock clock;
-  std::unique_ptr<Console> console;
+  std::unique_ptr<ConsoleDevice> console;
   struct sigaction saved_interrupt;
   struct sigaction saved_quit;
   struct sigaction saved_pipe;
@@ -68,8 +69,8 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
         no_color.empty() ? ColorMode::kColor : ColorMode::kNoColor);
   } else {
     host_->console = std::make_unique<PlainConsole>(
-        [](std::string_view bytes) { WriteAllToFd(STDOUT_FILENO, bytes); },
-        [](std::string_view bytes) { WriteAllToFd(STDERR_FILENO, bytes); });
+        [](std::string_view bytes) { (void)WriteAll(STDOUT_FILENO, bytes); },
+        [](std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); });
   }
 }
 

@@ -13,7 +13,7 @@ struct RealPlatform::Host {
   WindowsEnvironment env;
   std::unique_ptr<WindowsFileSystem> files;
   WindowsClock clock;
-  std::unique_ptr<Console> console;
+  std::unique_ptr<ConsoleDevice> console;
 };
 
 namespace {

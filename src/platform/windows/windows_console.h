@@ -14,7 +14,7 @@ namespace logtally {
 // screen buffer of its own, and leaving it (or destroying the console on
 // any way out) makes the user's buffer active again as it was. The cursor
 // is hidden during the run.
-class WindowsConsole : public Console {
+class WindowsConsole : public ConsoleDevice {
  public:
   // `out` is the console's screen buffer and `err` standard error (HANDLEs).
   // Without colours every attribute shows in black, grey and white.

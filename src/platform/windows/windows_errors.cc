@@ -39,25 +39,6 @@ constexpr ErrorEntry kErrors[] = {
     {ERROR_HANDLE_DISK_FULL, kDosWriteError, "disk full"},
 };
 
-bool Writing(FileOperation operation) {
-  return operation == FileOperation::kCreate || operation == FileOperation::kWrite ||
-         operation == FileOperation::kClose || operation == FileOperation::kReplace;
-}
-
-const char* OperationText(FileOperation operation) {
-  switch (operation) {
-    case FileOperation::kOpen: return "cannot open";
-    case FileOperation::kRead: return "cannot read";
-    case FileOperation::kSeek: return "cannot seek in";
-    case FileOperation::kCreate: return "cannot create";
-    case FileOperation::kWrite: return "cannot write";
-    case FileOperation::kClose: return "cannot close";
-    case FileOperation::kDelete: return "cannot delete";
-    case FileOperation::kReplace: return "cannot replace";
-  }
-  return "cannot use";
-}
-
 const ErrorEntry* Find(uint32_t windows_error) {
   for (const ErrorEntry& entry : kErrors)
     if (entry.windows_error == windows_error) return &entry;
@@ -68,20 +49,14 @@ const ErrorEntry* Find(uint32_t windows_error) {
 
 int DosErrorFromWindows(uint32_t windows_error, FileOperation operation) {
   if (const ErrorEntry* entry = Find(windows_error)) return entry->dos_error;
-  return Writing(operation) ? kDosWriteError : kDosReadError;
+  return WritesToDisk(operation) ? kDosWriteError : kDosReadError;
 }
 
 Status FromWindowsError(uint32_t windows_error, FileOperation operation, std::string_view path) {
-  int dos = DosErrorFromWindows(windows_error, operation);
   const ErrorEntry* entry = Find(windows_error);
-  std::string message = OperationText(operation);
-  message += ' ';
-  message += path;
-  message += ": ";
-  message += entry != nullptr ? std::string(entry->reason)
-                              : "Windows error " + std::to_string(windows_error);
-  message += " (error " + std::to_string(dos) + ")";
-  return Status::Error(dos, std::move(message));
+  return Status::HostFailure(DosErrorFromWindows(windows_error, operation), operation, path,
+                             entry != nullptr ? std::string(entry->reason)
+                                              : "Windows error " + std::to_string(windows_error));
 }
 
 }  // namespace logtally

@@ -10,14 +10,11 @@
 
 namespace logtally {
 
-// What the program was doing when Windows failed it.
-enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kReplace };
-
 // The DOS error number of a Windows error code (GetLastError()).
 int DosErrorFromWindows(uint32_t windows_error, FileOperation operation);
 
 // The failure as a status whose message reads
-// "<operation> <path>: <reason> (error N)", as on every host.
+// "cannot <operation> <path>: <reason> (error N)", as on every host.
 Status FromWindowsError(uint32_t windows_error, FileOperation operation, std::string_view path);
 
 }  // namespace logtally

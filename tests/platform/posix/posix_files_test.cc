@@ -152,7 +152,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
     std::string ProgramDirectory() const override { return ""; }
     char PathListSeparator() const override { return ':'; }
   } env;
-  struct NoConsole : Console {
+  struct NoConsole : ConsoleDevice {
     void Start() override {}
     void Text(std::string_view, uint8_t, Area) override {}
     void WindowOpened() override {}

@@ -251,8 +251,8 @@ TEST_F(WindowsEnvironmentTest, PathIsSplitAtSemicolons) {
   Platform platform{env, files_, clock, console};
   Directories dirs;
   ASSERT_TRUE(LocateDirectories(platform, &dirs).ok());
-  EXPECT_EQ(dirs.RaDirectory, Dos(root_ / "RA") + "\\");
-  EXPECT_EQ(dirs.DBridgeDirectory, Dos(root_ / "DB") + "\\");
+  EXPECT_EQ(dirs.ra_directory, Dos(root_ / "RA") + "\\");
+  EXPECT_EQ(dirs.dbridge_directory, Dos(root_ / "DB") + "\\");
 }
 
 TEST_F(WindowsEnvironmentTest, VariablesAndTheProgramDirectory) {
