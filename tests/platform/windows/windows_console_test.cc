@@ -38,6 +38,10 @@ class WindowsConsoleTest : public ::testing::Test {
                                    0, nullptr);
       bool console = probe != INVALID_HANDLE_VALUE && ::GetConsoleMode(probe, &mode);
       if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+      // The suite's console run sets LOGTALLY_REQUIRE_CONSOLE: there a
+      // missing console is a failure, not a reason to skip.
+      if (!console && ::GetEnvironmentVariableW(L"LOGTALLY_REQUIRE_CONSOLE", nullptr, 0) != 0)
+        FAIL() << "no console for this process";
       if (!console) GTEST_SKIP() << "no console can be had for this process";
     }
     user_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
