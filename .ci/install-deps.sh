@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
-# With --windows: those of the Windows build instead (scripts/build-windows.sh):
-# the mingw-w64 compilers, GoogleTest's source, groff for the packaged man
-# page, and wine for the Windows tests.
+# Installs the Debian packages that are missing, in two sets:
+#
+#   .ci/install-deps.sh build   what building the program needs: a compiler,
+#                               CMake and ncurses (scripts/run-sample.sh)
+#   .ci/install-deps.sh test    the build set and what the tests and CI need:
+#                               GoogleTest, tmux, clang for fuzzing, groff for
+#                               the man pages, ansilove for the pictures,
+#                               dpkg-dev and file for the .deb (the default)
+#   .ci/install-deps.sh windows the Windows build and its tests
+#                               (scripts/build-windows.sh, .ci/windows.sh):
+#                               the mingw-w64 compilers, GoogleTest's source,
+#                               groff for the packaged man pages, and wine
 set -euo pipefail
-if [ "${1:-}" = --windows ]; then
-  packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest groff-base wine wine64)
-else
-  packages=(cmake g++ make libgtest-dev libgmock-dev libncurses-dev tmux clang-14 libclang-rt-14-dev time)
-fi
+build_packages=(cmake g++ make libncurses-dev)
+test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
+               groff-base ansilove dpkg-dev file)
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
+                  groff-base wine wine64)
+case "${1:-test}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  windows) packages=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|windows]" >&2; exit 64 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

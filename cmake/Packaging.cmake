@@ -1,49 +1,118 @@
-# The Windows package: both programs with the README and the man page as
-# text, in one zip per architecture (cpack -G ZIP in the build directory).
-# The texts have DOS line ends, as Windows editors expect.
+# Install layout and packages: everything `cmake --install` and `cpack` do.
+#
+#   cmake --install build --prefix /usr/local
+#     bin/logtally, bin/logtally286
+#     share/man/man1/logtally.1, logtally286.1
+#     share/doc/logtally/README.md, docs/*.png, examples/
+#   (cd build && cpack -G DEB)
+#     logtally_3.50_<arch>.deb, installing under /usr
+#
+# The Windows build (scripts/build-windows.sh) packs a zip instead:
+#   (cd build-windows/x64 && cpack -G ZIP)
+#     logtally-3.50-win64.zip: LOGTALLY.EXE, LOGTALLY286.EXE, README.TXT and
+#     the man pages as LOGTALLY.TXT and LOGTALLY286.TXT, DOS text, to be
+#     unpacked into the BBS's directory
+#
+# The settings common to every package come first; each generator's own
+# settings follow in their own block, so a build for another system adds its
+# generator beside the Debian one.
 
-set(LOGTALLY_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
-file(MAKE_DIRECTORY ${LOGTALLY_PACKAGE_TEXT_DIR})
+include(GNUInstallDirs)
 
-function(logtally_write_dos_text text destination)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${destination} "${text}")
-endfunction()
-
-file(READ ${CMAKE_SOURCE_DIR}/README.md LOGTALLY_README_TEXT)
-logtally_write_dos_text("${LOGTALLY_README_TEXT}" ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-install(FILES ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT DESTINATION .)
-
-# The man page formatted as plain ASCII text: no bold, underline or
-# colour sequences.
-set(LOGTALLY_MAN_PAGE ${CMAKE_SOURCE_DIR}/man/logtally.1)
-find_program(LOGTALLY_GROFF NAMES groff)
-if(EXISTS ${LOGTALLY_MAN_PAGE} AND LOGTALLY_GROFF)
-  execute_process(COMMAND ${LOGTALLY_GROFF} -man -Tascii -P-cbou ${LOGTALLY_MAN_PAGE}
-                  OUTPUT_VARIABLE LOGTALLY_MAN_TEXT RESULT_VARIABLE LOGTALLY_GROFF_RESULT)
-  if(NOT LOGTALLY_GROFF_RESULT EQUAL 0)
-    message(FATAL_ERROR "groff could not format ${LOGTALLY_MAN_PAGE}")
-  endif()
-  logtally_write_dos_text("${LOGTALLY_MAN_TEXT}" ${LOGTALLY_PACKAGE_TEXT_DIR}/LOGTALLY.TXT)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOGTALLY_MAN_PAGE})
-  install(FILES ${LOGTALLY_PACKAGE_TEXT_DIR}/LOGTALLY.TXT DESTINATION .)
-elseif(EXISTS ${LOGTALLY_MAN_PAGE})
-  message(WARNING "groff not found: the package goes without the man page")
-endif()
-
-install(TARGETS logtally logtally286 RUNTIME DESTINATION .)
-
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(LOGTALLY_PACKAGE_ARCH win64)
+if(WIN32)
+  # The zip is unpacked straight into the BBS's directory: the programs
+  # beside their texts, no folder of their own. The texts have DOS line
+  # ends, as Windows editors expect; the man pages are formatted as plain
+  # ASCII, without bold, underline or colour sequences.
+  set(LOGTALLY_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
+  add_custom_command(
+    OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
+            -DOUT=${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT -P ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+    VERBATIM)
+  set(LOGTALLY_PACKAGE_TEXTS ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT)
+  find_program(LOGTALLY_GROFF NAMES groff REQUIRED)
+  foreach(page logtally logtally286)
+    string(TOUPPER ${page} text_name)
+    add_custom_command(
+      OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT
+      COMMAND ${LOGTALLY_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1
+              > ${LOGTALLY_PACKAGE_TEXT_DIR}/${page}.txt
+      COMMAND ${CMAKE_COMMAND} -DIN=${LOGTALLY_PACKAGE_TEXT_DIR}/${page}.txt
+              -DOUT=${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT -P ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+      VERBATIM)
+    list(APPEND LOGTALLY_PACKAGE_TEXTS ${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT)
+  endforeach()
+  add_custom_target(package_texts ALL DEPENDS ${LOGTALLY_PACKAGE_TEXTS})
+  install(TARGETS logtally logtally286 RUNTIME DESTINATION .)
+  install(FILES ${LOGTALLY_PACKAGE_TEXTS} DESTINATION .)
 else()
-  set(LOGTALLY_PACKAGE_ARCH win32)
+  install(TARGETS logtally logtally286 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The man pages compressed, as Debian keeps them (gzip -n: the same bytes
+  # from every build).
+  set(LOGTALLY_MAN_PAGES)
+  foreach(page logtally.1 logtally286.1)
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page}
+      COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
+      VERBATIM)
+    list(APPEND LOGTALLY_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${LOGTALLY_MAN_PAGES})
+  install(FILES ${LOGTALLY_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+  install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+          USE_SOURCE_PERMISSIONS)
 endif()
-set(CPACK_GENERATOR ZIP)
+
+# The version is the program's own, "Version 3.50" in program_identity.h.
+file(STRINGS "${PROJECT_SOURCE_DIR}/src/base/program_identity.h" LOGTALLY_VERSION_LINE
+     REGEX "kVersion = \"Version [0-9.]+\"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+" LOGTALLY_VERSION "${LOGTALLY_VERSION_LINE}")
+if(NOT LOGTALLY_VERSION)
+  message(FATAL_ERROR "no version found in src/base/program_identity.h")
+endif()
+
 set(CPACK_PACKAGE_NAME logtally)
-set(CPACK_PACKAGE_FILE_NAME logtally-${LOGTALLY_PACKAGE_ARCH})
-# Unpacked straight into the BBS's directory: no folder of its own.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_PACKAGE_VENDOR "LOGTALLY")
+set(CPACK_PACKAGE_VERSION "${LOGTALLY_VERSION}")
+set(CPACK_PACKAGE_CONTACT "LOGTALLY maintainers <logtally@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "daily callers and mail bulletin of a RemoteAccess BBS with D'Bridge")
+set(CPACK_PACKAGE_DESCRIPTION
+    "LOGTALLY reads today's callers from RemoteAccess's LASTCALL.BBS and the mail
+sessions of the D'Bridge mailer from DBRIDGE.DL1 and DBRIDGE.DL2, names each
+remote system through RemoteAccess's nodelist index, and writes the BBS's
+bulletin as LOGTALLY.ASC and LOGTALLY.ANS into the report directory of
+CONFIG.RA, byte for byte as the DOS program LOGTALLY 3.50 did. The BBS's DOS
+drives are mapped to host directories, as under dosemu2 or DOSBox.")
+set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES TRUE)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME logtally-${LOGTALLY_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME logtally-${LOGTALLY_VERSION}-win32)
+  endif()
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+  # The libraries the programs link (libc, libstdc++, ncurses' tinfo), as
+  # dpkg-shlibdeps finds them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
 include(CPack)

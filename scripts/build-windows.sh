@@ -5,7 +5,7 @@
 # only Windows' own DLLs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash .ci/install-deps.sh --windows
+bash .ci/install-deps.sh windows
 jobs=${LOGTALLY_JOBS:-8}
 for arch in x64 x86; do
   case $arch in
@@ -24,5 +24,6 @@ for arch in x64 x86; do
     fi
     echo "$dir/$exe imports:" $imports
   done
+  rm -f "$dir"/logtally-*.zip
   (cd "$dir" && cpack -G ZIP >/dev/null && ls -1 "$PWD"/logtally-*.zip)
 done

@@ -1,6 +1,5 @@
 #include "platform/posix/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,25 +11,6 @@
 namespace logtally {
 
 namespace {
-
-class PosixProbe : public DirectoryProbe {
- public:
-  bool Exists(const std::string& host_path) const override {
-    struct stat st;
-    return ::stat(host_path.c_str(), &st) == 0;
-  }
-  std::vector<std::string> List(const std::string& host_path) const override {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(host_path.c_str());
-    if (dir == nullptr) return names;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
-  }
-};
 
 class PosixInputFile : public InputFile {
  public:
@@ -106,7 +86,7 @@ Status RefuseNul(std::string_view dos_path, FileOperation operation) {
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
   std::optional<std::string> host = TranslateDosPath(dos_path, drives_);
   if (!host) return std::nullopt;
-  return ResolveCase(*host, PosixProbe());
+  return ResolveCase(*host, listings_);
 }
 
 bool PosixFileSystem::IsFile(std::string_view dos_path) {
@@ -155,6 +135,7 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
   FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, *host);
+  listings_.Changed(*host);
   *file = std::make_unique<PosixOutputFile>(std::move(fd), *host);
   return Status::Ok();
 }
@@ -167,6 +148,7 @@ Status PosixFileSystem::Remove(std::string_view dos_path) {
   if (::lstat(host->c_str(), &st) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
   if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kDelete, *host);
   if (::unlink(host->c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
+  listings_.Changed(*host);
   return Status::Ok();
 }
 
