@@ -72,4 +72,31 @@ compare x64-console build/logtally build-windows/x64/logtally.exe console
 if runs_here build-windows/x86/logtally_tests.exe; then
   compare x86-plain build/logtally build-windows/x86/logtally.exe plain
 fi
+
+# Stops: the same exit code on both hosts, and no report written.
+stop() {  # name, exit code, the damage: a command run in the tree
+  local name=$1 expected=$2 damage=$3 host code
+  for host in linux windows; do
+    rm -rf "$sample/$name-$host"
+    cp -r "$sample/linux" "$sample/$name-$host"
+    rm -f "$sample/$name-$host/RA/TXT/LOGTALLY."*
+    (cd "$sample/$name-$host" && eval "$damage")
+  done
+  code=0
+  LOGTALLY_DRIVE_C="$sample/$name-linux" LOGTALLY='C:\RA' DB='C:\DB' build/logtally >/dev/null 2>&1 || code=$?
+  [ "$code" = "$expected" ] || { echo "$name: Linux exit code $code, not $expected" >&2; failed=1; }
+  code=0
+  LOGTALLY_DRIVE_C="$(winepath -w "$sample/$name-windows")" LOGTALLY='C:\RA' DB='C:\DB' \
+    wine build-windows/x64/logtally.exe >/dev/null 2>"$sample/$name.windows.err" || code=$?
+  if [ "$code" = "$expected" ] && ! ls "$sample/$name-windows/RA/TXT/LOGTALLY."* >/dev/null 2>&1; then
+    echo "$name: exit code $code on both, no report"
+  else
+    echo "$name: Windows exit code $code, not $expected, or a report written" >&2
+    failed=1
+  fi
+}
+stop config-a-directory 244 'rm RA/CONFIG.RA && mkdir RA/CONFIG.RA'
+stop lastcall-short-record 100 'truncate -s -1 RA/LASTCALL.BBS'
+stop no-nodeidx 246 'rm RA/NODELIST/NODEIDX.RA'
+stop no-report-directory 3 'rm -r RA/TXT'
 exit "$failed"
