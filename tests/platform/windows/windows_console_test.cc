@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "base/text_screen.h"
+#include "platform/real_platform.h"
 
 namespace logtally {
 namespace {
@@ -88,6 +89,18 @@ TEST_F(WindowsConsoleTest, DestroyedInTheWindowPhaseItGivesTheUsersBufferBack) {
   }
   EXPECT_EQ(ActiveFirstCell(), L'U');
   EXPECT_TRUE(CursorVisible(user_));
+}
+
+// While the real platform lives, Ctrl-C reaches its handler, which keeps
+// the process running; without it the event would end the suite. (Wine
+// cannot send Ctrl-Break to a console's processes.)
+TEST_F(WindowsConsoleTest, BreakKeysDoNotEndTheRun) {
+  {
+    RealPlatform host;
+    ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    ::Sleep(300);  // the handler runs on a thread of its own
+  }
+  EXPECT_EQ(ActiveFirstCell(), L'U');
 }
 
 TEST(WindowsConsoleAttributeTest, PcAttributesAreConsoleAttributes) {
