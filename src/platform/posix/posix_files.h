@@ -21,6 +21,7 @@ class PosixFileSystem : public FileSystem {
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path,
                       std::unique_ptr<OutputFile>* file) override;
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
 
   // The resolved host path of a DOS path, or nullopt for an unmapped drive.

@@ -7,6 +7,7 @@
 #include "base/exit_code.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_errors.h"
+#include "platform/windows/windows_output.h"
 
 namespace logtally {
 
@@ -59,43 +60,6 @@ class WindowsInputFile : public InputFile {
   HANDLE handle_;
   std::string name_;
   uint64_t size_;
-};
-
-class WindowsOutputFile : public OutputFile {
- public:
-  WindowsOutputFile(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
-  ~WindowsOutputFile() override {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-
-  Status Write(std::string_view bytes) override {
-    if (handle_ == INVALID_HANDLE_VALUE)
-      return FromWindowsError(ERROR_INVALID_HANDLE, FileOperation::kWrite, name_);
-    while (!bytes.empty()) {
-      DWORD want = DWORD(std::min<size_t>(bytes.size(), 1u << 30));
-      DWORD n = 0;
-      if (!::WriteFile(handle_, bytes.data(), want, &n, nullptr))
-        return FromWindowsError(::GetLastError(), FileOperation::kWrite, name_);
-      // A write that takes nothing is a full disk.
-      if (n == 0) return FromWindowsError(ERROR_DISK_FULL, FileOperation::kWrite, name_);
-      bytes.remove_prefix(n);
-    }
-    return Status::Ok();
-  }
-
-  Status Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE)
-      return FromWindowsError(ERROR_INVALID_HANDLE, FileOperation::kClose, name_);
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(handle))
-      return FromWindowsError(::GetLastError(), FileOperation::kClose, name_);
-    return Status::Ok();
-  }
-
- private:
-  HANDLE handle_;
-  std::string name_;
 };
 
 // Windows ends a name at its first NUL, so a path that holds one names
@@ -160,17 +124,13 @@ Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
 Status WindowsFileSystem::CreateOutput(std::string_view dos_path,
                                        std::unique_ptr<OutputFile>* file) {
   if (HasNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  std::string host = HostPath(dos_path);
-  HANDLE handle = ::CreateFileW(Cp437NameToWide(host).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return FromWindowsError(::GetLastError(), FileOperation::kCreate, host);
-  if (!OnDisk(handle)) {
-    ::CloseHandle(handle);
-    return FromWindowsError(ERROR_ACCESS_DENIED, FileOperation::kCreate, host);
-  }
-  *file = std::make_unique<WindowsOutputFile>(handle, host);
-  return Status::Ok();
+  return CreateReplacingOutput(HostPath(dos_path), file);
+}
+
+Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,
+                                        std::unique_ptr<DirectoryLock>* lock) {
+  if (HasNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
+  return LockHostDirectory(HostPath(dos_dir), lock);
 }
 
 Status WindowsFileSystem::Remove(std::string_view dos_path) {

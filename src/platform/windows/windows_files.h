@@ -18,7 +18,8 @@ std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives);
 // The Windows file system, through its wide calls; names are converted from
 // code page 437. Deny-write sharing is the share mode NTVDM gives DOS's
 // deny-write open: others may read but not write, and the open fails at
-// once while another program has the file open for writing.
+// once while another program has the file open for writing. Report files
+// are replaced whole (windows_output.h).
 class WindowsFileSystem : public FileSystem {
  public:
   explicit WindowsFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
@@ -28,6 +29,7 @@ class WindowsFileSystem : public FileSystem {
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path,
                       std::unique_ptr<OutputFile>* file) override;
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
 
   std::string HostPath(std::string_view dos_path) const {

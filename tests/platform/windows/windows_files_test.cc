@@ -121,40 +121,25 @@ TEST_F(WindowsFilesTest, ALockedRangeReadsAsAccessDenied) {
 
 TEST_F(WindowsFilesTest, DevicesAndDirectoriesAreNotFiles) {
   std::unique_ptr<InputFile> file;
-  std::unique_ptr<OutputFile> out;
-  for (const char* device : {"NUL", "CON", "C:\\RA\\NUL"}) {
-    EXPECT_FALSE(files_.OpenInput(device, ShareMode::kDenyWrite, &file).ok()) << device;
-    EXPECT_FALSE(files_.CreateOutput(device, &out).ok()) << device;
-  }
+  EXPECT_EQ(files_.OpenInput("NUL", ShareMode::kDenyWrite, &file).error_number(), kDosAccessDenied);
+  EXPECT_EQ(files_.OpenInput(Dos(root_ / "RA" / "NUL"), ShareMode::kDenyNone, &file).error_number(),
+            kDosAccessDenied);
+  EXPECT_FALSE(files_.OpenInput("CON", ShareMode::kDenyWrite, &file).ok());
   EXPECT_FALSE(files_.IsFile(Dos(root_ / "RA")));
   EXPECT_EQ(files_.OpenInput(Dos(root_ / "RA"), ShareMode::kDenyWrite, &file).error_number(),
             kDosAccessDenied);
   EXPECT_EQ(files_.Remove(Dos(root_ / "RA")).error_number(), kDosAccessDenied);
 }
 
-TEST_F(WindowsFilesTest, OutputFilesAndTheirErrors) {
-  std::unique_ptr<OutputFile> out;
-  // The existing file is replaced whatever the case of its name: no second
-  // file appears beside it.
-  ASSERT_TRUE(files_.CreateOutput(Dos(root_ / "RA" / "config.ra"), &out).ok());
-  ASSERT_TRUE(out->Write("new").ok());
-  ASSERT_TRUE(out->Close().ok());
-  EXPECT_EQ(out->Close().error_number(), kDosFileNotOpen);
-  EXPECT_EQ(out->Write("x").error_number(), kDosFileNotOpen);
-  EXPECT_EQ(std::filesystem::file_size(root_ / "RA" / "CONFIG.RA"), 3u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "RA"),
-                          std::filesystem::directory_iterator()),
-            1);
-
-  Status missing_dir = files_.CreateOutput(Dos(root_ / "NONE" / "LOGTALLY.ASC"), &out);
-  EXPECT_EQ(missing_dir.error_number(), kDosPathNotFound) << missing_dir.message();
-  // A directory of the report's name.
-  EXPECT_EQ(files_.CreateOutput(Dos(root_ / "RA"), &out).error_number(), kDosAccessDenied);
-
+TEST_F(WindowsFilesTest, NulInANameAndRemoving) {
   // A name with a NUL would end early and name another file.
-  std::string with_nul = Dos(root_ / "RA" / "CONFIG.RA") + std::string("\0.ASC", 5);
+  std::unique_ptr<OutputFile> out;
+  std::unique_ptr<DirectoryLock> lock;
+  std::string with_nul = Config() + std::string("\0.ASC", 5);
   EXPECT_EQ(files_.CreateOutput(with_nul, &out).error_number(), kDosFileNotFound);
   EXPECT_EQ(files_.Remove(with_nul).error_number(), kDosFileNotFound);
+  EXPECT_EQ(files_.LockDirectory(Dos(root_ / "RA") + std::string("\0", 1), &lock).error_number(),
+            kDosFileNotFound);
   EXPECT_TRUE(files_.IsFile(Config()));
 
   EXPECT_TRUE(files_.Remove(Config()).ok());
@@ -165,7 +150,7 @@ TEST_F(WindowsFilesTest, NamesAreCodePage437) {
   // 0x82 is "é" in code page 437, U+00E9 on Windows.
   std::unique_ptr<OutputFile> out;
   ASSERT_TRUE(files_.CreateOutput(Dos(root_ / "RA") + "\\CAF\x82.BBS", &out).ok());
-  ASSERT_TRUE(out->Close().ok());
+  ASSERT_TRUE(out->Commit().ok());
   EXPECT_TRUE(std::filesystem::exists(root_ / "RA" / L"CAF\u00e9.BBS"));
   EXPECT_TRUE(files_.IsFile(Dos(root_ / "RA") + "\\caf\x82.bbs"));
   EXPECT_EQ(WideToCp437(L"CAF\u00e9 \u2592 \u4e2d"), "CAF\x82 \xB1 ?");
