@@ -133,7 +133,12 @@ class ReplacingOutputFile : public OutputFile {
 
   Status Commit() override {
     if (handle_ == INVALID_HANDLE_VALUE) return NotOpen(FileOperation::kClose, name_);
-    if (DWORD error = CloseNow(&handle_); error != 0) {
+    // The new bytes are on the disk before the name changes: after a power
+    // cut the name holds the old file or the whole new one, and a disk that
+    // turns out full when Windows writes the bytes out fails the run here.
+    DWORD error = ::FlushFileBuffers(handle_) ? 0 : ::GetLastError();
+    if (DWORD closed = CloseNow(&handle_); error == 0) error = closed;
+    if (error != 0) {
       ::DeleteFileW(Wide(temporary_).c_str());
       return FromWindowsError(error, FileOperation::kClose, name_);
     }
@@ -150,7 +155,7 @@ class ReplacingOutputFile : public OutputFile {
         if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
       }
     }
-    if (DWORD error = ReplaceName(temporary_, target_); error != 0) {
+    if (error = ReplaceName(temporary_, target_); error != 0) {
       ::DeleteFileW(Wide(temporary_).c_str());
       return FromWindowsError(error, FileOperation::kRename, name_);
     }
