@@ -1,17 +1,4 @@
-# Cross-compiling for Windows with mingw-w64 (POSIX threads model), linked
-# statically so that the programs import only Windows' own DLLs.
-set(CMAKE_SYSTEM_NAME Windows)
+# Windows on 32-bit x86 with mingw-w64 (scripts/build-windows.sh).
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# The tests run under wine.
-find_program(LOGTALLY_WINE NAMES wine)
-if(LOGTALLY_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LOGTALLY_WINE})
-endif()
+set(LOGTALLY_MINGW_TARGET i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
