@@ -25,6 +25,7 @@ if(WIN32)
   # ends, as Windows editors expect; the man pages are formatted as plain
   # ASCII, without bold, underline or colour sequences.
   set(LOGTALLY_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
+  file(MAKE_DIRECTORY ${LOGTALLY_PACKAGE_TEXT_DIR})
   add_custom_command(
     OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT
     COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
