@@ -7,7 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/terminal_console.h"
@@ -82,7 +83,9 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
         STDOUT_FILENO, STDERR_FILENO, TerminalCaps::FromTerminfo(term),
         no_color.empty() ? ColorMode::kColor : ColorMode::kNoColor);
   } else {
-    host_->console = std::make_unique<PlainConsole>(STDOUT_FILENO, STDERR_FILENO);
+    host_->console = std::make_unique<PlainConsole>(
+        [](std::string_view bytes) { (void)WriteAll(STDOUT_FILENO, bytes); },
+        [](std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); });
   }
 }
 

@@ -187,6 +187,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
   struct NoEnvironment : Environment {
     std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
     std::string ProgramDirectory() const override { return ""; }
+    char PathListSeparator() const override { return ':'; }
   } env;
   struct NoConsole : ConsoleDevice {
     void Start() override {}
