@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -140,18 +141,24 @@ TEST(BulletinReplacementTest, RunsKilledAtRandomMomentsLeaveOldOrWholeFiles) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
   };
 
-  // Today's whole files, and how long a run takes.
-  auto start = std::chrono::steady_clock::now();
-  BinaryResult whole = run({});
-  auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  // Today's whole files, and how long a run takes once the tree is in the
+  // page cache (the shorter of two runs).
+  long took = 0;
+  for (int i = 0; i < 2; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    BinaryResult whole = run({});
+    ASSERT_EQ(whole.exit_code, 0) << whole.err;
+    long us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                       .count());
+    took = i == 0 ? us : std::min(took, us);
+  }
   const std::string today_asc = read("LOGTALLY.ASC"), today_ans = read("LOGTALLY.ANS");
   ASSERT_GT(today_asc.size(), 1000000u);
 
   std::ofstream(report_dir + "/LOGTALLY.ASC", std::ios::binary) << "yesterday plain";
   std::ofstream(report_dir + "/LOGTALLY.ANS", std::ios::binary) << "yesterday coloured";
   std::mt19937 random(20261222);
-  std::uniform_int_distribution<long> moment(0, long(took.count() * 12 / 10));
+  std::uniform_int_distribution<long> moment(0, took);
   int killed = 0;
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
