@@ -17,6 +17,15 @@ std::string Variable(const Platform& platform, std::string_view name) {
   return CutText(platform.env.Get(name).value_or(""));
 }
 
+// How FindFileOnPath found `name` under the full name `found`.
+std::string FoundBy(const Platform& platform, std::string_view name, const std::string& found) {
+  std::string text = std::string(name) + " found as " + found;
+  std::string own = platform.env.ProgramDirectory();
+  if (found == name) return text + " in the current directory";
+  if (!own.empty() && found.rfind(own, 0) == 0) return text + " in the program's own directory";
+  return text + " on the PATH";
+}
+
 }  // namespace
 
 std::string WithSeparator(std::string_view value) {
@@ -60,20 +69,26 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   int pending = 0;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->RaDirectory = WithSeparator(value);
+    directories->ra_found_by = "the variable LOGTALLY";
   } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
     directories->RaDirectory = DirectoryPart(*found);
+    directories->ra_found_by = FoundBy(platform, "Config.Ra", *found);
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->RaDirectory = WithSeparator(ra);
+    directories->ra_found_by = "the variable RA";
   } else {
     pending = kExitNoRaDirectory;
   }
 
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
     directories->DBridgeDirectory = DirectoryPart(*found);
+    directories->dbridge_found_by = FoundBy(platform, "Dbridge.Prm", *found);
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
     directories->DBridgeDirectory = WithSeparator(db);
+    directories->dbridge_found_by = "the variable DB";
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->DBridgeDirectory = WithSeparator(dbridge);
+    directories->dbridge_found_by = "the variable DBRIDGE";
   } else {
     pending = kExitNoDBridgeDirectory;
   }

@@ -14,6 +14,10 @@ namespace logtally {
 struct Directories {
   std::string RaDirectory;
   std::string DBridgeDirectory;
+  // How each was found ("the variable LOGTALLY", "Config.Ra found as
+  // C:\RA\Config.Ra on the PATH"); empty when it was not.
+  std::string ra_found_by;
+  std::string dbridge_found_by;
 };
 
 // Finds both directories, the RemoteAccess one first: from LOGTALLY, a

@@ -216,10 +216,32 @@ Status MemoryFileSystem::CreateOutput(std::string_view dos_path,
   if (node != nullptr && node->is_dir)
     return Status::Error(kDosAccessDenied, "cannot create " + name + ": Is a directory (error 5)");
   if (node != nullptr && !node->open_error.ok()) return node->open_error;
+  if (parent->read_only || (node != nullptr && node->read_only))
+    return Status::Error(kDosAccessDenied, "cannot create " + name + ": Permission denied (error 5)");
   Node& target = nodes_[Absolute(*host)];
   target.bytes.clear();
   *file = std::make_unique<MemoryOutputFile>(*this, Absolute(*host));
   return Status::Ok();
+}
+
+Status MemoryFileSystem::ListDirectory(std::string_view dos_path,
+                                       std::vector<std::string>* names) {
+  names->clear();
+  std::optional<std::string> host = HostPath(dos_path);
+  std::string name = host ? *host : std::string(dos_path);
+  Node* node = host ? Find(*host) : nullptr;
+  if (node == nullptr)
+    return Status::Error(kDosPathNotFound, "cannot list " + name + ": No such file or directory (error 3)");
+  if (!node->is_dir) return Status::Error(kDosPathNotFound, "cannot list " + name + ": Not a directory (error 3)");
+  if (!node->open_error.ok()) return node->open_error;
+  *names = MemoryProbe(*this).List(*host);
+  return Status::Ok();
+}
+
+bool MemoryFileSystem::CanWrite(std::string_view dos_path) {
+  std::optional<std::string> host = HostPath(dos_path);
+  Node* node = host ? Find(*host) : nullptr;
+  return node != nullptr && !node->read_only;
 }
 
 Status MemoryFileSystem::Remove(std::string_view dos_path) {

@@ -38,6 +38,8 @@ class MemoryFileSystem : public FileSystem {
     Status open_error;
     // Writes fail with error 101 once the file would grow past this.
     size_t capacity = std::string::npos;
+    // This process may not write the file, or create files in the directory.
+    bool read_only = false;
   };
 
   MemoryFileSystem();
@@ -55,9 +57,11 @@ class MemoryFileSystem : public FileSystem {
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status Remove(std::string_view dos_path) override;
-
-  // The resolved host path, or nullopt for an unmapped drive.
-  std::optional<std::string> HostPath(std::string_view dos_path) const;
+  void MapDrive(char drive, std::string host_directory) override { drives[drive] = host_directory; }
+  std::optional<std::string> HostPath(std::string_view dos_path) const override;
+  // A directory's open_error fails its listing too.
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  bool CanWrite(std::string_view dos_path) override;
 
   std::map<char, std::string> drives;
   // The current directory, against which relative paths resolve.
@@ -112,6 +116,7 @@ class RecordingConsole : public Console {
   void LeaveWindows() override { events.push_back("leave"); }
   void RestoreCursor() override { events.push_back("cursor"); }
   void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
+  void OutputLine(std::string_view line) override { output_lines.emplace_back(line); }
 
   // Everything written, as plain UTF-8 lines.
   std::string PlainText() const;
@@ -121,6 +126,7 @@ class RecordingConsole : public Console {
   std::vector<Piece> pieces;
   std::vector<std::string> events;
   std::vector<std::string> error_lines;
+  std::vector<std::string> output_lines;
   TextScreen last_screen;
   int presents = 0;
 };

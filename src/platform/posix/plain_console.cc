@@ -51,6 +51,12 @@ void PlainConsole::ErrorLine(std::string_view line) {
   WriteAll(err_fd_, text);
 }
 
+void PlainConsole::OutputLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  Emit(text);
+}
+
 void PlainConsole::Emit(const std::string& bytes) {
   if (bytes.empty()) return;
   WriteAll(out_fd_, bytes);

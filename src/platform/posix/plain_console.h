@@ -23,6 +23,7 @@ class PlainConsole : public Console {
   void LeaveWindows() override;
   void RestoreCursor() override {}
   void ErrorLine(std::string_view line) override;
+  void OutputLine(std::string_view line) override;
 
   // The UTF-8 text of console output: CR dropped, LF a newline.
   static std::string ToPlain(std::string_view cp437);

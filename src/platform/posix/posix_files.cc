@@ -113,8 +113,16 @@ Status RefuseNul(std::string_view dos_path, std::string_view operation) {
 
 }  // namespace
 
+void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
+  mapped_[drive] = std::move(host_directory);
+}
+
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host = TranslateDosPath(dos_path, drives_);
+  std::optional<std::string> host =
+      TranslateDosPath(dos_path, [this](char drive) -> std::optional<std::string> {
+        auto mapped = mapped_.find(drive);
+        return mapped != mapped_.end() ? mapped->second : drives_(drive);
+      });
   if (!host) return std::nullopt;
   return ResolveCase(*host, PosixProbe());
 }
@@ -179,6 +187,29 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (fd < 0) return Status::FromErrno(errno, "cannot create", *host);
   *file = std::make_unique<PosixOutputFile>(fd, *host);
   return Status::Ok();
+}
+
+Status PosixFileSystem::ListDirectory(std::string_view dos_path,
+                                      std::vector<std::string>* names) {
+  names->clear();
+  std::optional<std::string> host = HostPath(dos_path);
+  if (!host) return Status::FromErrno(ENOENT, "cannot list", dos_path);
+  DIR* dir = ::opendir(host->c_str());
+  if (dir == nullptr) return Status::FromErrno(errno, "cannot list", *host);
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return Status::Ok();
+}
+
+bool PosixFileSystem::CanWrite(std::string_view dos_path) {
+  std::optional<std::string> host = HostPath(dos_path);
+  if (!host) return false;
+  struct stat st;
+  if (::stat(host->c_str(), &st) != 0) return false;
+  return ::access(host->c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {

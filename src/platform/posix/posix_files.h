@@ -1,6 +1,8 @@
 #ifndef LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 #define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 
+#include <map>
+
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 
@@ -19,12 +21,14 @@ class PosixFileSystem : public FileSystem {
   Status CreateOutput(std::string_view dos_path,
                       std::unique_ptr<OutputFile>* file) override;
   Status Remove(std::string_view dos_path) override;
-
-  // The resolved host path of a DOS path, or nullopt for an unmapped drive.
-  std::optional<std::string> HostPath(std::string_view dos_path) const;
+  void MapDrive(char drive, std::string host_directory) override;
+  std::optional<std::string> HostPath(std::string_view dos_path) const override;
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  bool CanWrite(std::string_view dos_path) override;
 
  private:
   DriveMap drives_;
+  std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
 };
 
 }  // namespace logtally

@@ -38,6 +38,7 @@ class TerminalConsole : public Console {
   void LeaveWindows() override;
   void RestoreCursor() override;
   void ErrorLine(std::string_view line) override;
+  void OutputLine(std::string_view line) override;
   bool Monochrome() const override { return mode_ == ColorMode::kNoColor; }
 
  private:
