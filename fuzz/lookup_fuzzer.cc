@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodelistIndex index;
   Status loaded = LoadNodelistIndex(fake.platform(), "C:\\NL", &index);
   FUZZ_CHECK(loaded.ok());
-  if (flags & 2) fake.files.Remove("C:\\NL\\NODELIST.002");
+  if (flags & 2) FUZZ_CHECK(fake.files.Remove("C:\\NL\\NODELIST.002").ok());
 
   // Addresses, many of them taken from the index so that the walk matches.
   std::vector<Address> addresses;
@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size_t entry = a[1] % listed.size();
       uint16_t zone = 0;
       for (size_t i = 0; i < entry; ++i)
-        if (listed[i].EntryType == 0) zone = listed[i].Number;
+        if (listed[i].entry_type == 0) zone = listed[i].number;
       address.zone = int16_t(zone);
-      address.net = int16_t(listed[entry].Number);
+      address.net = int16_t(listed[entry].number);
     }
     addresses.push_back(address);
   }

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   RaConfig config;
   NodelistIndex index;
   Status status = LocateDirectories(platform, &directories);
-  if (status.ok()) status = ReadConfiguration(platform, directories.RaDirectory, &config);
-  if (status.ok()) status = LoadNodelistIndex(platform, config.NodelistPath, &index);
+  if (status.ok()) status = ReadConfiguration(platform, directories.ra_directory, &config);
+  if (status.ok()) status = LoadNodelistIndex(platform, config.nodelist_path, &index);
   if (!status.ok()) {
     std::fprintf(stderr, "time_mail_stage: setup failed (%d) %s\n", status.error_number(), status.message().c_str());
     return 1;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     SystemNameLookup lookup(platform, index);
     ActivityLists lists;
     status = ReadTodaysMailSessions(
-        platform, directories.DBridgeDirectory,
+        platform, directories.dbridge_directory,
         [&](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
           return lookup.LookupSystemName(zone, net, node, point, name);
         },
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "time_mail_stage: failed (%d) %s\n", status.error_number(), status.message().c_str());
       return 1;
     }
-    sessions = lists.OutboundCount + lists.InboundCount;
+    sessions = lists.outbound_count + lists.inbound_count;
     seconds.push_back(double(end - start) / CLOCKS_PER_SEC);
   }
   std::sort(seconds.begin(), seconds.end());

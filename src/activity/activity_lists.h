@@ -14,22 +14,22 @@
 namespace logtally {
 
 struct CallerEntry {
-  ShortString<3> Line;
-  ShortString<21> Name;
-  ShortString<21> Location;
-  ShortString<6> BaudRate;
-  ShortString<4> Times;
-  ShortString<5> LogOn;
-  ShortString<5> LogOff;
+  ShortString<3> line;
+  ShortString<21> name;
+  ShortString<21> location;
+  ShortString<6> baud_rate;
+  ShortString<4> times;
+  ShortString<5> log_on;
+  ShortString<5> log_off;
 };
 
 struct MailSessionEntry {
-  ShortString<5> Time;
-  ShortString<8> Duration;
-  ShortString<14> Address;
-  ShortString<25> RemoteSystem;
-  ShortString<10> Received;
-  ShortString<10> Sent;
+  ShortString<5> time;
+  ShortString<8> duration;
+  ShortString<14> address;
+  ShortString<25> remote_system;
+  ShortString<10> received;
+  ShortString<10> sent;
 };
 
 // A list of entries in the order appended. Its walk yields the appended
@@ -96,20 +96,20 @@ inline void AddWrapping(int32_t& total, int32_t value) {
 }
 
 struct ActivityLists {
-  ActivityList<CallerEntry> Callers;
-  uint32_t CallerCount = 0;  // the true number listed, also past 255
+  ActivityList<CallerEntry> callers;
+  uint32_t caller_count = 0;  // the true number listed, also past 255
 
-  ActivityList<MailSessionEntry> OutboundSessions;
-  uint32_t OutboundCount = 0;
-  int32_t OutboundSeconds = 0;
-  int32_t OutboundSent = 0;
-  int32_t OutboundReceived = 0;
+  ActivityList<MailSessionEntry> outbound_sessions;
+  uint32_t outbound_count = 0;
+  int32_t outbound_seconds = 0;
+  int32_t outbound_sent = 0;
+  int32_t outbound_received = 0;
 
-  ActivityList<MailSessionEntry> InboundSessions;
-  uint32_t InboundCount = 0;
-  int32_t InboundSeconds = 0;
-  int32_t InboundSent = 0;
-  int32_t InboundReceived = 0;
+  ActivityList<MailSessionEntry> inbound_sessions;
+  uint32_t inbound_count = 0;
+  int32_t inbound_seconds = 0;
+  int32_t inbound_sent = 0;
+  int32_t inbound_received = 0;
 };
 
 }  // namespace logtally

@@ -35,7 +35,7 @@ char Displayable(char c) {
 
 // The text with its control bytes made blanks, cut to N characters.
 template <size_t N>
-void ShownText(std::string_view text, ShortString<N>* field) {
+void CutShown(std::string_view text, ShortString<N>* field) {
   char out[N];
   size_t length = text.size() < N ? text.size() : N;
   for (size_t i = 0; i < length; ++i) out[i] = Displayable(text[i]);
@@ -45,7 +45,7 @@ void ShownText(std::string_view text, ShortString<N>* field) {
 // The text with its control bytes made blanks, padded with blanks to N
 // characters and cut to N (PadRight, then the field's cut).
 template <size_t N>
-void ShownTextPadded(std::string_view text, ShortString<N>* field) {
+void PadRightShown(std::string_view text, ShortString<N>* field) {
   char out[N];
   std::memset(out, ' ', N);
   size_t length = text.size() < N ? text.size() : N;
@@ -55,9 +55,9 @@ void ShownTextPadded(std::string_view text, ShortString<N>* field) {
 
 // A number's decimal text padded with blanks to N and cut to N.
 template <size_t N>
-void NumberPadded(int64_t value, ShortString<N>* field) {
+void PadRightNumber(int64_t value, ShortString<N>* field) {
   char digits[kMaxDecimalChars];
-  ShownTextPadded(std::string_view(digits, size_t(WriteDecimal(digits, value) - digits)), field);
+  PadRightShown(std::string_view(digits, size_t(WriteDecimal(digits, value) - digits)), field);
 }
 
 }  // namespace
@@ -72,24 +72,24 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
   if (exclude_sysop != 0 && exclude_sysop != 1) return std::nullopt;
 
   CallerEntry entry;
-  NumberPadded(DecodeU8(record, kLineAt), &entry.Line);
-  ShownTextPadded(name, &entry.Name);
-  ShownTextPadded(DecodeText(record, kLocationAt, kLocationCapacity), &entry.Location);
+  PadRightNumber(DecodeU8(record, kLineAt), &entry.line);
+  PadRightShown(name, &entry.name);
+  PadRightShown(DecodeText(record, kLocationAt, kLocationCapacity), &entry.location);
   uint16_t speed = DecodeU16(record, kSpeedAt);
   if (speed == 0)
-    entry.BaudRate = "Local  ";
+    entry.baud_rate = "Local  ";
   else
-    NumberPadded(speed, &entry.BaudRate);
-  NumberPadded(DecodeI32(record, kTimesAt), &entry.Times);
-  ShownText(DecodeText(record, kLogOnAt, kTimeCapacity), &entry.LogOn);
-  ShownText(DecodeText(record, kLogOffAt, kTimeCapacity), &entry.LogOff);
+    PadRightNumber(speed, &entry.baud_rate);
+  PadRightNumber(DecodeI32(record, kTimesAt), &entry.times);
+  CutShown(DecodeText(record, kLogOnAt, kTimeCapacity), &entry.log_on);
+  CutShown(DecodeText(record, kLogOffAt, kTimeCapacity), &entry.log_off);
   return entry;
 }
 
 Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_path,
                          std::string_view sysop_name, uint8_t exclude_sysop, ActivityLists* lists) {
-  lists->Callers.StartList();
-  lists->CallerCount = 0;
+  lists->callers.StartList();
+  lists->caller_count = 0;
 
   std::string path(last_call_path);
   path += '\\';
@@ -107,10 +107,10 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
     if (record.empty()) break;
     std::optional<CallerEntry> entry = CallerFromRecord(record, sysop_name, exclude_sysop);
     if (!entry) continue;
-    lists->Callers.AppendEntry() = *entry;
-    ++lists->CallerCount;
+    lists->callers.AppendEntry() = *entry;
+    ++lists->caller_count;
   }
-  lists->Callers.FinishList();
+  lists->callers.FinishList();
   return Status::Ok();
 }
 

@@ -53,7 +53,7 @@ int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
 // The decimal text of `value` blank-padded on the left to N characters, or
 // its first N characters when it is longer (PadLeft, then the field's cut).
 template <size_t N>
-void RightAligned(int32_t value, ShortString<N>* field) {
+void PadLeftNumber(int32_t value, ShortString<N>* field) {
   char text[N + kMaxDecimalChars];
   std::memset(text, ' ', N);
   char* digits = text + N;
@@ -102,7 +102,7 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
       SystemName name;
       if (Status s = lookup(fields.zone, fields.net, fields.node, fields.point, &name); !s.ok())
         return s;
-      entry.RemoteSystem = name.view();
+      entry.remote_system = name.view();
       AddWrapping(*d.seconds, fields.seconds);
       AddWrapping(*d.sent, fields.sent);
       AddWrapping(*d.received, fields.received);
@@ -171,7 +171,7 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   char address[40];
   char* end = AddressDigits(address, r, outbound);
   while (end < address + 14) *end++ = ' ';
-  entry->Address = std::string_view(address, 14);
+  entry->address = std::string_view(address, 14);
   // Time: characters 1 and 2, ":", characters 3 and 4; control bytes blanked.
   char time[5];
   size_t n = 0;
@@ -180,27 +180,27 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   for (size_t i = 2; i < r.time.size() && i < 4; ++i) time[n++] = r.time[i];
   for (size_t i = 0; i < n; ++i)
     if (static_cast<unsigned char>(time[i]) < 0x20 || time[i] == 0x7F) time[i] = ' ';
-  entry->Time = std::string_view(time, n);
+  entry->time = std::string_view(time, n);
   char duration[24];
-  entry->Duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
-  RightAligned(r.received, &entry->Received);
-  RightAligned(r.sent, &entry->Sent);
+  entry->duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
+  PadLeftNumber(r.received, &entry->received);
+  PadLeftNumber(r.sent, &entry->sent);
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,
                               const SystemNameFunction& lookup, ActivityLists* lists) {
-  lists->OutboundCount = 0;
-  lists->InboundCount = 0;
-  lists->OutboundSeconds = lists->OutboundSent = lists->OutboundReceived = 0;
+  lists->outbound_count = 0;
+  lists->inbound_count = 0;
+  lists->outbound_seconds = lists->outbound_sent = lists->outbound_received = 0;
   const Direction outbound = {"Dbridge.Dl1",           kOutboundRecordSize,    true,
-                              &lists->OutboundSessions, &lists->OutboundCount, &lists->OutboundSeconds,
-                              &lists->OutboundSent,     &lists->OutboundReceived};
+                              &lists->outbound_sessions, &lists->outbound_count, &lists->outbound_seconds,
+                              &lists->outbound_sent,     &lists->outbound_received};
   if (Status s = ReadLog(platform, dbridge_directory, outbound, lookup); !s.ok()) return s;
 
-  lists->InboundSeconds = lists->InboundSent = lists->InboundReceived = 0;
+  lists->inbound_seconds = lists->inbound_sent = lists->inbound_received = 0;
   const Direction inbound = {"Dbridge.Dl2",          kInboundRecordSize,    false,
-                             &lists->InboundSessions, &lists->InboundCount, &lists->InboundSeconds,
-                             &lists->InboundSent,     &lists->InboundReceived};
+                             &lists->inbound_sessions, &lists->inbound_count, &lists->inbound_seconds,
+                             &lists->inbound_sent,     &lists->inbound_received};
   if (Status s = ReadLog(platform, dbridge_directory, inbound, lookup); !s.ok()) return s;
 
   if (platform.files.IsFile(kScratchFileName)) (void)platform.files.Remove(kScratchFileName);

@@ -157,23 +157,23 @@ std::string TotalTime(int32_t seconds) {
 
 void AppendCaller(PageText& page, const CallerEntry& entry) {
   EntryLine line(page);
-  line.Color(kCyan).Field(entry.Name).Text(" ");
-  line.Color(kWhite).Field(entry.Line).Text("  ");
-  line.Color(kRed).Field(entry.BaudRate).Text("    ");
-  line.Color(kYellow).Field(entry.LogOn).Text("  ");
-  line.Field(entry.LogOff).Text("   ");
-  line.Color(kMagenta).Field(entry.Times).Text("  ");
-  line.Color(kYellow).Field(entry.Location).Finish();
+  line.Color(kCyan).Field(entry.name).Text(" ");
+  line.Color(kWhite).Field(entry.line).Text("  ");
+  line.Color(kRed).Field(entry.baud_rate).Text("    ");
+  line.Color(kYellow).Field(entry.log_on).Text("  ");
+  line.Field(entry.log_off).Text("   ");
+  line.Color(kMagenta).Field(entry.times).Text("  ");
+  line.Color(kYellow).Field(entry.location).Finish();
 }
 
 void AppendSession(PageText& page, const MailSessionEntry& entry) {
   EntryLine line(page);
-  line.Color(kCyan).Field(entry.Address).Text("  ");
-  line.Color(kMagenta).Field(entry.RemoteSystem).Text("  ");
-  line.Color(kWhite).Field(entry.Time).Text("  ");
-  line.Color(kRed).Field(entry.Duration).Text("  ");
-  line.Color(kYellow).Field(entry.Sent).Text("  ");
-  line.Field(entry.Received).Finish();
+  line.Color(kCyan).Field(entry.address).Text("  ");
+  line.Color(kMagenta).Field(entry.remote_system).Text("  ");
+  line.Color(kWhite).Field(entry.time).Text("  ");
+  line.Color(kRed).Field(entry.duration).Text("  ");
+  line.Color(kYellow).Field(entry.sent).Text("  ");
+  line.Field(entry.received).Finish();
 }
 
 void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t received) {
@@ -196,7 +196,7 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
   const ActivityLists& lists = inputs.lists;
   size_t index = size_t(page_number - 1);
 
-  // A: the title, and in the coloured file its LF CR ending.
+  // The title, and in the coloured file its LF CR ending.
   if (page.coloured()) {
     page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
     page.Text("\n\r").EndLine();
@@ -204,7 +204,7 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
     page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
   }
 
-  // B, C: the heading and its underline, centred by the same rule.
+  // The heading and its underline, centred by the same rule.
   ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) +
                                 std::string(inputs.system_name));
   char rule = page.coloured() ? kBoxRule : kPlainRule;
@@ -214,32 +214,32 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
       .EndLine();
   page.EndLine();
 
-  // E, F: the column header and the rule below it.
+  // The column header and the rule below it.
   page.Color(kGreen).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
   page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
 
-  // G to J: the entries, the totals and the count.
+  // The entries, the totals and the count.
   uint32_t count = 0;
   if (page_number == 1) {
-    for (const CallerEntry& entry : lists.Callers) AppendCaller(page, entry);
+    for (const CallerEntry& entry : lists.callers) AppendCaller(page, entry);
     page.EndLine();
-    count = lists.CallerCount;
+    count = lists.caller_count;
   } else if (page_number == 2) {
-    for (const MailSessionEntry& entry : lists.OutboundSessions) AppendSession(page, entry);
+    for (const MailSessionEntry& entry : lists.outbound_sessions) AppendSession(page, entry);
     page.EndLine();
-    AppendTotals(page, lists.OutboundSeconds, lists.OutboundSent, lists.OutboundReceived);
-    count = lists.OutboundCount;
+    AppendTotals(page, lists.outbound_seconds, lists.outbound_sent, lists.outbound_received);
+    count = lists.outbound_count;
   } else {
-    for (const MailSessionEntry& entry : lists.InboundSessions) AppendSession(page, entry);
+    for (const MailSessionEntry& entry : lists.inbound_sessions) AppendSession(page, entry);
     page.EndLine();
-    AppendTotals(page, lists.InboundSeconds, lists.InboundSent, lists.InboundReceived);
-    count = lists.InboundCount;
+    AppendTotals(page, lists.inbound_seconds, lists.inbound_sent, lists.inbound_received);
+    count = lists.inbound_count;
   }
   page.Color(kMagenta).Text("Total of ").Color(kWhite).Text(std::to_string(count));
   page.Color(kMagenta).Text(" call(s) today.").EndLine();
   page.EndLine();
 
-  // L, M: the prompt with its Ctrl-A, and the plain file's empty lines.
+  // The prompt with its Ctrl-A, and the plain file's empty lines.
   page.Color(kBlue).Text("Press ").Color(kBlinkingYellow).Text("[ENTER]").Color(kPlainBlue).Color(kBlue);
   page.Text(" To Continue:\x01").EndLine();
   if (!page.coloured()) {
@@ -260,7 +260,7 @@ void ReportBuffer::Append(std::string_view bytes) {
     std::memcpy(buffer_ + used_, bytes.data(), take);
     used_ += take;
     bytes.remove_prefix(take);
-    if (used_ == kReportBufferSize) Flush();
+    if (used_ == kReportBufferSize) (void)Flush();  // a failure stays in status_
   }
 }
 

@@ -68,26 +68,26 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
 Status LocateDirectories(const Platform& platform, Directories* directories) {
   int pending = 0;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
-    directories->RaDirectory = WithSeparator(value);
+    directories->ra_directory = WithSeparator(value);
     directories->ra_found_by = "the variable LOGTALLY";
   } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
-    directories->RaDirectory = DirectoryPart(*found);
+    directories->ra_directory = DirectoryPart(*found);
     directories->ra_found_by = FoundBy(platform, "Config.Ra", *found);
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
-    directories->RaDirectory = WithSeparator(ra);
+    directories->ra_directory = WithSeparator(ra);
     directories->ra_found_by = "the variable RA";
   } else {
     pending = kExitNoRaDirectory;
   }
 
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
-    directories->DBridgeDirectory = DirectoryPart(*found);
+    directories->dbridge_directory = DirectoryPart(*found);
     directories->dbridge_found_by = FoundBy(platform, "Dbridge.Prm", *found);
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
-    directories->DBridgeDirectory = WithSeparator(db);
+    directories->dbridge_directory = WithSeparator(db);
     directories->dbridge_found_by = "the variable DB";
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
-    directories->DBridgeDirectory = WithSeparator(dbridge);
+    directories->dbridge_directory = WithSeparator(dbridge);
     directories->dbridge_found_by = "the variable DBRIDGE";
   } else {
     pending = kExitNoDBridgeDirectory;

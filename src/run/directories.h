@@ -12,8 +12,8 @@ namespace logtally {
 // Where CONFIG.RA and the D'Bridge logs lie. Each ends in "\" or ":" or is
 // empty (the current directory); file names are appended directly.
 struct Directories {
-  std::string RaDirectory;
-  std::string DBridgeDirectory;
+  std::string ra_directory;
+  std::string dbridge_directory;
   // How each was found ("the variable LOGTALLY", "Config.Ra found as
   // C:\RA\Config.Ra on the PATH"); empty when it was not.
   std::string ra_found_by;

@@ -34,7 +34,7 @@ constexpr FatalMessage kMessages[] = {
 
 // The closing lines of every stop: the "Aborting!" text in blinking light
 // red, an empty line in white, and the normal cursor again.
-void WriteAborting(ConsoleOutput& console, std::string_view text) {
+void WriteAborting(ScreenConsole& console, std::string_view text) {
   console.SetColor(kBlinkingLightRed);
   console.WriteLine(text);
   console.SetColor(kWhite);
@@ -44,7 +44,7 @@ void WriteAborting(ConsoleOutput& console, std::string_view text) {
 
 }  // namespace
 
-int FatalError(ConsoleOutput& console, int code, const FatalContext& context) {
+int FatalError(ScreenConsole& console, int code, const FatalContext& context) {
   // On a terminal the report must outlive the process: leave the windows.
   console.LeaveWindows();
   console.WriteLine();
@@ -63,7 +63,7 @@ int FatalError(ConsoleOutput& console, int code, const FatalContext& context) {
   return code;
 }
 
-int MissingNodelistStop(ConsoleOutput& console, std::string_view file_name,
+int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
                         std::string_view nodelist_path) {
   console.LeaveWindows();
   console.WriteLine();

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/exit_code.h"
-#include "run/console.h"
+#include "run/screen_console.h"
 
 namespace logtally {
 
@@ -17,11 +17,11 @@ struct FatalContext {
 // Writes the report of fatal condition `code` to the current output area
 // and gives the exit code, which is `code`. The run stops there: nothing
 // else is written and no window is closed.
-int FatalError(ConsoleOutput& console, int code, const FatalContext& context);
+int FatalError(ScreenConsole& console, int code, const FatalContext& context);
 
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.
-int MissingNodelistStop(ConsoleOutput& console, std::string_view file_name,
+int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
                         std::string_view nodelist_path);
 
 }  // namespace logtally

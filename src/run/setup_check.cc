@@ -213,14 +213,14 @@ void SetupCheck::CheckDirectories() {
     Problem("the RemoteAccess directory was not found: set LOGTALLY to the directory of CONFIG.RA "
             "(LOGTALLY='C:\\RA', say), or put that directory on the PATH");
   } else {
-    Line("RemoteAccess directory: " + Where(directories_.RaDirectory) + ", from " +
+    Line("RemoteAccess directory: " + Where(directories_.ra_directory) + ", from " +
          directories_.ra_found_by);
   }
   if (directories_.dbridge_found_by.empty()) {
     Problem("the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1 and "
             "DBRIDGE.DL2 (DB='C:\\DB', say)");
   } else {
-    Line("D'Bridge directory: " + Where(directories_.DBridgeDirectory) + ", from " +
+    Line("D'Bridge directory: " + Where(directories_.dbridge_directory) + ", from " +
          directories_.dbridge_found_by);
   }
   if (directories_.dbridge_found_by.empty()) Stage(kExitNoDBridgeDirectory);
@@ -228,7 +228,7 @@ void SetupCheck::CheckDirectories() {
 }
 
 bool SetupCheck::CheckConfig() {
-  std::string path = directories_.RaDirectory + "CONFIG.RA";
+  std::string path = directories_.ra_directory + "CONFIG.RA";
   CheckCaseTwins(path);
   if (!files_.IsFile(path)) {
     Problem("no CONFIG.RA at " + Where(path) +
@@ -268,22 +268,22 @@ bool SetupCheck::CheckConfig() {
   file.reset();
   config_ = ParseConfigRecord(record);
   config_read_ = true;
-  Line("  system name: " + Shown(config_.SystemName));
-  Line("  sysop: " + Shown(config_.SysopName));
-  std::string exclude = "  exclude sysop: " + std::to_string(config_.ExcludeSysop);
-  if (config_.ExcludeSysop == 0) Line(exclude + " (every call is listed)");
-  else if (config_.ExcludeSysop == 1) Line(exclude + " (the sysop's own calls are left out)");
+  Line("  system name: " + Shown(config_.system_name));
+  Line("  sysop: " + Shown(config_.sysop_name));
+  std::string exclude = "  exclude sysop: " + std::to_string(config_.exclude_sysop);
+  if (config_.exclude_sysop == 0) Line(exclude + " (every call is listed)");
+  else if (config_.exclude_sysop == 1) Line(exclude + " (the sysop's own calls are left out)");
   else {
     Line(exclude);
-    Problem("the exclude-sysop flag of CONFIG.RA is " + std::to_string(config_.ExcludeSysop) +
+    Problem("the exclude-sysop flag of CONFIG.RA is " + std::to_string(config_.exclude_sysop) +
             ": the callers page would list no call at all; set it to 0 or 1 in RemoteAccess's CONFIG");
   }
   struct Named {
     const char* what;
     const std::string* path;
-  } paths[] = {{"report directory (ReportPath)", &config_.ReportPath},
-               {"nodelist directory (NodelistPath)", &config_.NodelistPath},
-               {"LASTCALL.BBS directory (LastCallPath)", &config_.LastCallPath}};
+  } paths[] = {{"report directory (ReportPath)", &config_.report_path},
+               {"nodelist directory (NodelistPath)", &config_.nodelist_path},
+               {"LASTCALL.BBS directory (LastCallPath)", &config_.last_call_path}};
   for (const Named& named : paths) {
     std::string directory = *named.path + "\\";
     bool exists = IsDirectory(directory, nullptr);
@@ -293,7 +293,7 @@ bool SetupCheck::CheckConfig() {
 }
 
 void SetupCheck::CheckNodelist() {
-  const std::string& directory = config_.NodelistPath;
+  const std::string& directory = config_.nodelist_path;
   std::string inc = directory + "\\NODEINC.RA";
   std::string idx = directory + "\\NODEIDX.RA";
   int before = code_;
@@ -371,7 +371,7 @@ void SetupCheck::CheckNodelist() {
 }
 
 void SetupCheck::CheckCallers() {
-  std::string path = config_.LastCallPath + "\\" + std::string(kLastCallName);
+  std::string path = config_.last_call_path + "\\" + std::string(kLastCallName);
   CheckCaseTwins(path);
   if (!files_.IsFile(path)) {
     Problem("no LASTCALL.BBS at " + Where(path) + ": the callers page would be empty; set LastCallPath "
@@ -379,8 +379,8 @@ void SetupCheck::CheckCallers() {
     return;
   }
   ActivityLists lists;
-  Status read = ReadTodaysCallers(platform_, config_.LastCallPath, config_.SysopName,
-                                  config_.ExcludeSysop, &lists);
+  Status read = ReadTodaysCallers(platform_, config_.last_call_path, config_.sysop_name,
+                                  config_.exclude_sysop, &lists);
   if (read.is_fatal()) {
     Problem("LASTCALL.BBS did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
             OpenRefusal(path, ShareMode::kDenyWrite) +
@@ -394,11 +394,11 @@ void SetupCheck::CheckCallers() {
   }
   Line("LASTCALL.BBS: " + Where(path) + ", " +
        Plural(SizeOf(path) / kLastCallRecordSize, "record", "records") + ", " +
-       Plural(lists.CallerCount, "caller", "callers") + " of today listed");
+       Plural(lists.caller_count, "caller", "callers") + " of today listed");
 }
 
 void SetupCheck::CheckMailLogs() {
-  const std::string& directory = directories_.DBridgeDirectory;
+  const std::string& directory = directories_.dbridge_directory;
   std::string why;
   if (!IsDirectory(directory, &why)) {
     Problem("the D'Bridge directory " + Shown(directory) + ": " + why +
@@ -447,8 +447,8 @@ void SetupCheck::CheckMailLogs() {
     size_t record_size;
     uint32_t sessions;
     size_t first_call;
-  } logs[] = {{"DBRIDGE.DL1", kOutboundRecordSize, lists.OutboundCount, 0},
-              {"DBRIDGE.DL2", kInboundRecordSize, lists.InboundCount, lists.OutboundCount}};
+  } logs[] = {{"DBRIDGE.DL1", kOutboundRecordSize, lists.outbound_count, 0},
+              {"DBRIDGE.DL2", kInboundRecordSize, lists.inbound_count, lists.outbound_count}};
   for (const Log& log : logs) {
     std::string path = directory + (log.record_size == kOutboundRecordSize ? names[0] : names[1]);
     if (!files_.IsFile(path)) continue;
@@ -465,13 +465,13 @@ void SetupCheck::CheckMailLogs() {
 }
 
 void SetupCheck::CheckReportDirectory() {
-  std::string directory = config_.ReportPath + "\\";
-  if (config_.ReportPath.empty())
+  std::string directory = config_.report_path + "\\";
+  if (config_.report_path.empty())
     Problem("the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the "
             "root directory, " + Where(directory) + "; set it in RemoteAccess's CONFIG");
   std::string why;
   if (!IsDirectory(directory, &why) && !files_.CanWrite(directory)) {
-    Problem("the report directory " + Shown(config_.ReportPath) + ": " + why +
+    Problem("the report directory " + Shown(config_.report_path) + ": " + why +
             ": make it, or set ReportPath in CONFIG.RA to the directory of the bulletins");
     Stage(kDosPathNotFound);
     return;
@@ -483,7 +483,7 @@ void SetupCheck::CheckReportDirectory() {
     return;
   }
   for (const char* name : {"LOGTALLY.ASC", "LOGTALLY.ANS"}) {
-    std::string path = config_.ReportPath + "\\" + name;
+    std::string path = config_.report_path + "\\" + name;
     CheckCaseTwins(path);
     if (files_.IsFile(path) && !files_.CanWrite(path)) {
       Problem(Where(path) + " may not be written by this user: let the user of the run write it");

@@ -96,9 +96,9 @@ class Maker {
     for (int i = made.entries.empty() ? 0 : Pick(0, 6); i > 0; --i) {
       NodeIndexEntry entry = made.entries[size_t(Pick(0, int(made.entries.size()) - 1))];
       switch (Pick(0, 4)) {
-        case 0: entry.LineOffset = Pick(-5, int(made.texts[0].size()) + 20); break;
-        case 1: entry.FileNumber = uint8_t(Pick(0, 4)); break;
-        case 2: entry.EntryType = 0; break;
+        case 0: entry.line_offset = Pick(-5, int(made.texts[0].size()) + 20); break;
+        case 1: entry.file_number = uint8_t(Pick(0, 4)); break;
+        case 2: entry.entry_type = 0; break;
         default: break;
       }
       made.entries.insert(made.entries.begin() + Pick(0, int(made.entries.size())), entry);
@@ -120,14 +120,14 @@ TEST(SystemNameDifferentialTest, FastLookupAgreesWithThePlainWalk) {
     FakePlatform fake;
     fake.files.drives['C'] = "/c";
     NodelistIndex index;
-    index.NodelistPath = "C:\\NL";
+    index.nodelist_path = "C:\\NL";
     for (size_t f = 0; f < made.texts.size(); ++f) {
       std::string name = "NL" + std::to_string(f + 1) + ".TXT";
       fake.files.AddFile("/c/NL/" + name, made.texts[f]);
-      index.Files.Add(name);
+      index.files.Add(name);
     }
-    index.Files.Add("MISSING.TXT");  // file 3 is listed but gone
-    index.Entries = made.entries;
+    index.files.Add("MISSING.TXT");  // file 3 is listed but gone
+    index.entries = made.entries;
 
     std::vector<int> zones(made.zones.begin(), made.zones.end());
     for (int z : {0, 1, -1, 300, 44}) zones.push_back(z);

@@ -43,16 +43,16 @@ class LookupTest : public ::testing::TestWithParam<Mode> {
  protected:
   LookupTest() {
     fake_.files.drives['C'] = "/c";
-    index_.NodelistPath = kDir;
+    index_.nodelist_path = kDir;
   }
 
   void AddNodelist(const std::string& name, const std::string& text) {
     fake_.files.AddFile(std::string(kHostDir) + "/" + name, text);
-    index_.Files.Add(name);
+    index_.files.Add(name);
   }
   void SetEntries(std::vector<NodeIndexEntry> entries) {
     entries.push_back(NodeIndexEntry{});
-    index_.Entries = std::move(entries);
+    index_.entries = std::move(entries);
   }
   SystemNameLookup& Lookup() {
     if (!lookup_)

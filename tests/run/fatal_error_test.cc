@@ -32,7 +32,7 @@ TEST(FatalErrorTest, MessageTable) {
   };
   for (const FatalCase& c : cases) {
     RecordingConsole sink;
-    ConsoleOutput console(sink);
+    ScreenConsole console(sink);
     console.SetColor(kWhite);
     EXPECT_EQ(FatalError(console, c.code, {"C:\\RA\\", "C:\\RA\\NODELIST"}), c.code);
     std::string all;
@@ -48,7 +48,7 @@ TEST(FatalErrorTest, MessageTable) {
 
 TEST(FatalErrorTest, MissingNodelistStopHasItsOwnTextAndCode10) {
   RecordingConsole sink;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.SetColor(kWhite);
   EXPECT_EQ(MissingNodelistStop(console, "NODELIST.362", "C:\\RA\\NODELIST"), 10);
   EXPECT_EQ(sink.PlainText(),
@@ -60,7 +60,7 @@ TEST(FatalErrorTest, MissingNodelistStopHasItsOwnTextAndCode10) {
 
 TEST(ConsoleColorTest, BlinkComesAndGoesAndTheBackgroundStays) {
   RecordingConsole sink;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.SetAttribute(0x17);
   console.SetColor(28);
   EXPECT_EQ(console.attribute(), 0x9C);
@@ -70,9 +70,9 @@ TEST(ConsoleColorTest, BlinkComesAndGoesAndTheBackgroundStays) {
   EXPECT_EQ(console.attribute(), 0x90);
 }
 
-TEST(ConsoleOutputTest, WritesWrapAndScrollInsideTheArea) {
+TEST(ScreenConsoleTest, WritesWrapAndScrollInsideTheArea) {
   RecordingConsole sink;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.SetArea(Rect{6, 20, 10, 21}, 6, 20);
   console.Write("abcdefg\r\nxy");
   // "abcde" fills row 20, "fg" wraps to row 21; the line end scrolls the area.

@@ -96,7 +96,7 @@ class FakeClock : public Clock {
 };
 
 // Records what the run shows.
-class RecordingConsole : public Console {
+class RecordingConsole : public ConsoleDevice {
  public:
   struct Piece {
     std::string text;

@@ -17,7 +17,7 @@ struct RealPlatform::Host {
   PosixEnvironment env;
   std::unique_ptr<PosixFileSystem> files;
   PosixClock clock;
-  std::unique_ptr<Console> console;
+  std::unique_ptr<ConsoleDevice> console;
   struct sigaction saved_interrupt;
   struct sigaction saved_quit;
   struct sigaction saved_pipe;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/cp437.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace logtally {
 
@@ -38,14 +39,8 @@ void RestoreTerminalAndReraise(int signal_number) {
 
 }  // namespace
 
-void TerminalConsole::FdSink::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(size_t(n));
-  }
-}
+// A terminal that went away loses the rest of the screen, never the bulletin.
+void TerminalConsole::FdSink::Write(std::string_view bytes) { (void)WriteAll(fd_, bytes); }
 
 TerminalConsole::TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode)
     : out_(out_fd), err_(err_fd), out_fd_(out_fd), caps_(std::move(caps)), mode_(mode),

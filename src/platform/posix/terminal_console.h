@@ -16,7 +16,7 @@ namespace logtally {
 // during the run. On every way out -- the end of the run, a fatal stop,
 // SIGTERM or SIGHUP -- the terminal gets its normal screen, its cursor and
 // its own colours back.
-class TerminalConsole : public Console {
+class TerminalConsole : public ConsoleDevice {
  public:
   // Terminal bytes go to `out_fd`, diagnostics to `err_fd`.
   TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode);
