@@ -86,11 +86,19 @@ class SetupCheck {
     if (code_ == 0) code_ = code;
   }
 
+  // The host path a DOS path becomes; the first use of a drive says how
+  // the drive was found.
+  std::string HostOf(std::string_view dos_path);
   // A DOS path as written, and the host path it becomes.
-  std::string Where(std::string_view dos_path);
+  std::string Where(std::string_view dos_path) {
+    return Shown(dos_path) + " (host path " + HostOf(dos_path) + ")";
+  }
   void NoteDrive(char drive);
-  // The reason an open refuses the file, for a problem line.
-  std::string OpenRefusal(const std::string& path, ShareMode share);
+  // The problem of a file that exists but did not open by the three-attempt
+  // rule, with the reason the host gives now.
+  void NotOpened(std::string_view name, const std::string& path);
+  // The problem of a missing index file of the nodelist directory.
+  void NoIndexFile(std::string_view name, const std::string& path);
   uint64_t SizeOf(const std::string& path);
   void CheckCaseTwins(const std::string& path);
   bool IsDirectory(const std::string& path, std::string* why);
@@ -160,19 +168,26 @@ void SetupCheck::NoteDrive(char drive) {
   if (Status listed = files_.ListDirectory(letter + ":\\", &names); !listed.ok())
     Problem("drive " + letter + ": " + listed.message() + "; set " +
             (source.empty() ? variable : source) + " to the host directory that is " + letter +
-            ": to the BBS");
+            ": to the BBS" +
+            (!directory.empty() && directory[0] == '~' ? " ('~' is not expanded here, as cron does not: write the full path)" : ""));
 }
 
-std::string SetupCheck::Where(std::string_view dos_path) {
+std::string SetupCheck::HostOf(std::string_view dos_path) {
   if (dos_path.size() >= 2 && dos_path[1] == ':') NoteDrive(dos_path[0]);
-  std::optional<std::string> host = files_.HostPath(dos_path);
-  return Shown(dos_path) + " (host path " + (host ? *host : std::string("none: the drive is not mapped")) + ")";
+  return files_.HostPath(dos_path).value_or("none: the drive is not mapped");
 }
 
-std::string SetupCheck::OpenRefusal(const std::string& path, ShareMode share) {
+void SetupCheck::NotOpened(std::string_view name, const std::string& path) {
   std::unique_ptr<InputFile> file;
-  Status status = files_.OpenInput(path, share, &file);
-  return status.ok() ? "it opened at a later try" : status.message();
+  Status now = files_.OpenInput(path, ShareMode::kDenyWrite, &file);
+  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
+          (now.ok() ? std::string("it opens now") : now.message()) +
+          "): let the user of the run read it, and no other program hold it open for writing");
+}
+
+void SetupCheck::NoIndexFile(std::string_view name, const std::string& path) {
+  Problem("no " + std::string(name) + " at " + Where(path) +
+          ": run RANODE.EXE, or set NodelistPath in CONFIG.RA to the directory of the nodelist index");
 }
 
 uint64_t SetupCheck::SizeOf(const std::string& path) {
@@ -238,9 +253,7 @@ bool SetupCheck::CheckConfig() {
   }
   std::unique_ptr<InputFile> file;
   if (!OpenWithRetries(platform_, path, kConfigWaitMs, kExitConfigUnusable, &file).ok()) {
-    Problem("CONFIG.RA did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
-            OpenRefusal(path, ShareMode::kDenyWrite) +
-            "): let the user of the run read it, and no other program hold it open for writing");
+    NotOpened("CONFIG.RA", path);
     Stage(kExitConfigUnusable);
     return false;
   }
@@ -248,8 +261,8 @@ bool SetupCheck::CheckConfig() {
   Line("CONFIG.RA: " + Where(path) + ", " + Plural(size, "byte", "bytes"));
   if (size < kConfigRecordSize) {
     if (size == kRemoteAccess1ConfigSize)
-      Problem("CONFIG.RA is 3191 bytes, the size RemoteAccess 1.x writes; the 6331-byte CONFIG.RA "
-              "of RemoteAccess 2.x is read: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
+      Problem("CONFIG.RA is 3191 bytes, the size RemoteAccess 1.x writes, and the 6331 bytes of "
+              "RemoteAccess 2.x's are read: point LOGTALLY at a CONFIG.RA of RemoteAccess 2.x");
     else
       Problem("CONFIG.RA is " + std::to_string(size) + " bytes, shorter than the 6331 of "
               "RemoteAccess 2.x's record: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
@@ -284,10 +297,14 @@ bool SetupCheck::CheckConfig() {
   } paths[] = {{"report directory (ReportPath)", &config_.report_path},
                {"nodelist directory (NodelistPath)", &config_.nodelist_path},
                {"LASTCALL.BBS directory (LastCallPath)", &config_.last_call_path}};
+  // As written, and the host directory that a file name joined to it
+  // with "\" lies in.
   for (const Named& named : paths) {
     std::string directory = *named.path + "\\";
+    std::string host = HostOf(directory);
     bool exists = IsDirectory(directory, nullptr);
-    Line(std::string("  ") + named.what + ": " + Where(directory) + (exists ? ", exists" : ", does not exist"));
+    Line(std::string("  ") + named.what + ": " + (named.path->empty() ? "(empty)" : Shown(*named.path)) +
+         " (host path " + host + "), " + (exists ? "exists" : "does not exist"));
   }
   return true;
 }
@@ -300,13 +317,10 @@ void SetupCheck::CheckNodelist() {
   CheckCaseTwins(inc);
   std::unique_ptr<InputFile> file;
   if (!files_.IsFile(inc)) {
-    Problem("no NODEINC.RA at " + Where(inc) +
-            ": run RANODE.EXE, or set NodelistPath in CONFIG.RA to the directory of the nodelist index");
+    NoIndexFile("NODEINC.RA", inc);
     Stage(kExitNoNodeInc);
   } else if (!OpenWithRetries(platform_, inc, kIndexWaitMs, kExitNodeIncUnusable, &file).ok()) {
-    Problem("NODEINC.RA did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
-            OpenRefusal(inc, ShareMode::kDenyWrite) +
-            "): let the user of the run read it, and no other program hold it open for writing");
+    NotOpened("NODEINC.RA", inc);
     Stage(kExitNodeIncUnusable);
   } else {
     Line("NODEINC.RA: " + Where(inc) + ", " +
@@ -345,13 +359,10 @@ void SetupCheck::CheckNodelist() {
 
   CheckCaseTwins(idx);
   if (!files_.IsFile(idx)) {
-    Problem("no NODEIDX.RA at " + Where(idx) +
-            ": run RANODE.EXE, or set NodelistPath in CONFIG.RA to the directory of the nodelist index");
+    NoIndexFile("NODEIDX.RA", idx);
     Stage(kExitNoNodeIdx);
   } else if (!OpenWithRetries(platform_, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file).ok()) {
-    Problem("NODEIDX.RA did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
-            OpenRefusal(idx, ShareMode::kDenyWrite) +
-            "): let the user of the run read it, and no other program hold it open for writing");
+    NotOpened("NODEIDX.RA", idx);
     Stage(kExitNodeIdxUnusable);
   } else {
     uint64_t size = file->Size();
@@ -382,11 +393,9 @@ void SetupCheck::CheckCallers() {
   Status read = ReadTodaysCallers(platform_, config_.last_call_path, config_.sysop_name,
                                   config_.exclude_sysop, &lists);
   if (read.is_fatal()) {
-    Problem("LASTCALL.BBS did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
-            OpenRefusal(path, ShareMode::kDenyWrite) +
-            "): let the user of the run read it, and no other program hold it open for writing");
+    NotOpened("LASTCALL.BBS", path);
   } else if (!read.ok()) {
-    Problem(read.message() + ": LASTCALL.BBS is damaged; RemoteAccess writes it again at the next call");
+    Problem(read.message() + ": a run stops there; cut LASTCALL.BBS to whole records of 118 bytes");
   }
   if (!read.ok()) {
     Stage(read.error_number());
@@ -432,11 +441,17 @@ void SetupCheck::CheckMailLogs() {
       },
       &lists);
   if (read.is_fatal()) {
-    Problem("a D'Bridge log did not open in " + std::to_string(kOpenAttempts) +
-            " attempts: let the user of the run read DBRIDGE.DL1 and DBRIDGE.DL2, and no other program "
-            "hold them open for writing");
+    // The run names neither log: the one that does not open now is it.
+    for (int i = 0; i < 2; ++i) {
+      std::string path = directory + names[i];
+      std::unique_ptr<InputFile> file;
+      if (files_.IsFile(path) && !files_.OpenInput(path, ShareMode::kDenyWrite, &file).ok()) {
+        NotOpened(i == 0 ? "DBRIDGE.DL1" : "DBRIDGE.DL2", path);
+        break;
+      }
+    }
   } else if (!read.ok()) {
-    Problem(read.message());
+    Problem(read.message() + ": a run stops there");
   }
   if (!read.ok()) {
     Stage(read.error_number());

@@ -44,7 +44,7 @@ std::function<void(FakePlatform&)> Remove(const char* path) {
 }
 
 std::function<void(FakePlatform&)> Locked(const char* path) {
-  return [path](FakePlatform& fake) { Node(fake, path).locked_for_attempts = 3; };
+  return [path](FakePlatform& fake) { Node(fake, path).locked_for_attempts = 100; };
 }
 
 const CheckCase kCases[] = {
@@ -69,6 +69,12 @@ const CheckCase kCases[] = {
        fake.env.vars["LOGTALLY_DRIVE_C"] = "/nowhere";
      },
      244, "drive C: cannot list /nowhere/", true},
+    {"drive_with_a_tilde",
+     [](FakePlatform& fake) {
+       fake.files.drives['C'] = "~/bbs";
+       fake.env.vars["LOGTALLY_DRIVE_C"] = "~/bbs";
+     },
+     244, "('~' is not expanded here, as cron does not: write the full path)", true},
     {"config_missing", Remove("/c/RA/CONFIG.RA"), 244, "no CONFIG.RA at C:\\RA\\CONFIG.RA (host path /c/RA/CONFIG.RA)", true},
     {"config_of_remoteaccess_1",
      [](FakePlatform& fake) { Node(fake, "/c/RA/CONFIG.RA").bytes.resize(3191); }, 244,
@@ -95,13 +101,13 @@ const CheckCase kCases[] = {
     {"lastcall_missing", Remove("/c/RA/LASTCALL.BBS"), 0, "no LASTCALL.BBS at C:\\RA\\Lastcall.Bbs", true},
     {"lastcall_locked", Locked("/c/RA/LASTCALL.BBS"), 250, "LASTCALL.BBS did not open in 3 attempts", true},
     {"lastcall_cut_in_a_record", [](FakePlatform& fake) { Node(fake, "/c/RA/LASTCALL.BBS").bytes.pop_back(); },
-     100, "LASTCALL.BBS is damaged", true},
+     100, "file ends inside a record (error 100): a run stops there; cut LASTCALL.BBS", true},
     {"exclude_sysop_2", ConfigByte(1490, 2), 0, "the exclude-sysop flag of CONFIG.RA is 2", true},
     {"outbound_log_missing", Remove("/c/DB/DBRIDGE.DL1"), 0,
      "no DBRIDGE.DL1 at C:\\DB\\Dbridge.Dl1 (host path /c/DB/Dbridge.Dl1): the page of mail calls made would be empty",
      true},
     {"inbound_log_missing", Remove("/c/DB/DBRIDGE.DL2"), 0, "no DBRIDGE.DL2 at", true},
-    {"outbound_log_locked", Locked("/c/DB/DBRIDGE.DL1"), 250, "a D'Bridge log did not open in 3 attempts", true},
+    {"outbound_log_locked", Locked("/c/DB/DBRIDGE.DL1"), 250, "DBRIDGE.DL1 did not open in 3 attempts", true},
     {"dbridge_directory_missing", [](FakePlatform& fake) { fake.env.vars["DB"] = "C:\\NODB"; }, 0,
      "the D'Bridge directory C:\\NODB\\: cannot list /c/NODB/", true},
     {"dbridge_directory_unreadable",
@@ -203,7 +209,8 @@ TEST(SetupCheckSample, LinesOfTheSample) {
            "  system name: The Sample BBS\n",
            "  sysop: Sam Sysop\n",
            "  exclude sysop: 1 (the sysop's own calls are left out)\n",
-           "  report directory (ReportPath): C:\\RA\\TXT\\ (host path /c/RA/TXT/), exists\n",
+           "  report directory (ReportPath): C:\\RA\\TXT (host path /c/RA/TXT/), exists\n",
+           "  LASTCALL.BBS directory (LastCallPath): C:\\RA (host path /c/RA/), exists\n",
            "NODEINC.RA: C:\\RA\\NODELIST\\NODEINC.RA (host path /c/RA/NODELIST/NODEINC.RA), 1 nodelist file listed\n",
            "  NODELIST.001: found, ",
            "NODEIDX.RA: C:\\RA\\NODELIST\\NODEIDX.RA (host path /c/RA/NODELIST/NODEIDX.RA), 6 entries\n",
