@@ -8,6 +8,7 @@
 #   fuzz/run_fuzzers.sh --seconds 20 whole_run_fuzzer
 #
 # Options: --build-dir DIR (default build-fuzz), --realdata DIR (default
+# $LOGTALLY_REALDATA_DIR, else
 # ../shared/realdata beside the repository; seeds are made from the real
 # nodelists there at run time, never copied into the repository),
 # --artifacts DIR (where failing inputs go; default fuzz-artifacts).
@@ -18,7 +19,7 @@ set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=120
 build="$repo/build-fuzz"
-realdata="$repo/../shared/realdata"
+realdata="${LOGTALLY_REALDATA_DIR:-$repo/../shared/realdata}"
 artifacts="$repo/fuzz-artifacts"
 targets=""
 while [ $# -gt 0 ]; do
