@@ -73,9 +73,6 @@ void CheckEntry(const MailSessionEntry& e, const uint8_t* r, bool outbound) {
   FUZZ_CHECK(e.received == PadLeft10(I32(r, 24)));
 }
 
-struct Call {
-  int16_t zone, net, node, point;
-};
 
 }  // namespace
 
@@ -105,10 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (have_dl1) fake.files.AddFile("/bbs/DB/DBRIDGE.DL1", dl1);
   if (have_dl2) fake.files.AddFile("/bbs/DB/DBRIDGE.DL2", dl2);
   if (flags & 8) fake.files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
-  std::vector<Call> calls;
-  SystemNameFunction lookup = [&](int16_t zone, int16_t net, int16_t node, int16_t point,
-                                  SystemName* name) {
-    calls.push_back({zone, net, node, point});
+  std::vector<FidoAddress> calls;
+  SystemNameFunction lookup = [&](const FidoAddress& address, SystemName* name) {
+    calls.push_back(address);
     *name = "System " + std::to_string(calls.size());
     return Status::Ok();
   };
@@ -118,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the logs hold: records after the first, dated today, in order; a
   // log that ends in a piece of a record is a read failure at that point.
   const std::string today = "261222";
-  std::vector<Call> expected_calls;
+  std::vector<FidoAddress> expected_calls;
   bool failed = false;
   struct Totals {
     uint32_t count = 0;
@@ -168,8 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every session kept was looked up once, in file order, as stored.
     FUZZ_CHECK(calls.size() == expected_calls.size());
     for (size_t i = 0; i < calls.size(); ++i)
-      FUZZ_CHECK(calls[i].zone == expected_calls[i].zone && calls[i].net == expected_calls[i].net &&
-                 calls[i].node == expected_calls[i].node && calls[i].point == expected_calls[i].point);
+      FUZZ_CHECK(calls[i] == expected_calls[i]);
   }
   FUZZ_CHECK(fake.files.open_files == 0);
   if (have_dl1) FUZZ_CHECK(fake.files.Bytes("/bbs/DB/DBRIDGE.DL1") == dl1);

@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     ActivityLists lists;
     status = ReadTodaysMailSessions(
         platform, directories.dbridge_directory,
-        [&](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
-          return lookup.LookupSystemName(zone, net, node, point, name);
+        [&](const FidoAddress& address, SystemName* name) {
+          return lookup.LookupSystemName(address, name);
         },
         &lists);
     std::clock_t end = std::clock();

@@ -6,8 +6,7 @@
 // the wrapping 32-bit totals beside the lists.
 
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <deque>
 
 #include "base/short_string.h"
 
@@ -32,63 +31,11 @@ struct MailSessionEntry {
   ShortString<10> sent;
 };
 
-// A list of entries in the order appended. Its walk yields the appended
-// entries only: the empty terminator that ends the list is never yielded.
-// Entries are kept in large chunks, so a long list grows without copying
-// and costs about its entries' bytes.
+// A list of entries in the order read. A deque grows by blocks, so a long
+// list grows without copying what it holds and costs about its entries'
+// bytes.
 template <typename Entry>
-class ActivityList {
- public:
-  static constexpr size_t kChunkEntries = 1024;
-
-  class Iterator {
-   public:
-    Iterator(const ActivityList* list, size_t index) : list_(list), index_(index) {}
-    const Entry& operator*() const { return (*list_)[index_]; }
-    const Entry* operator->() const { return &(*list_)[index_]; }
-    Iterator& operator++() {
-      ++index_;
-      return *this;
-    }
-    bool operator==(const Iterator& other) const { return index_ == other.index_; }
-
-   private:
-    const ActivityList* list_;
-    size_t index_;
-  };
-
-  // A new list: nothing but its terminator.
-  void StartList() {
-    chunks_.clear();
-    size_ = 0;
-  }
-  // A cleared entry at the end of the list, for the caller to fill.
-  Entry& AppendEntry() {
-    // A chunk's entries are made empty (every field of length 0, its bytes
-    // left as they are) and each is handed out once.
-    if (size_ == chunks_.size() * kChunkEntries)
-      chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kChunkEntries));
-    return chunks_.back()[size_++ % kChunkEntries];
-  }
-  // Ends the list; the terminator stays empty.
-  void FinishList() {}
-
-  // The walk: the appended entries, in order.
-  Iterator begin() const { return Iterator(this, 0); }
-  Iterator end() const { return Iterator(this, size_); }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const Entry& operator[](size_t i) const { return chunks_[i / kChunkEntries][i % kChunkEntries]; }
-  // The terminator: every field empty.
-  static const Entry& Terminator() {
-    static const Entry terminator{};
-    return terminator;
-  }
-
- private:
-  std::vector<std::unique_ptr<Entry[]>> chunks_;
-  size_t size_ = 0;
-};
+using ActivityList = std::deque<Entry>;
 
 // Adds with 32-bit two's-complement wrap-around, as the totals do.
 inline void AddWrapping(int32_t& total, int32_t value) {

@@ -7,6 +7,7 @@
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
 #include "base/decimal_text.h"
+#include "base/text_helpers.h"
 #include "platform/open_with_retries.h"
 
 namespace logtally {
@@ -27,18 +28,12 @@ constexpr size_t kTimeCapacity = 5;
 constexpr size_t kAttributeAt = 117;
 constexpr uint8_t kHiddenCaller = 0x01;
 
-// A byte as shown: each control byte (0x00 to 0x1F, 0x7F) made a blank.
-char Displayable(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F ? ' ' : c;
-}
-
 // The text with its control bytes made blanks, cut to N characters.
 template <size_t N>
 void CutShown(std::string_view text, ShortString<N>* field) {
   char out[N];
   size_t length = text.size() < N ? text.size() : N;
-  for (size_t i = 0; i < length; ++i) out[i] = Displayable(text[i]);
+  for (size_t i = 0; i < length; ++i) out[i] = BlankControl(text[i]);
   field->Assign(std::string_view(out, length));
 }
 
@@ -49,7 +44,7 @@ void PadRightShown(std::string_view text, ShortString<N>* field) {
   char out[N];
   std::memset(out, ' ', N);
   size_t length = text.size() < N ? text.size() : N;
-  for (size_t i = 0; i < length; ++i) out[i] = Displayable(text[i]);
+  for (size_t i = 0; i < length; ++i) out[i] = BlankControl(text[i]);
   field->Assign(std::string_view(out, N));
 }
 
@@ -88,7 +83,7 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
 
 Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_path,
                          std::string_view sysop_name, uint8_t exclude_sysop, ActivityLists* lists) {
-  lists->callers.StartList();
+  lists->callers.clear();
   lists->caller_count = 0;
 
   std::string path(last_call_path);
@@ -107,10 +102,9 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
     if (record.empty()) break;
     std::optional<CallerEntry> entry = CallerFromRecord(record, sysop_name, exclude_sysop);
     if (!entry) continue;
-    lists->callers.AppendEntry() = *entry;
+    lists->callers.push_back(*entry);
     ++lists->caller_count;
   }
-  lists->callers.FinishList();
   return Status::Ok();
 }
 

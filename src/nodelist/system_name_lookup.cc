@@ -223,8 +223,8 @@ Status SystemNameLookup::SearchFile(size_t position, const NodelistFile& nodelis
   return status;
 }
 
-Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t node,
-                                          int16_t /*point*/, SystemName* name) {
+Status SystemNameLookup::LookupSystemName(const FidoAddress& address, SystemName* name) {
+  const int16_t zone = address.zone, net = address.net, node = address.node;
   *name = kUnknownNode;
   int64_t position = FirstMatch(uint16_t(zone), uint16_t(net));
   if (position < 0) return Status::Ok();

@@ -51,8 +51,8 @@ class SystemNameLookup {
   ~SystemNameLookup();
 
   // Sets *name to the system's name, 22 characters, or the not-found name.
-  Status LookupSystemName(int16_t zone, int16_t net, int16_t node, int16_t point,
-                          SystemName* name);
+  // The point is not used.
+  Status LookupSystemName(const FidoAddress& address, SystemName* name);
 
  private:
   // A nodelist file as the lookup knows it: its path, whether it opened,

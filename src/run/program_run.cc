@@ -91,8 +91,8 @@ int ProgramRun::Run() {
 
   if (Status s = ReadTodaysMailSessions(
           platform_, state_.directories.dbridge_directory,
-          [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
-            return state_.names->LookupSystemName(zone, net, node, point, name);
+          [this](const FidoAddress& address, SystemName* name) {
+            return state_.names->LookupSystemName(address, name);
           },
           &state_.activity);
       !s.ok())

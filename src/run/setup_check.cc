@@ -58,7 +58,7 @@ class ReadOnlyFiles : public FileSystem {
 // Text from the BBS's files, code page 437, as UTF-8.
 std::string Shown(std::string_view cp437) {
   std::string text;
-  AppendCp437AsUtf8(cp437, &text);
+  for (char c : cp437) AppendUtf8(Cp437Glyph(uint8_t(c)), &text);
   return text;
 }
 
@@ -429,13 +429,13 @@ void SetupCheck::CheckMailLogs() {
   ActivityLists lists;
   Status read = ReadTodaysMailSessions(
       platform_, directory,
-      [&](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
+      [&](const FidoAddress& address, SystemName* name) {
         if (!names_lookup) {
           *name = kUnknownNode;
           named.push_back(false);
           return Status::Ok();
         }
-        Status looked = names_lookup->LookupSystemName(zone, net, node, point, name);
+        Status looked = names_lookup->LookupSystemName(address, name);
         named.push_back(name->view() != kUnknownNode);
         return looked;
       },

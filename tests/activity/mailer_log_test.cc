@@ -48,9 +48,9 @@ class MailerLogTest : public ::testing::Test {
   MailerLogTest() {
     fake_.files.drives['C'] = "/c";
     fake_.files.AddDir("/c/DB");
-    lookup_ = [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
-      std::string called = std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node) +
-                           "." + std::to_string(point);
+    lookup_ = [this](const FidoAddress& a, SystemName* name) {
+      std::string called = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
+                           std::to_string(a.node) + "." + std::to_string(a.point);
       calls_.push_back(called);
       std::string text = "Sys " + called;
       text.resize(22, ' ');
@@ -243,17 +243,6 @@ TEST_F(MailerLogTest, AFailedDeleteOfTheScratchFileIsIgnored) {
   Platform platform{fake_.env, files, fake_.clock, fake_.console};
   EXPECT_TRUE(ReadTodaysMailSessions(platform, "C:\\DB\\", lookup_, &lists_).ok());
   EXPECT_EQ(lists_.outbound_count, 1u);
-}
-
-TEST(MailSessionFormatTest, DurationText) {
-  struct Case {
-    int32_t seconds;
-    const char* text;
-  } cases[] = {{3725, "01:02.05"}, {0, "00:00.00"}, {360000, "100:00.00"}, {59, "00:00.59"},
-               {3932100, "1092:15.00"},  // 65535 minutes
-               {3932285, "00:02.05"},    // 65538 minutes: 16 bits keep 2
-               {-1, "00:00.65535"}};
-  for (const Case& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace

@@ -144,12 +144,13 @@ TEST(SystemNameDifferentialTest, FastLookupAgreesWithThePlainWalk) {
         for (int net : nets)
           for (int node : nodes) {
             Status literal_status;
-            std::string expected = LiteralLookupSystemName(fake.platform(), index, int16_t(zone), int16_t(net),
-                                                           int16_t(node), 0, &literal_status);
+            const FidoAddress address{int16_t(zone), int16_t(net), int16_t(node), 0};
+            std::string expected =
+                LiteralLookupSystemName(fake.platform(), index, address, &literal_status);
             ASSERT_TRUE(literal_status.ok());
             SystemName a, b;
-            ASSERT_TRUE(whole.LookupSystemName(int16_t(zone), int16_t(net), int16_t(node), 0, &a).ok());
-            ASSERT_TRUE(per_address.LookupSystemName(int16_t(zone), int16_t(net), int16_t(node), 0, &b).ok());
+            ASSERT_TRUE(whole.LookupSystemName(address, &a).ok());
+            ASSERT_TRUE(per_address.LookupSystemName(address, &b).ok());
             ASSERT_EQ(a.str(), expected) << "seed " << seed << " " << zone << ":" << net << "/" << node;
             ASSERT_EQ(b.str(), expected) << "seed " << seed << " " << zone << ":" << net << "/" << node;
             ++compared;

@@ -41,16 +41,10 @@ MailSessionEntry Session(std::string address, std::string system) {
 
 TEST(ReportPageTest, MailLines) {
   ActivityLists lists;
-  lists.outbound_sessions.StartList();
-  lists.outbound_sessions.AppendEntry() =
-      Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4));
-  lists.outbound_sessions.FinishList();
+  lists.outbound_sessions.push_back(Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4)));
   lists.outbound_count = 1;
-  lists.inbound_sessions.StartList();
-  lists.inbound_sessions.AppendEntry() =
-      Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8));
-  lists.inbound_sessions.AppendEntry() = Session("1:2/5" + Blanks(9), "Another One" + Blanks(11));
-  lists.inbound_sessions.FinishList();
+  lists.inbound_sessions.push_back(Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8)));
+  lists.inbound_sessions.push_back(Session("1:2/5" + Blanks(9), "Another One" + Blanks(11)));
   lists.inbound_count = 2;
   ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
 
@@ -132,25 +126,24 @@ class WriteReportFilesTest : public ::testing::Test {
   }
 
   void AddCallers(int n) {
-    lists_.callers.StartList();
+    lists_.callers.clear();
     for (int i = 0; i < n; ++i) {
-      CallerEntry& e = lists_.callers.AppendEntry();
+      CallerEntry& e = lists_.callers.emplace_back();
       e.name = "Caller" + Blanks(15);
       e.line = "1  ";
       e.location = "Town" + Blanks(17);
       ++lists_.caller_count;
     }
-    lists_.callers.FinishList();
   }
 
   FakePlatform fake_;
   ActivityLists lists_;
 };
 
-// Every write is a full 4096-byte buffer, except the last one of each page,
-// which the flush at the page's end writes out.
+// Every write is a full buffer, except the last one of each page, which the
+// flush at the page's end writes out.
 TEST_F(WriteReportFilesTest, WritesThroughBufferFlushedAfterEachPage) {
-  AddCallers(200);  // page 1 spans several buffers
+  AddCallers(int(3 * kReportBufferSize / 79));  // page 1 spans several buffers
   ASSERT_TRUE(Write().ok());
   EXPECT_EQ(fake_.files.open_files, 0);
   struct File {

@@ -89,8 +89,8 @@ bool IsNetLine(const std::string& line) {
 }  // namespace
 
 std::string LiteralLookupSystemName(const Platform& platform, const NodelistIndex& index,
-                                    int16_t zone, int16_t net, int16_t node, int16_t /*point*/,
-                                    Status* status) {
+                                    const FidoAddress& address, Status* status) {
+  const int16_t zone = address.zone, net = address.net, node = address.node;
   *status = Status::Ok();
   std::string name = "* Unknown Node *";
 

@@ -13,25 +13,6 @@ namespace logtally {
 
 namespace {
 
-class PosixProbe : public DirectoryProbe {
- public:
-  bool Exists(const std::string& host_path) const override {
-    struct stat st;
-    return ::stat(host_path.c_str(), &st) == 0;
-  }
-  std::vector<std::string> List(const std::string& host_path) const override {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(host_path.c_str());
-    if (dir == nullptr) return names;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
-  }
-};
-
 class PosixInputFile : public InputFile {
  public:
   PosixInputFile(FileDescriptor fd, std::string name, uint64_t size)
@@ -114,7 +95,7 @@ std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) 
         return mapped != mapped_.end() ? mapped->second : drives_(drive);
       });
   if (!host) return std::nullopt;
-  return ResolveCase(*host, PosixProbe());
+  return ResolveCase(*host, listings_);
 }
 
 bool PosixFileSystem::IsFile(std::string_view dos_path) {
@@ -163,6 +144,7 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
   FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, *host);
+  listings_.Changed(*host);
   *file = std::make_unique<PosixOutputFile>(std::move(fd), *host);
   return Status::Ok();
 }
@@ -198,6 +180,7 @@ Status PosixFileSystem::Remove(std::string_view dos_path) {
   if (::lstat(host->c_str(), &st) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
   if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kDelete, *host);
   if (::unlink(host->c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
+  listings_.Changed(*host);
   return Status::Ok();
 }
 
