@@ -68,7 +68,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+    if (options_ended || arg.empty() || arg[0] != '-') {
       if (!options_ended && arg == "/?") line.action = CommandLine::Action::kHelp;
       if (line.action != CommandLine::Action::kRun) return line;
       continue;
@@ -77,6 +77,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       options_ended = true;
       continue;
     }
+    if (arg == "-") return UsageError("unknown option '-'");
     if (arg[1] != '-') {
       // Both short options end the parse: of a bundle, only the first
       // letter counts.

@@ -26,7 +26,8 @@ TEST(ParseCommandLineTest, OptionsInTheGnuStyle) {
     std::string error;
   } cases[] = {
       {{}, Action::kRun, false, {}, ""},
-      {{"/Q", "x", "-"}, Action::kRun, false, {}, ""},
+      {{"/Q", "x", ""}, Action::kRun, false, {}, ""},
+      {{"-"}, Action::kUsageError, false, {}, "unknown option '-'"},
       {{"-h"}, Action::kHelp, false, {}, ""},
       {{"--help"}, Action::kHelp, false, {}, ""},
       {{"--he"}, Action::kHelp, false, {}, ""},
