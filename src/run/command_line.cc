@@ -42,16 +42,8 @@ bool FindLongOption(std::string_view name, LongOption* option) {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // "X=DIR": a drive letter, "=", a host directory that is not empty.
-bool ParseDrive(std::string_view value, CommandLine* line) {
-  if (value.size() < 3 || !IsLetter(value[0]) || value[1] != '=') {
-    line->action = CommandLine::Action::kUsageError;
-    line->error = "--drive '" + std::string(value) +
-                  "' is not X=DIR (a drive letter, '=', the host directory of that drive)";
-    return false;
-  }
-  char drive = value[0] >= 'a' ? char(value[0] - 'a' + 'A') : value[0];
-  line->drives.emplace_back(drive, std::string(value.substr(2)));
-  return true;
+bool IsDriveMapping(std::string_view value) {
+  return value.size() >= 3 && IsLetter(value[0]) && value[1] == '=';
 }
 
 CommandLine UsageError(std::string error) {
@@ -69,8 +61,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (options_ended || arg.empty() || arg[0] != '-') {
-      if (!options_ended && arg == "/?") line.action = CommandLine::Action::kHelp;
-      if (line.action != CommandLine::Action::kRun) return line;
+      if (!options_ended && arg == "/?") {
+        line.action = CommandLine::Action::kHelp;
+        return line;
+      }
       continue;
     }
     if (arg == "--") {
@@ -108,7 +102,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
           if (i + 1 == args.size()) return UsageError("option '--drive' needs X=DIR after it");
           value = args[++i];
         }
-        if (!ParseDrive(value, &line)) return line;
+        if (!IsDriveMapping(value))
+          return UsageError("--drive '" + std::string(value) +
+                            "' is not X=DIR (a drive letter, '=', the host directory of that drive)");
+        line.drives.emplace_back(value[0] >= 'a' ? char(value[0] - 'a' + 'A') : value[0],
+                                 std::string(value.substr(2)));
         break;
     }
   }
