@@ -3,7 +3,9 @@
 // on disk, which writes and deletes nothing.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,56 @@ TEST(CommandLineEndToEnd, CheckReadsTheTreeAndWritesNothing) {
   BinaryResult fixed = RunBinary(options);
   EXPECT_EQ(fixed.exit_code, 0) << fixed.out;
   EXPECT_FALSE(bbs.AnyReportWritten());
+}
+
+// Each input missing in turn on disk: the check ends with the code the run
+// ends with, and names the missing piece in a problem line.
+TEST(CommandLineEndToEnd, CheckGivesTheRunsCodeWithEachInputMissing) {
+  struct Case {
+    const char* missing;
+    int exit_code;
+    const char* problem;
+  } cases[] = {
+      {TempBbs::kConfig, 244, "PROBLEM: no CONFIG.RA at C:\\RA\\CONFIG.RA"},
+      {TempBbs::kNodeInc, 245, "PROBLEM: no NODEINC.RA at C:\\RA\\NODELIST\\NODEINC.RA"},
+      {TempBbs::kNodelist2, 10, "PROBLEM: NODELIST.002, named in NODEINC.RA, is not at"},
+      {TempBbs::kNodeIdx, 246, "PROBLEM: no NODEIDX.RA at C:\\RA\\NODELIST\\NODEIDX.RA"},
+      {TempBbs::kLastCall, 0, "PROBLEM: no LASTCALL.BBS at C:\\RA\\Lastcall.Bbs"},
+      {TempBbs::kDl1, 0, "PROBLEM: no DBRIDGE.DL1 at C:\\DB\\Dbridge.Dl1"},
+      {TempBbs::kDl2, 0, "PROBLEM: no DBRIDGE.DL2 at C:\\DB\\Dbridge.Dl2"},
+      {TempBbs::kReportDir, 3, "PROBLEM: the report directory C:\\RA\\REPORT: cannot list"},
+      {"DB", 0, "PROBLEM: the D'Bridge directory C:\\DB\\: cannot list"},
+  };
+  for (const Case& c : cases) {
+    TempBbs bbs;
+    std::string path = bbs.Path(c.missing);
+    ASSERT_GT(std::filesystem::remove_all(path), 0u) << path;
+    BinaryResult check = RunWith(LOGTALLY_BINARY, {"--check"}, &bbs);
+    EXPECT_EQ(check.exit_code, c.exit_code) << c.missing << "\n" << check.out;
+    EXPECT_NE(check.out.find(c.problem), std::string::npos) << c.missing << "\n" << check.out;
+    EXPECT_FALSE(bbs.AnyReportWritten()) << c.missing;
+    BinaryResult run = RunWith(LOGTALLY_BINARY, {}, &bbs);
+    EXPECT_EQ(run.exit_code, check.exit_code) << c.missing << "\n" << run.out << run.err;
+  }
+}
+
+// A report directory this user may not write: as the unprivileged user the
+// check says so and gives the run's 5.
+TEST(CommandLineEndToEnd, CheckSaysTheReportDirectoryCannotBeWritten) {
+  TempBbs bbs;
+  if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(::chmod(bbs.Path(TempBbs::kReportDir).c_str(), 0555), 0);
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  options.drop_privileges = true;
+  options.args = {"--check"};
+  BinaryResult check = RunBinary(options);
+  EXPECT_EQ(check.exit_code, 5) << check.out << check.failure;
+  EXPECT_NE(check.out.find("may not be written by this user"), std::string::npos) << check.out;
+  options.args = {};
+  EXPECT_EQ(RunBinary(options).exit_code, 5);
 }
 
 }  // namespace
