@@ -28,9 +28,9 @@ namespace {
 // The size of CONFIG.RA as RemoteAccess 1.x writes it.
 constexpr uint64_t kRemoteAccess1ConfigSize = 3191;
 
-// The file system of the check: every read goes through, nothing is created
-// or deleted (the stages it borrows from the run would delete the scratch
-// file).
+// The file system of the check: every read goes through, nothing is created,
+// locked or deleted (the stages it borrows from the run would delete the
+// scratch file).
 class ReadOnlyFiles : public FileSystem {
  public:
   explicit ReadOnlyFiles(FileSystem& files) : files_(files) {}
@@ -40,6 +40,10 @@ class ReadOnlyFiles : public FileSystem {
   }
   Status CreateOutput(std::string_view path, std::unique_ptr<OutputFile>*) override {
     return Status::Error(kDosAccessDenied, "the check writes nothing: " + std::string(path));
+  }
+  // Taking the lock would clear a killed run's new files away.
+  Status LockDirectory(std::string_view path, std::unique_ptr<DirectoryLock>*) override {
+    return Status::Error(kDosAccessDenied, "the check locks nothing: " + std::string(path));
   }
   Status Remove(std::string_view path) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));

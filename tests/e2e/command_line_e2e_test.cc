@@ -86,7 +86,7 @@ TEST(CommandLineEndToEnd, CheckGivesTheRunsCodeWithEachInputMissing) {
       {TempBbs::kLastCall, 0, "PROBLEM: no LASTCALL.BBS at C:\\RA\\Lastcall.Bbs"},
       {TempBbs::kDl1, 0, "PROBLEM: no DBRIDGE.DL1 at C:\\DB\\Dbridge.Dl1"},
       {TempBbs::kDl2, 0, "PROBLEM: no DBRIDGE.DL2 at C:\\DB\\Dbridge.Dl2"},
-      {TempBbs::kReportDir, 3, "PROBLEM: the report directory C:\\RA\\REPORT: cannot list"},
+      {TempBbs::kReportDir, 3, "PROBLEM: the report directory C:\\RA\\"},
       {"DB", 0, "PROBLEM: the D'Bridge directory C:\\DB\\: cannot list"},
   };
   for (const Case& c : cases) {

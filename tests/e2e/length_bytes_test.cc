@@ -35,7 +35,7 @@ std::vector<LengthCase> AllCases() {
   const Field fields[] = {
       // An empty report directory is the root of the current drive: only the
       // unprivileged user runs that, and may not write there. A full one
-      // holds the NUL bytes after "C:\RA\REPORT" and is refused.
+      // holds the NUL bytes after "C:\RA\TXT" and is refused.
       {"ReportPath", TempBbs::kConfig, 812, {5}, {3}, true},
       {"NodelistPath", TempBbs::kConfig, 934, {245}, {245}},
       {"LastCallPath", TempBbs::kConfig, 1056, {0}, {0}},

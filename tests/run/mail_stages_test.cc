@@ -14,13 +14,7 @@ namespace {
 // A BBS on drive C: with its nodelist in C:\RA\NODELIST and D'Bridge in C:\DB.
 void AddBbs(FakePlatform& fake) {
   fake.files.drives['C'] = "/c";
-  records::Config config;
-  config.report_path = "C:\\RA\\TXT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "The Test BBS";
-  config.sysop_name = "Sysop";
-  fake.files.AddFile("/c/RA/CONFIG.RA", records::Encode(config));
+  fake.files.AddFile("/c/RA/CONFIG.RA", records::Encode(records::StandardConfig("The Test BBS", "Sysop")));
   fake.files.AddDir("/c/RA/TXT");
   fake.files.AddFile("/c/RA/NODELIST/NODELIST.362", "Zone,2,Europe,X\r\nHost,254,Net,X\r\n,100,Node,X\r\n");
   fake.files.AddFile("/c/RA/NODELIST/NODEINC.RA", records::EncodeNodeInc("NODELIST.362"));

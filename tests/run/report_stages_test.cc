@@ -17,10 +17,7 @@ namespace {
 class ReportStagesTest : public ::testing::Test {
  protected:
   ReportStagesTest() {
-    records::Config config;
-    config.system_name = "Sample BBS";
-    config.sysop_name = "Jan de Vries";
-    AddEmptyDay(fake_, config);
+    AddEmptyDay(fake_, records::StandardConfig("Sample BBS", "Jan de Vries"));
     records::LastCall call;
     call.name = "Ann Smith";
     log_ = records::Encode(call);

@@ -23,6 +23,7 @@ class PosixFileSystem : public FileSystem {
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path,
                       std::unique_ptr<OutputFile>* file) override;
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
   std::optional<std::string> HostPath(std::string_view dos_path) const override;
