@@ -21,7 +21,7 @@ build=$work/build
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$work/build.log" 2>&1
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOGTALLY_BENCH_TOOLS=ON >"$work/build.log" 2>&1
 cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target logtally make_sample_bbs time_pairs \
   >>"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 

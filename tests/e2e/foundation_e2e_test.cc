@@ -8,6 +8,7 @@
 
 #include "sample_bbs.h"
 #include "support/run_binary.h"
+#include "support/fatal_text.h"
 
 namespace logtally {
 namespace {
@@ -48,17 +49,11 @@ TEST_F(FoundationEndToEndTest, PlainConsoleLinesAndExitCodes) {
   } cases[] = {
       {"complete run", {"LOGTALLY=C:\\RA", "DB=C:\\DB"}, 0, std::string(kBanner) + "\nInitialising....\n"},
       {"nothing found", {"PATH=/usr/bin:/bin"}, 242,
-       std::string(kBanner) +
-           "\nPANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!\n"
-           "Aborting! (242)\n\n"},
+       std::string(kBanner) + FatalText(kExitNoDBridgeDirectory)},
       {"no RemoteAccess", {"DB=C:\\DB"}, 241,
-       std::string(kBanner) +
-           "\nPANIC! Can't locate CONFIG.RA via \"PATH\" variable in DOS environment!\n"
-           "Aborting! (241)\n\n"},
+       std::string(kBanner) + FatalText(kExitNoRaDirectory)},
       {"no CONFIG.RA there", {"LOGTALLY=C:\\DB", "DB=C:\\DB"}, 244,
-       std::string(kBanner) +
-           "\nInitialising....\n\nPANIC! Problem trying to access configuration file CONFIG.RA\n\n"
-           "Please contact a support site for assistance!\nAborting! (244)\n\n"},
+       std::string(kBanner) + "\nInitialising....\n" + FatalText(kExitConfigUnusable)},
       {"unmapped drive", {"LOGTALLY=E:\\RA", "DB=C:\\DB"}, 244, std::string(kBanner) + "\nInitialising....\n"},
       {"Config.Ra and Dbridge.Prm on the PATH", {"PATH=/usr/bin:" + tree_.path() + "/c/RA:" + tree_.path() + "/c/DB"},
        0, std::string(kBanner) + "\nInitialising....\n"},

@@ -76,11 +76,8 @@ TEST_P(LengthByteTest, RunEndsAsTheTextDecides) {
   bbs.SnapshotInputs();
 
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.drop_privileges = c.unprivileged;
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run(options);
 
   ASSERT_EQ(run.signal, 0);
   EXPECT_EQ(c.exit_codes.count(run.exit_code), 1u) << "exit " << run.exit_code << "\n"

@@ -18,12 +18,9 @@ namespace {
 
 BinaryResult RunIn(const TempBbs& bbs, StdoutMode mode = StdoutMode::kCapture, bool unprivileged = false) {
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.stdout_mode = mode;
   options.drop_privileges = unprivileged;
-  return RunBinary(options);
+  return bbs.Run(options);
 }
 
 struct ReportFault {

@@ -110,6 +110,13 @@ std::vector<std::string> TempBbs::Env() const {
   return {"LOGTALLY_DRIVE_C=" + root(), "LOGTALLY=C:\\RA", "DB=C:\\DB", "PATH=/usr/bin:/bin"};
 }
 
+BinaryResult TempBbs::Run(BinaryRun run) const {
+  if (run.binary.empty()) run.binary = LOGTALLY_BINARY;
+  if (run.env.empty()) run.env = Env();
+  if (run.cwd.empty()) run.cwd = root();
+  return RunBinary(run);
+}
+
 TempBbs::Identity TempBbs::Identify(const std::string& relative) const {
   Identity id;
   struct stat st;

@@ -44,6 +44,10 @@ class TempBbs {
   // The environment of a run: the drive, LOGTALLY and DB, a PATH for the
   // system's tools, nothing else.
   std::vector<std::string> Env() const;
+  // Runs the built program on the tree: `run` as given, with the program,
+  // the environment (Env()) and the working directory (the root) filled in
+  // where it leaves them empty.
+  BinaryResult Run(BinaryRun run = {}) const;
   // Today's "yymmdd", as the records of the fixture carry it.
   const std::string& today() const { return today_; }
 

@@ -116,7 +116,13 @@ class ReplacingOutputFile : public OutputFile {
 
   Status Commit() override {
     if (!fd_.valid()) return NotOpen("cannot close", name_);
-    if (int err = fd_.Close(); err != 0) {
+    // The bytes are on the disk before the name points at them: after a
+    // power cut the name holds the old file or the whole new one, never an
+    // empty one, and a disk that turns out full when the host writes the
+    // bytes out fails the run here instead of going unseen.
+    int err = ::fdatasync(fd_.get()) == 0 || errno == EINVAL ? 0 : errno;
+    if (int closed = fd_.Close(); err == 0) err = closed;
+    if (err != 0) {
       ::unlink(temporary_.c_str());
       return Status::FromErrno(err, FileOperation::kClose, name_);
     }
