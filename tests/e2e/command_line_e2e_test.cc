@@ -1,6 +1,7 @@
 // The options of the real program: help and version on standard output,
-// a wrong option on standard error with exit 64, and --check on a BBS tree
-// on disk, which writes and deletes nothing.
+// a wrong option on standard error with exit 64, a drive given on the
+// command line, and --check on a BBS tree on disk, which writes and deletes
+// nothing.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -69,6 +70,11 @@ TEST(CommandLineEndToEnd, CheckReadsTheTreeAndWritesNothing) {
   BinaryResult fixed = RunBinary(options);
   EXPECT_EQ(fixed.exit_code, 0) << fixed.out;
   EXPECT_FALSE(bbs.AnyReportWritten());
+  // And the run itself, on the drive of the command line.
+  options.args = {"--drive=C=" + bbs.root()};
+  BinaryResult run = RunBinary(options);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(bbs.Exists(TempBbs::kReportAsc));
 }
 
 // Each input missing in turn on disk: the check ends with the code the run
