@@ -317,7 +317,6 @@ void SetupCheck::CheckNodelist() {
   const std::string& directory = config_.nodelist_path;
   std::string inc = directory + "\\NODEINC.RA";
   std::string idx = directory + "\\NODEIDX.RA";
-  int before = code_;
   CheckCaseTwins(inc);
   std::unique_ptr<InputFile> file;
   if (!files_.IsFile(inc)) {
@@ -381,8 +380,8 @@ void SetupCheck::CheckNodelist() {
     }
   }
   file.reset();
-  if (code_ == before && before == 0)
-    index_loaded_ = LoadNodelistIndex(platform_, directory, &index_).ok();
+  // The names of the sessions, where a run would get this far.
+  if (code_ == 0) index_loaded_ = LoadNodelistIndex(platform_, directory, &index_).ok();
 }
 
 void SetupCheck::CheckCallers() {
@@ -412,24 +411,40 @@ void SetupCheck::CheckCallers() {
 
 void SetupCheck::CheckMailLogs() {
   const std::string& directory = directories_.dbridge_directory;
-  std::string why;
-  if (!IsDirectory(directory, &why)) {
-    Problem("the D'Bridge directory " + Shown(directory) + ": " + why +
-            "; the mail pages would be empty: set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2");
-    return;
+  struct Log {
+    const char* file;  // as the run appends it
+    const char* name;
+    const char* page;
+    size_t record_size;
+  };
+  const Log logs[] = {
+      {"Dbridge.Dl1", "DBRIDGE.DL1", "the page of mail calls made", kOutboundRecordSize},
+      {"Dbridge.Dl2", "DBRIDGE.DL2", "the page of mail calls received", kInboundRecordSize},
+  };
+  std::vector<std::string> listed;
+  if (Status listing = files_.ListDirectory(directory, &listed); !listing.ok()) {
+    // A directory that is there but may not be listed still gives up logs
+    // whose names are spelt as the run spells them.
+    if (listing.error_number() == kDosAccessDenied) {
+      Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
+              "; a log there is found only when its name is spelt Dbridge.Dl1 or Dbridge.Dl2: let "
+              "the user of the run read the directory");
+    } else {
+      Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
+              "; the mail pages would be empty: set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2");
+      return;
+    }
   }
-  const char* names[] = {"Dbridge.Dl1", "Dbridge.Dl2"};
-  const char* pages[] = {"the page of mail calls made", "the page of mail calls received"};
-  for (int i = 0; i < 2; ++i) {
-    std::string path = directory + names[i];
+  for (const Log& log : logs) {
+    std::string path = directory + log.file;
     CheckCaseTwins(path);
     if (!files_.IsFile(path))
-      Problem("no " + std::string(i == 0 ? "DBRIDGE.DL1" : "DBRIDGE.DL2") + " at " + Where(path) + ": " +
-              pages[i] + " would be empty; set DB to the directory of D'Bridge's logs");
+      Problem("no " + std::string(log.name) + " at " + Where(path) + ": " + log.page +
+              " would be empty; set DB to the directory of D'Bridge's logs");
   }
   std::unique_ptr<SystemNameLookup> names_lookup;
   if (index_loaded_) names_lookup = std::make_unique<SystemNameLookup>(platform_, index_);
-  std::vector<bool> named;
+  std::vector<bool> named;  // of each session, in the order read: outbound first
   ActivityLists lists;
   Status read = ReadTodaysMailSessions(
       platform_, directory,
@@ -446,11 +461,11 @@ void SetupCheck::CheckMailLogs() {
       &lists);
   if (read.is_fatal()) {
     // The run names neither log: the one that does not open now is it.
-    for (int i = 0; i < 2; ++i) {
-      std::string path = directory + names[i];
+    for (const Log& log : logs) {
+      std::string path = directory + log.file;
       std::unique_ptr<InputFile> file;
       if (files_.IsFile(path) && !files_.OpenInput(path, ShareMode::kDenyWrite, &file).ok()) {
-        NotOpened(i == 0 ? "DBRIDGE.DL1" : "DBRIDGE.DL2", path);
+        NotOpened(log.name, path);
         break;
       }
     }
@@ -461,22 +476,17 @@ void SetupCheck::CheckMailLogs() {
     Stage(read.error_number());
     return;
   }
-  struct Log {
-    const char* name;
-    size_t record_size;
-    uint32_t sessions;
-    size_t first_call;
-  } logs[] = {{"DBRIDGE.DL1", kOutboundRecordSize, lists.outbound_count, 0},
-              {"DBRIDGE.DL2", kInboundRecordSize, lists.inbound_count, lists.outbound_count}};
-  for (const Log& log : logs) {
-    std::string path = directory + (log.record_size == kOutboundRecordSize ? names[0] : names[1]);
-    if (!files_.IsFile(path)) continue;
-    size_t known = size_t(std::count(named.begin() + long(log.first_call),
-                                     named.begin() + long(log.first_call + log.sessions), true));
-    Line(std::string(log.name) + ": " + Where(path) + ", " +
-         Plural(SizeOf(path) / log.record_size, "record", "records") + ", " +
-         Plural(log.sessions, "session", "sessions") + " of today, " + std::to_string(known) +
-         " of their addresses named by the nodelist");
+  const uint32_t sessions[] = {lists.outbound_count, lists.inbound_count};
+  auto first = named.begin();
+  for (int i = 0; i < 2; ++i) {
+    auto last = first + long(sessions[i]);
+    std::string path = directory + logs[i].file;
+    if (files_.IsFile(path))
+      Line(std::string(logs[i].name) + ": " + Where(path) + ", " +
+           Plural(SizeOf(path) / logs[i].record_size, "record", "records") + ", " +
+           Plural(sessions[i], "session", "sessions") + " of today, " +
+           std::to_string(std::count(first, last, true)) + " of their addresses named by the nodelist");
+    first = last;
   }
   if (files_.IsFile(kScratchFileName))
     Line(std::string(kScratchFileName) + " in the current directory (host path " +

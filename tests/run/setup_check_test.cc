@@ -114,7 +114,7 @@ const CheckCase kCases[] = {
      [](FakePlatform& fake) {
        Node(fake, "/c/DB").open_error = Status::Error(kDosAccessDenied, "cannot list /c/DB/: Permission denied (error 5)");
      },
-     0, "the mail pages would be empty: set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2", true},
+     0, "a log there is found only when its name is spelt Dbridge.Dl1 or Dbridge.Dl2: let the user of the run read the directory", true},
     {"report_path_empty", ConfigByte(812, 0), 0,
      "the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the root directory, \\ (host path /)",
      true},
