@@ -60,20 +60,26 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   int pending = 0;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->RaDirectory = WithSeparator(value);
+    directories->RaSource = "LOGTALLY";
   } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
     directories->RaDirectory = DirectoryPart(*found);
+    directories->RaSource = kFoundOnPath;
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->RaDirectory = WithSeparator(ra);
+    directories->RaSource = "RA";
   } else {
     pending = kExitNoRaDirectory;
   }
 
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
     directories->DBridgeDirectory = DirectoryPart(*found);
+    directories->DBridgeSource = kFoundOnPath;
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
     directories->DBridgeDirectory = WithSeparator(db);
+    directories->DBridgeSource = "DB";
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->DBridgeDirectory = WithSeparator(dbridge);
+    directories->DBridgeSource = "DBRIDGE";
   } else {
     pending = kExitNoDBridgeDirectory;
   }

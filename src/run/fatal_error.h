@@ -12,12 +12,22 @@ namespace logtally {
 struct FatalContext {
   std::string_view ra_directory;   // code 243
   std::string_view nodelist_path;  // codes 245 and 246, and the code-10 stop
+  // Where the directories came from (Directories::RaSource and
+  // DBridgeSource), for the line on standard error.
+  std::string_view ra_source;
+  std::string_view dbridge_source;
 };
 
 // Writes the report of fatal condition `code` to the current output area
 // and gives the exit code, which is `code`. The run stops there: nothing
-// else is written and no window is closed.
+// else is written and no window is closed; open windows stay in view.
 int FatalError(ConsoleOutput& console, int code, const FatalContext& context);
+
+// The one line a fatal stop writes on standard error, after its report:
+// the program's name, the condition, the file or variable with its host
+// path, the host's reason, what to do, and the exit code. `fatal` is the
+// stage's Status::Fatal.
+std::string FatalErrorLine(const Status& fatal, const FatalContext& context, FileSystem& files);
 
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ TEST_F(FoundationEndToEndTest, PlainConsoleLinesAndExitCodes) {
            "\nInitialising....\n\nPANIC! Problem trying to access configuration file CONFIG.RA\n\n"
            "Please contact a support site for assistance!\nAborting! (244)\n\n"},
       {"unmapped drive", {"LOGTALLY=E:\\RA", "DB=C:\\DB"}, 244, std::string(kBanner) + "\nInitialising....\n"},
+      {"'~' in the drive", {"LOGTALLY_DRIVE_D=~/.dosemu/drive_c", "LOGTALLY=D:\\RA", "DB=C:\\DB"}, 244,
+       std::string(kBanner) + "\nInitialising....\n"},
       {"Config.Ra and Dbridge.Prm on the PATH", {"PATH=/usr/bin:" + tree_.path() + "/c/RA:" + tree_.path() + "/c/DB"},
        0, std::string(kBanner) + "\nInitialising....\n"},
   };
@@ -72,6 +75,13 @@ TEST_F(FoundationEndToEndTest, PlainConsoleLinesAndExitCodes) {
     if (c.exit_code == 0) {
       EXPECT_EQ(result.err, "") << c.name;
       EXPECT_EQ(result.out.substr(result.out.size() - 2), "\n\n") << "the run ends with an empty line";
+    } else {
+      // One line on standard error that says what to fix.
+      std::string tail = " (error " + std::to_string(c.exit_code) + ")\n";
+      EXPECT_EQ(result.err.rfind("logtally: ", 0), 0u) << c.name << ": " << result.err;
+      ASSERT_GE(result.err.size(), tail.size()) << c.name;
+      EXPECT_EQ(result.err.substr(result.err.size() - tail.size()), tail) << c.name;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name;
     }
   }
 }

@@ -332,6 +332,7 @@ class FailingReads : public FileSystem {
     return inner_.CreateOutput(path, file);
   }
   Status Remove(std::string_view path) override { return inner_.Remove(path); }
+  HostLocation Locate(std::string_view path) override { return inner_.Locate(path); }
 
  private:
   FileSystem& inner_;

@@ -63,12 +63,12 @@ TEST(ConsoleWindowsTest, TitleWindowFrameTextAndShadow) {
   ASSERT_EQ(run.code, 0);
   const TextScreen& s = run.console.after_last_text;
 
-  EXPECT_EQ(s.At(1, 1), (Cell{0xDA, 0x09}));
-  EXPECT_EQ(s.At(80, 1), (Cell{0xBF, 0x09}));
-  EXPECT_EQ(s.At(1, 3), (Cell{0xC0, 0x09}));
-  EXPECT_EQ(s.At(80, 3), (Cell{0xD9, 0x09}));
-  EXPECT_EQ(s.At(1, 2), (Cell{0xB3, 0x09}));
-  EXPECT_EQ(s.At(80, 2), (Cell{0xB3, 0x09}));
+  EXPECT_EQ(s.At(1, 1), (Cell{0xDA, 0x09, true}));
+  EXPECT_EQ(s.At(80, 1), (Cell{0xBF, 0x09, true}));
+  EXPECT_EQ(s.At(1, 3), (Cell{0xC0, 0x09, true}));
+  EXPECT_EQ(s.At(80, 3), (Cell{0xD9, 0x09, true}));
+  EXPECT_EQ(s.At(1, 2), (Cell{0xB3, 0x09, true}));
+  EXPECT_EQ(s.At(80, 2), (Cell{0xB3, 0x09, true}));
   EXPECT_EQ(RowText(s, 1, 2, 79), std::string(78, '\xC4'));
   EXPECT_EQ(RowText(s, 3, 2, 79), std::string(78, '\xC4'));
 
@@ -105,14 +105,14 @@ TEST(ConsoleWindowsTest, StatusWindowFrameHeaderShadowAndItsRowsAfterTheReportLi
   ASSERT_EQ(run.code, 0);
   const TextScreen& s = run.console.after_last_text;
 
-  EXPECT_EQ(s.At(5, 19), (Cell{0xDA, 0x09}));
-  EXPECT_EQ(s.At(76, 19), (Cell{0xBF, 0x09}));
-  EXPECT_EQ(s.At(5, 24), (Cell{0xC0, 0x09}));
-  EXPECT_EQ(s.At(76, 24), (Cell{0xD9, 0x09}));
+  EXPECT_EQ(s.At(5, 19), (Cell{0xDA, 0x09, true}));
+  EXPECT_EQ(s.At(76, 19), (Cell{0xBF, 0x09, true}));
+  EXPECT_EQ(s.At(5, 24), (Cell{0xC0, 0x09, true}));
+  EXPECT_EQ(s.At(76, 24), (Cell{0xD9, 0x09, true}));
   EXPECT_EQ(RowText(s, 19, 32, 48), " Do NOT disturb! ");
   for (int x = 32; x <= 48; ++x) EXPECT_EQ(s.At(x, 19).attr, 0x0E) << x;
-  EXPECT_EQ(s.At(31, 19), (Cell{0xC4, 0x09}));
-  EXPECT_EQ(s.At(49, 19), (Cell{0xC4, 0x09}));
+  EXPECT_EQ(s.At(31, 19), (Cell{0xC4, 0x09, true}));
+  EXPECT_EQ(s.At(49, 19), (Cell{0xC4, 0x09, true}));
 
   auto padded = [](std::string text) { return text + std::string(70 - text.size(), ' '); };
   EXPECT_EQ(RowText(s, 20, 6, 75), padded(" Processing.... "));
@@ -203,8 +203,8 @@ TEST(WindowStackTest, CounterRuleAndCloseAllInOrder) {
 }
 
 // A fatal stop inside the window phase: the windows stay in the model, the
-// report goes into the status window there, and the terminal is told to
-// leave the window phase first so that the report stays readable.
+// report goes into the status window there, and the platform is handed the
+// final screen so that it stays in view once the program has ended.
 TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
   RecordingConsole sink;
   FakeClock clock;
@@ -219,10 +219,13 @@ TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
 
   EXPECT_EQ(FatalError(console, 250, {}), 250);
   EXPECT_EQ(sink.events,
-            (std::vector<std::string>{"start", "window", "window", "leave", "cursor"}));
+            (std::vector<std::string>{"start", "window", "window", "stop in windows", "cursor"}));
+  TextScreen handed = sink.last_screen;
+  handed.cursor_visible = console.screen().cursor_visible;  // shown only after
+  EXPECT_EQ(handed, console.screen()) << "the final screen, report and all";
   ASSERT_GT(sink.pieces.size(), before);
   for (size_t i = before; i < sink.pieces.size(); ++i)
-    EXPECT_EQ(sink.pieces[i].area, Console::Area::kScreen) << sink.pieces[i].text;
+    EXPECT_EQ(sink.pieces[i].area, Console::Area::kWindow) << sink.pieces[i].text;
   EXPECT_EQ(stack.counter(), 2);
   EXPECT_EQ(console.area(), kStatusWindowInterior);
   const TextScreen& s = console.screen();
@@ -241,7 +244,7 @@ TEST(ConsoleWindowsTest, FatalStopInTheRunLeavesBothWindowsOnTheScreen) {
   fake.files.Find("/c/RA/LASTCALL.BBS")->locked_for_attempts = 3;
   ASSERT_EQ(RunProgram(fake.platform(), kStandardTitles), 250);
   EXPECT_EQ(fake.console.events,
-            (std::vector<std::string>{"start", "window", "window", "leave", "cursor"}));
+            (std::vector<std::string>{"start", "window", "window", "stop in windows", "cursor"}));
   const TextScreen& s = fake.console.last_screen;
   EXPECT_EQ(s.At(1, 1).ch, 0xDA);
   EXPECT_EQ(s.At(5, 19).ch, 0xDA);
@@ -250,7 +253,7 @@ TEST(ConsoleWindowsTest, FatalStopInTheRunLeavesBothWindowsOnTheScreen) {
   for (size_t i = 0; i < fake.console.pieces.size(); ++i)
     if (fake.console.pieces[i].text.find("PANIC!") != std::string::npos) panic = i;
   ASSERT_NE(panic, 0u);
-  EXPECT_EQ(fake.console.pieces[panic].area, Console::Area::kScreen);
+  EXPECT_EQ(fake.console.pieces[panic].area, Console::Area::kWindow);
 }
 
 // The plain console of a pipe or a log: the window texts come as lines,

@@ -55,6 +55,8 @@ class MemoryFileSystem : public FileSystem {
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status Remove(std::string_view dos_path) override;
+  // As on the real host: drive X: is told by LOGTALLY_DRIVE_X.
+  HostLocation Locate(std::string_view dos_path) override;
 
   // The resolved host path, or nullopt for an unmapped drive.
   std::optional<std::string> HostPath(std::string_view dos_path) const;
@@ -74,6 +76,7 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   friend class MemoryProbe;
+  DriveMap Drives() const;
   std::string Absolute(const std::string& host_path) const;
   std::map<std::string, Node> nodes_;
 };
@@ -110,6 +113,10 @@ class RecordingConsole : public Console {
     ++presents;
   }
   void LeaveWindows() override { events.push_back("leave"); }
+  void StopInWindows(const TextScreen& screen) override {
+    events.push_back("stop in windows");
+    last_screen = screen;
+  }
   void RestoreCursor() override { events.push_back("cursor"); }
   void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
 

@@ -162,7 +162,10 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
     if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno != EINVAL && errno != ENOLCK) {
       int err = errno;
       ::close(fd);
-      return Status::FromErrno(err == EAGAIN ? EACCES : err, "cannot open", *host);
+      if (err == EAGAIN || err == EACCES)
+        return Status::Error(kDosSharingViolation,
+                             "cannot open " + *host + ": locked by another program (error 32)");
+      return Status::FromErrno(err, "cannot open", *host);
     }
   }
   *file = std::make_unique<PosixInputFile>(fd, *host,
@@ -179,6 +182,12 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (fd < 0) return Status::FromErrno(errno, "cannot create", *host);
   *file = std::make_unique<PosixOutputFile>(fd, *host);
   return Status::Ok();
+}
+
+HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
+  char cwd[4096];
+  const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+  return LocateDosPath(dos_path, drives_, kDriveVariable, PosixProbe(), here);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {

@@ -6,6 +6,10 @@
 
 namespace logtally {
 
+// Drive X: of a real run is the host directory in this variable followed by
+// the letter: LOGTALLY_DRIVE_C.
+inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
+
 // The host file system. DOS paths are translated and resolved by dos_path.h;
 // deny-write sharing is an open file description read lock on the whole
 // file, taken without waiting and held until the file is closed.
@@ -19,6 +23,8 @@ class PosixFileSystem : public FileSystem {
   Status CreateOutput(std::string_view dos_path,
                       std::unique_ptr<OutputFile>* file) override;
   Status Remove(std::string_view dos_path) override;
+  // The drive map is told by the variables of kDriveVariable.
+  HostLocation Locate(std::string_view dos_path) override;
 
   // The resolved host path of a DOS path, or nullopt for an unmapped drive.
   std::optional<std::string> HostPath(std::string_view dos_path) const;
