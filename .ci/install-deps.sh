@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages that are missing, in two sets:
+#
+#   .ci/install-deps.sh build   what building the program needs: a compiler,
+#                               CMake and ncurses (scripts/run-sample.sh)
+#   .ci/install-deps.sh test    the build set and what the tests and CI need:
+#                               GoogleTest, tmux, clang for fuzzing, groff for
+#                               the man pages, ansilove for the pictures,
+#                               dpkg-dev and file for the .deb (the default)
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libncurses-dev tmux clang-14 libclang-rt-14-dev time)
+build_packages=(cmake g++ make libncurses-dev)
+test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
+               groff-base ansilove dpkg-dev file)
+case "${1:-test}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 64 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,8 +14,8 @@
 //      holding the rest of the bytes
 //   3  a file that no open can open (error 5), holding the bytes
 // For CONFIG.RA, fill 4 writes a record made from fields instead: byte 0
-// ExcludeSysop, then NUL-separated ReportPath, NodelistPath, LastCallPath,
-// SystemName, SysopName (an absent text keeps its default). With no CONFIG.RA
+// exclude_sysop, then NUL-separated report_path, nodelist_path, last_call_path,
+// system_name, sysop_name (an absent text keeps its default). With no CONFIG.RA
 // section the record holds the defaults. For the two report slots the
 // fills mean: 0 an old report file there, 1 a directory, 2 a disk that takes
 // only bytes[0..1] (little-endian) bytes of the file, 3 not creatable. The

@@ -1,7 +1,7 @@
 // LASTCALL.BBS: one record to a caller entry, and the whole file read
 // through the in-memory platform.
 //
-// Input: byte 0 ExcludeSysop, byte 1 the sysop name's length n, then n
+// Input: byte 0 exclude_sysop, byte 1 the sysop name's length n, then n
 // bytes of name, then the file's bytes (any length); the first record is
 // also given to CallerFromRecord alone, whole or cut short.
 
@@ -29,27 +29,27 @@ std::string_view Trimmed(std::string_view text) {
 
 void CheckEntry(const CallerEntry& e, const uint8_t* r) {
   // Every column its width, whatever the record held.
-  FUZZ_CHECK(e.Line.size() == 3 && e.Name.size() == 21 && e.Location.size() == 21);
-  FUZZ_CHECK(e.BaudRate.size() == 6 && e.Times.size() == 4);
-  FUZZ_CHECK(e.LogOn.size() <= 5 && e.LogOff.size() <= 5);
-  FUZZ_CHECK(e.LogOn.size() == std::min<size_t>(r[105], 5));
-  FUZZ_CHECK(e.LogOff.size() == std::min<size_t>(r[111], 5));
-  for (std::string_view text : {e.Line.view(), e.Name.view(), e.Location.view(), e.BaudRate.view(),
-                                e.Times.view(), e.LogOn.view(), e.LogOff.view()})
+  FUZZ_CHECK(e.line.size() == 3 && e.name.size() == 21 && e.location.size() == 21);
+  FUZZ_CHECK(e.baud_rate.size() == 6 && e.times.size() == 4);
+  FUZZ_CHECK(e.log_on.size() <= 5 && e.log_off.size() <= 5);
+  FUZZ_CHECK(e.log_on.size() == std::min<size_t>(r[105], 5));
+  FUZZ_CHECK(e.log_off.size() == std::min<size_t>(r[111], 5));
+  for (std::string_view text : {e.line.view(), e.name.view(), e.location.view(), e.baud_rate.view(),
+                                e.times.view(), e.log_on.view(), e.log_off.view()})
     FUZZ_CHECK(Displayable(text));
-  FUZZ_CHECK(Trimmed(e.Line) == std::to_string(r[0]));
+  FUZZ_CHECK(Trimmed(e.line) == std::to_string(r[0]));
   uint16_t speed = uint16_t(r[99] | (r[100] << 8));
-  if (speed == 0) FUZZ_CHECK(e.BaudRate == "Local ");
-  else FUZZ_CHECK(Trimmed(e.BaudRate) == std::to_string(speed));
+  if (speed == 0) FUZZ_CHECK(e.baud_rate == "Local ");
+  else FUZZ_CHECK(Trimmed(e.baud_rate) == std::to_string(speed));
   int32_t times = int32_t(uint32_t(r[101]) | uint32_t(r[102]) << 8 | uint32_t(r[103]) << 16 |
                           uint32_t(r[104]) << 24);
-  FUZZ_CHECK(std::to_string(times).compare(0, 4, Trimmed(e.Times)) == 0);
+  FUZZ_CHECK(std::to_string(times).compare(0, 4, Trimmed(e.times)) == 0);
   // The name's bytes, from inside its field only.
   size_t length = std::min<size_t>(r[1], 35);
   for (size_t i = 0; i < 21; ++i) {
     char expected = i < length ? char(r[2 + i]) : ' ';
     if (uint8_t(expected) < 0x20 || uint8_t(expected) == 0x7F) expected = ' ';
-    FUZZ_CHECK(e.Name.view()[i] == expected);
+    FUZZ_CHECK(e.name.view()[i] == expected);
   }
 }
 
@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Status status = ReadTodaysCallers(fake.platform(), "C:\\RA", sysop, exclude, &lists);
   if (file.size() % kLastCallRecordSize == 0) {
     FUZZ_CHECK(status.ok());
-    FUZZ_CHECK(lists.CallerCount == kept_expected && lists.Callers.size() == kept_expected);
+    FUZZ_CHECK(lists.caller_count == kept_expected && lists.callers.size() == kept_expected);
   } else {
     FUZZ_CHECK(!status.ok() && !status.is_fatal() && status.error_number() == 100);
-    FUZZ_CHECK(lists.CallerCount == kept_expected);
+    FUZZ_CHECK(lists.caller_count == kept_expected);
   }
   FUZZ_CHECK(fake.files.open_files == 0);
   FUZZ_CHECK(fake.files.Bytes("/bbs/RA/LASTCALL.BBS") == file);

@@ -6,8 +6,10 @@
 // last piece is the DOS path to translate.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -46,13 +48,25 @@ class TreeProbe : public DirectoryProbe {
       at = built = next;
     }
   }
-  bool Exists(const std::string& host_path) const override { return exists_.count(host_path) != 0; }
-  std::vector<std::string> List(const std::string& host_path) const override {
+  // As on a host, repeated "/" separate components like one.
+  bool Exists(const std::string& host_path) const override {
+    std::string path = !host_path.empty() && host_path[0] == '/' ? "/" : "";
+    std::vector<std::string> parts = Components(host_path);
+    for (size_t i = 0; i < parts.size(); ++i) path += (i ? "/" : "") + parts[i];
+    return exists_.count(path) != 0;
+  }
+  std::vector<std::string> List(const std::string& host_path) const {
     std::vector<std::string> names;
     for (auto it = children_.lower_bound({host_path, ""});
          it != children_.end() && it->first == host_path; ++it)
       names.push_back(it->second);
     return names;
+  }
+  std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                              std::string_view name) const override {
+    for (const std::string& child : List(directory))  // in byte order
+      if (EqualsIgnoringCase(child, name)) return child;
+    return std::nullopt;
   }
 
  private:

@@ -42,9 +42,6 @@ struct Reader {
   }
 };
 
-struct Address {
-  int16_t zone, net, node, point;
-};
 
 }  // namespace
 
@@ -70,33 +67,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodelistIndex index;
   Status loaded = LoadNodelistIndex(fake.platform(), "C:\\NL", &index);
   FUZZ_CHECK(loaded.ok());
-  if (flags & 2) fake.files.Remove("C:\\NL\\NODELIST.002");
+  if (flags & 2) FUZZ_CHECK(fake.files.Remove("C:\\NL\\NODELIST.002").ok());
 
   // Addresses, many of them taken from the index so that the walk matches.
-  std::vector<Address> addresses;
+  std::vector<FidoAddress> addresses;
   std::span<const NodeIndexEntry> listed = index.Listed();
   for (const auto& a : raw) {
-    Address address{int16_t(a[2] | a[3] << 8), int16_t(a[4] | a[5] << 8), int16_t(a[6] | a[7] << 8),
+    FidoAddress address{int16_t(a[2] | a[3] << 8), int16_t(a[4] | a[5] << 8), int16_t(a[6] | a[7] << 8),
                     int16_t(a[0] >> 1)};
     if ((a[0] & 1) && !listed.empty()) {
       size_t entry = a[1] % listed.size();
       uint16_t zone = 0;
       for (size_t i = 0; i < entry; ++i)
-        if (listed[i].EntryType == 0) zone = listed[i].Number;
+        if (listed[i].entry_type == 0) zone = listed[i].number;
       address.zone = int16_t(zone);
-      address.net = int16_t(listed[entry].Number);
+      address.net = int16_t(listed[entry].number);
     }
     addresses.push_back(address);
   }
 
   {
     SystemNameLookup lookup(fake.platform(), index, (flags & 1) ? 0 : kWholeFileLimit);
-    for (const Address& a : addresses) {
+    for (const FidoAddress& a : addresses) {
       SystemName name;
-      Status status = lookup.LookupSystemName(a.zone, a.net, a.node, a.point, &name);
+      Status status = lookup.LookupSystemName(a, &name);
       Status literal_status;
       std::string literal =
-          LiteralLookupSystemName(fake.platform(), index, a.zone, a.net, a.node, a.point,
+          LiteralLookupSystemName(fake.platform(), index, a,
                                   &literal_status);
       if (name.view() != literal) {
         std::fprintf(stderr, "%d:%d/%d.%d: \"%s\" against \"%s\"\n", a.zone, a.net, a.node,

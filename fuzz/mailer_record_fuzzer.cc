@@ -60,22 +60,19 @@ std::string PadLeft10(int32_t value) {
 void CheckEntry(const MailSessionEntry& e, const uint8_t* r, bool outbound) {
   std::string address = ReferenceAddress(r, outbound);
   address.resize(14, ' ');
-  FUZZ_CHECK(e.Address == address.substr(0, 14));
-  FUZZ_CHECK(e.Duration == ReferenceDuration(I32(r, 28)).substr(0, 8));
+  FUZZ_CHECK(e.address == address.substr(0, 14));
+  FUZZ_CHECK(e.duration == ReferenceDuration(I32(r, 28)).substr(0, 8));
   // The time as hh:mm, shorter for a shorter text, control bytes blanked
   // (the text is shown to callers).
   std::string time = Text(r, 7, 4);
   time = time.substr(0, 2) + ":" + (time.size() > 2 ? time.substr(2, 2) : "");
   for (char& c : time)
     if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) c = ' ';
-  FUZZ_CHECK(e.Time == time);
-  FUZZ_CHECK(e.Sent == PadLeft10(I32(r, 20)));
-  FUZZ_CHECK(e.Received == PadLeft10(I32(r, 24)));
+  FUZZ_CHECK(e.time == time);
+  FUZZ_CHECK(e.sent == PadLeft10(I32(r, 20)));
+  FUZZ_CHECK(e.received == PadLeft10(I32(r, 24)));
 }
 
-struct Call {
-  int16_t zone, net, node, point;
-};
 
 }  // namespace
 
@@ -105,10 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (have_dl1) fake.files.AddFile("/bbs/DB/DBRIDGE.DL1", dl1);
   if (have_dl2) fake.files.AddFile("/bbs/DB/DBRIDGE.DL2", dl2);
   if (flags & 8) fake.files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
-  std::vector<Call> calls;
-  SystemNameFunction lookup = [&](int16_t zone, int16_t net, int16_t node, int16_t point,
-                                  SystemName* name) {
-    calls.push_back({zone, net, node, point});
+  std::vector<FidoAddress> calls;
+  SystemNameFunction lookup = [&](const FidoAddress& address, SystemName* name) {
+    calls.push_back(address);
     *name = "System " + std::to_string(calls.size());
     return Status::Ok();
   };
@@ -118,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the logs hold: records after the first, dated today, in order; a
   // log that ends in a piece of a record is a read failure at that point.
   const std::string today = "261222";
-  std::vector<Call> expected_calls;
+  std::vector<FidoAddress> expected_calls;
   bool failed = false;
   struct Totals {
     uint32_t count = 0;
@@ -148,28 +144,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!status.ok() && !status.is_fatal() && status.error_number() == 100);
   } else {
     FUZZ_CHECK(status.ok());
-    FUZZ_CHECK(lists.OutboundCount == totals[0].count && lists.InboundCount == totals[1].count);
-    FUZZ_CHECK(lists.OutboundSessions.size() == totals[0].count);
-    FUZZ_CHECK(lists.InboundSessions.size() == totals[1].count);
-    FUZZ_CHECK(uint32_t(lists.OutboundSeconds) == totals[0].seconds);
-    FUZZ_CHECK(uint32_t(lists.OutboundSent) == totals[0].sent);
-    FUZZ_CHECK(uint32_t(lists.OutboundReceived) == totals[0].received);
-    FUZZ_CHECK(uint32_t(lists.InboundSeconds) == totals[1].seconds);
-    FUZZ_CHECK(uint32_t(lists.InboundSent) == totals[1].sent);
-    FUZZ_CHECK(uint32_t(lists.InboundReceived) == totals[1].received);
+    FUZZ_CHECK(lists.outbound_count == totals[0].count && lists.inbound_count == totals[1].count);
+    FUZZ_CHECK(lists.outbound_sessions.size() == totals[0].count);
+    FUZZ_CHECK(lists.inbound_sessions.size() == totals[1].count);
+    FUZZ_CHECK(uint32_t(lists.outbound_seconds) == totals[0].seconds);
+    FUZZ_CHECK(uint32_t(lists.outbound_sent) == totals[0].sent);
+    FUZZ_CHECK(uint32_t(lists.outbound_received) == totals[0].received);
+    FUZZ_CHECK(uint32_t(lists.inbound_seconds) == totals[1].seconds);
+    FUZZ_CHECK(uint32_t(lists.inbound_sent) == totals[1].sent);
+    FUZZ_CHECK(uint32_t(lists.inbound_received) == totals[1].received);
     FUZZ_CHECK(!fake.files.Exists("/cwd/LOGTALLY.$1$"));
     for (int direction = 0; direction < 2; ++direction) {
-      const auto& list = direction == 0 ? lists.OutboundSessions : lists.InboundSessions;
+      const auto& list = direction == 0 ? lists.outbound_sessions : lists.inbound_sessions;
       for (size_t i = 0; i < kept[direction].size(); ++i) {
         CheckEntry(list[i], kept[direction][i], direction == 0);
-        FUZZ_CHECK(list[i].RemoteSystem.view().substr(0, 7) == "System ");
+        FUZZ_CHECK(list[i].remote_system.view().substr(0, 7) == "System ");
       }
     }
     // Every session kept was looked up once, in file order, as stored.
     FUZZ_CHECK(calls.size() == expected_calls.size());
     for (size_t i = 0; i < calls.size(); ++i)
-      FUZZ_CHECK(calls[i].zone == expected_calls[i].zone && calls[i].net == expected_calls[i].net &&
-                 calls[i].node == expected_calls[i].node && calls[i].point == expected_calls[i].point);
+      FUZZ_CHECK(calls[i] == expected_calls[i]);
   }
   FUZZ_CHECK(fake.files.open_files == 0);
   if (have_dl1) FUZZ_CHECK(fake.files.Bytes("/bbs/DB/DBRIDGE.DL1") == dl1);

@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < records; ++i) {
     const uint8_t* r = idx_bytes + i * kNodeIdxRecordSize;
     const NodeIndexEntry& e = entries[i];
-    FUZZ_CHECK(e.EntryType == r[0] && e.Number == uint16_t(r[1] | r[2] << 8));
-    FUZZ_CHECK(e.Unused == uint16_t(r[3] | r[4] << 8) && e.FileNumber == r[5]);
-    FUZZ_CHECK(uint32_t(e.LineOffset) == (uint32_t(r[6]) | uint32_t(r[7]) << 8 |
+    FUZZ_CHECK(e.entry_type == r[0] && e.number == uint16_t(r[1] | r[2] << 8));
+    FUZZ_CHECK(e.unused == uint16_t(r[3] | r[4] << 8) && e.file_number == r[5]);
+    FUZZ_CHECK(uint32_t(e.line_offset) == (uint32_t(r[6]) | uint32_t(r[7]) << 8 |
                                           uint32_t(r[8]) << 16 | uint32_t(r[9]) << 24));
   }
   NodelistFileTable table;
@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!status.ok() && !status.is_fatal() && status.error_number() == 100);
   } else {
     FUZZ_CHECK(status.ok());
-    FUZZ_CHECK(index.Entries == entries);
-    for (int k = 1; k <= 256; ++k) FUZZ_CHECK(index.Files.Entry(k) == table.Entry(k));
+    FUZZ_CHECK(index.entries == entries);
+    for (int k = 1; k <= 256; ++k) FUZZ_CHECK(index.files.Entry(k) == table.Entry(k));
   }
   FUZZ_CHECK(fake.files.open_files == 0);
   if (have_inc) FUZZ_CHECK(fake.files.Bytes(inc_path) == inc);

@@ -26,12 +26,12 @@ std::string Field(const std::vector<uint8_t>& record, size_t at) {
 
 void CheckParse(const std::vector<uint8_t>& record) {
   RaConfig config = ParseConfigRecord(record);
-  FUZZ_CHECK(config.ReportPath == Field(record, 812));
-  FUZZ_CHECK(config.NodelistPath == Field(record, 934));
-  FUZZ_CHECK(config.LastCallPath == Field(record, 1056));
-  FUZZ_CHECK(config.SystemName == Field(record, 1258));
-  FUZZ_CHECK(config.SysopName == Field(record, 1374));
-  FUZZ_CHECK(config.ExcludeSysop == record[1490]);
+  FUZZ_CHECK(config.report_path == Field(record, 812));
+  FUZZ_CHECK(config.nodelist_path == Field(record, 934));
+  FUZZ_CHECK(config.last_call_path == Field(record, 1056));
+  FUZZ_CHECK(config.system_name == Field(record, 1258));
+  FUZZ_CHECK(config.sysop_name == Field(record, 1374));
+  FUZZ_CHECK(config.exclude_sysop == record[1490]);
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (opens && whole) {
     FUZZ_CHECK(status.ok());
     RaConfig expected = ParseConfigRecord(record);
-    FUZZ_CHECK(config.ReportPath == expected.ReportPath);
-    FUZZ_CHECK(config.NodelistPath == expected.NodelistPath);
-    FUZZ_CHECK(config.SysopName == expected.SysopName);
+    FUZZ_CHECK(config.report_path == expected.report_path);
+    FUZZ_CHECK(config.nodelist_path == expected.nodelist_path);
+    FUZZ_CHECK(config.sysop_name == expected.sysop_name);
     FUZZ_CHECK(fake.clock.sleeps_ms.size() == size_t(locked));
   } else {
     FUZZ_CHECK(status.is_fatal() && status.error_number() == 244);

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds LOGTALLY, writes the sample BBS with today's activity into
 # build/sample-bbs, and makes its bulletin there (RA/TXT/LOGTALLY.ASC, .ANS).
+# Needs only what the program's build needs (a compiler, CMake, ncurses);
+# without GoogleTest the build directory is configured without the tests.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash .ci/install-deps.sh || exit 1
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+bash .ci/install-deps.sh build || exit 1
+testing=()
+dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" ||
+  testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" >/dev/null || exit 1
 cmake --build build -j"$(nproc)" --target logtally logtally286 make_sample_bbs >/dev/null || exit 1
 rm -rf build/sample-bbs
 build/make_sample_bbs build/sample-bbs || exit 1

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   RaConfig config;
   NodelistIndex index;
   Status status = LocateDirectories(platform, &directories);
-  if (status.ok()) status = ReadConfiguration(platform, directories.RaDirectory, &config);
-  if (status.ok()) status = LoadNodelistIndex(platform, config.NodelistPath, &index);
+  if (status.ok()) status = ReadConfiguration(platform, directories.ra_directory, &config);
+  if (status.ok()) status = LoadNodelistIndex(platform, config.nodelist_path, &index);
   if (!status.ok()) {
     std::fprintf(stderr, "time_mail_stage: setup failed (%d) %s\n", status.error_number(), status.message().c_str());
     return 1;
@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
     SystemNameLookup lookup(platform, index);
     ActivityLists lists;
     status = ReadTodaysMailSessions(
-        platform, directories.DBridgeDirectory,
-        [&](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
-          return lookup.LookupSystemName(zone, net, node, point, name);
+        platform, directories.dbridge_directory,
+        [&](const FidoAddress& address, SystemName* name) {
+          return lookup.LookupSystemName(address, name);
         },
         &lists);
     std::clock_t end = std::clock();
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "time_mail_stage: failed (%d) %s\n", status.error_number(), status.message().c_str());
       return 1;
     }
-    sessions = lists.OutboundCount + lists.InboundCount;
+    sessions = lists.outbound_count + lists.inbound_count;
     seconds.push_back(double(end - start) / CLOCKS_PER_SEC);
   }
   std::sort(seconds.begin(), seconds.end());

@@ -7,6 +7,7 @@
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
 #include "base/decimal_text.h"
+#include "base/text_helpers.h"
 #include "platform/open_with_retries.h"
 
 namespace logtally {
@@ -27,37 +28,31 @@ constexpr size_t kTimeCapacity = 5;
 constexpr size_t kAttributeAt = 117;
 constexpr uint8_t kHiddenCaller = 0x01;
 
-// A byte as shown: each control byte (0x00 to 0x1F, 0x7F) made a blank.
-char Displayable(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F ? ' ' : c;
-}
-
 // The text with its control bytes made blanks, cut to N characters.
 template <size_t N>
-void ShownText(std::string_view text, ShortString<N>* field) {
+void CutShown(std::string_view text, ShortString<N>* field) {
   char out[N];
   size_t length = text.size() < N ? text.size() : N;
-  for (size_t i = 0; i < length; ++i) out[i] = Displayable(text[i]);
+  for (size_t i = 0; i < length; ++i) out[i] = BlankControl(text[i]);
   field->Assign(std::string_view(out, length));
 }
 
 // The text with its control bytes made blanks, padded with blanks to N
 // characters and cut to N (PadRight, then the field's cut).
 template <size_t N>
-void ShownTextPadded(std::string_view text, ShortString<N>* field) {
+void PadRightShown(std::string_view text, ShortString<N>* field) {
   char out[N];
   std::memset(out, ' ', N);
   size_t length = text.size() < N ? text.size() : N;
-  for (size_t i = 0; i < length; ++i) out[i] = Displayable(text[i]);
+  for (size_t i = 0; i < length; ++i) out[i] = BlankControl(text[i]);
   field->Assign(std::string_view(out, N));
 }
 
 // A number's decimal text padded with blanks to N and cut to N.
 template <size_t N>
-void NumberPadded(int64_t value, ShortString<N>* field) {
+void PadRightNumber(int64_t value, ShortString<N>* field) {
   char digits[kMaxDecimalChars];
-  ShownTextPadded(std::string_view(digits, size_t(WriteDecimal(digits, value) - digits)), field);
+  PadRightShown(std::string_view(digits, size_t(WriteDecimal(digits, value) - digits)), field);
 }
 
 }  // namespace
@@ -72,24 +67,24 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
   if (exclude_sysop != 0 && exclude_sysop != 1) return std::nullopt;
 
   CallerEntry entry;
-  NumberPadded(DecodeU8(record, kLineAt), &entry.Line);
-  ShownTextPadded(name, &entry.Name);
-  ShownTextPadded(DecodeText(record, kLocationAt, kLocationCapacity), &entry.Location);
+  PadRightNumber(DecodeU8(record, kLineAt), &entry.line);
+  PadRightShown(name, &entry.name);
+  PadRightShown(DecodeText(record, kLocationAt, kLocationCapacity), &entry.location);
   uint16_t speed = DecodeU16(record, kSpeedAt);
   if (speed == 0)
-    entry.BaudRate = "Local  ";
+    entry.baud_rate = "Local  ";
   else
-    NumberPadded(speed, &entry.BaudRate);
-  NumberPadded(DecodeI32(record, kTimesAt), &entry.Times);
-  ShownText(DecodeText(record, kLogOnAt, kTimeCapacity), &entry.LogOn);
-  ShownText(DecodeText(record, kLogOffAt, kTimeCapacity), &entry.LogOff);
+    PadRightNumber(speed, &entry.baud_rate);
+  PadRightNumber(DecodeI32(record, kTimesAt), &entry.times);
+  CutShown(DecodeText(record, kLogOnAt, kTimeCapacity), &entry.log_on);
+  CutShown(DecodeText(record, kLogOffAt, kTimeCapacity), &entry.log_off);
   return entry;
 }
 
 Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_path,
                          std::string_view sysop_name, uint8_t exclude_sysop, ActivityLists* lists) {
-  lists->Callers.StartList();
-  lists->CallerCount = 0;
+  lists->callers.clear();
+  lists->caller_count = 0;
 
   std::string path(last_call_path);
   path += '\\';
@@ -107,10 +102,9 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
     if (record.empty()) break;
     std::optional<CallerEntry> entry = CallerFromRecord(record, sysop_name, exclude_sysop);
     if (!entry) continue;
-    lists->Callers.AppendEntry() = *entry;
-    ++lists->CallerCount;
+    lists->callers.push_back(*entry);
+    ++lists->caller_count;
   }
-  lists->Callers.FinishList();
   return Status::Ok();
 }
 

@@ -37,7 +37,7 @@ inline constexpr std::string_view kLastCallName = "Lastcall.Bbs";
 std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
                                             std::string_view sysop_name, uint8_t exclude_sysop);
 
-// Fills lists->Callers and lists->CallerCount from
+// Fills lists->callers and lists->caller_count from
 // `last_call_path` + "\Lastcall.Bbs" (the directory used as stored, the
 // separator always added). No file under that name gives an empty list
 // without opening anything. A file that does not open in three attempts,

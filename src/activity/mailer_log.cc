@@ -14,27 +14,14 @@ namespace logtally {
 namespace {
 
 // Today's date as a record's first bytes hold it: a length byte of 6 or
-// more (above 6 taken as 6) and the six characters "yymmdd". The test
-// compares those bytes as one word, so a record of another day costs a load,
-// a mask and a compare.
+// more (above 6 taken as 6) and the six characters "yymmdd".
 class RecordDate {
  public:
   // `yymmdd` is today's date as FormatToday makes it: six characters.
-  explicit RecordDate(std::string_view yymmdd) {
-    uint8_t date[8] = {};
-    uint8_t mask[8] = {};
-    for (size_t i = 0; i < 6; ++i) {
-      date[1 + i] = uint8_t(yymmdd[i]);
-      mask[1 + i] = 0xFF;
-    }
-    std::memcpy(&date_, date, 8);
-    std::memcpy(&mask_, mask, 8);
-  }
-  // `record` holds at least 8 bytes.
+  explicit RecordDate(std::string_view yymmdd) { std::memcpy(date_, yymmdd.data(), 6); }
+  // `record` holds at least 7 bytes.
   bool Matches(const uint8_t* record) const {
-    uint64_t head;
-    std::memcpy(&head, record, 8);
-    return (head & mask_) == date_ && record[0] >= 6;
+    return record[0] >= 6 && std::memcmp(record + 1, date_, 6) == 0;
   }
   // The offset of the first record dated today at `at` or after it in
   // `block` (whole records of `record_size` bytes), or the block's size.
@@ -44,8 +31,7 @@ class RecordDate {
   }
 
  private:
-  uint64_t date_ = 0;
-  uint64_t mask_ = 0;
+  char date_[6];
 };
 
 int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
@@ -53,7 +39,7 @@ int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
 // The decimal text of `value` blank-padded on the left to N characters, or
 // its first N characters when it is longer (PadLeft, then the field's cut).
 template <size_t N>
-void RightAligned(int32_t value, ShortString<N>* field) {
+void PadLeftNumber(int32_t value, ShortString<N>* field) {
   char text[N + kMaxDecimalChars];
   std::memset(text, ' ', N);
   char* digits = text + N;
@@ -74,7 +60,7 @@ struct Direction {
 
 Status ReadLog(const Platform& platform, std::string_view directory, const Direction& d,
                const SystemNameFunction& lookup) {
-  d.list->StartList();
+  d.list->clear();
   std::string path = std::string(directory) + std::string(d.file_name);
   if (!platform.files.IsFile(path)) return Status::Ok();
   std::unique_ptr<InputFile> file;
@@ -97,19 +83,18 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
     for (size_t at = today.Next(block, 0, size); at < block.size();
          at = today.Next(block, at + size, size)) {
       MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
-      MailSessionEntry& entry = d.list->AppendEntry();
+      MailSessionEntry& entry = d.list->emplace_back();
       FormatMailSession(fields, d.outbound, &entry);
       SystemName name;
-      if (Status s = lookup(fields.zone, fields.net, fields.node, fields.point, &name); !s.ok())
+      if (Status s = lookup(fields.address, &name); !s.ok())
         return s;
-      entry.RemoteSystem = name.view();
+      entry.remote_system = name.view();
       AddWrapping(*d.seconds, fields.seconds);
       AddWrapping(*d.sent, fields.sent);
       AddWrapping(*d.received, fields.received);
       ++*d.count;
     }
   }
-  d.list->FinishList();
   return Status::Ok();
 }
 
@@ -119,10 +104,10 @@ MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record) {
   MailLogRecord r;
   r.date = DecodeText(record, 0, 6);
   r.time = DecodeText(record, 7, 4);
-  r.zone = DecodeI16(record, 12);
-  r.net = DecodeI16(record, 14);
-  r.node = DecodeI16(record, 16);
-  r.point = DecodeI16(record, 18);
+  r.address.zone = DecodeI16(record, 12);
+  r.address.net = DecodeI16(record, 14);
+  r.address.node = DecodeI16(record, 16);
+  r.address.point = DecodeI16(record, 18);
   r.sent = DecodeI32(record, 20);
   r.received = DecodeI32(record, 24);
   r.seconds = DecodeI32(record, 28);
@@ -131,76 +116,55 @@ MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record) {
 
 namespace {
 
-char* DurationDigits(char* out, int32_t seconds) {
-  uint16_t minutes_total = uint16_t(uint32_t(seconds / 60));
-  uint16_t rest = uint16_t(uint32_t(seconds % 60));
-  out = WriteTwoDigits(out, uint16_t(minutes_total / 60));
+char* AddressDigits(char* out, const FidoAddress& a, bool outbound) {
+  out = WriteDecimal(out, outbound ? Absolute(a.zone) : a.zone);
   *out++ = ':';
-  out = WriteTwoDigits(out, uint16_t(minutes_total % 60));
-  *out++ = '.';
-  return WriteTwoDigits(out, rest);
-}
-
-char* AddressDigits(char* out, const MailLogRecord& r, bool outbound) {
-  out = WriteDecimal(out, outbound ? Absolute(r.zone) : r.zone);
-  *out++ = ':';
-  out = WriteDecimal(out, outbound ? Absolute(r.net) : r.net);
+  out = WriteDecimal(out, outbound ? Absolute(a.net) : a.net);
   *out++ = '/';
-  out = WriteDecimal(out, outbound ? Absolute(r.node) : r.node);
-  if (r.point != 0) {
+  out = WriteDecimal(out, outbound ? Absolute(a.node) : a.node);
+  if (a.point != 0) {
     *out++ = '.';
-    out = WriteDecimal(out, r.point);
+    out = WriteDecimal(out, a.point);
   }
   return out;
 }
 
 }  // namespace
 
-std::string DurationText(int32_t seconds) {
-  char text[24];
-  return std::string(text, size_t(DurationDigits(text, seconds) - text));
-}
-
-std::string AddressText(const MailLogRecord& r, bool outbound) {
-  char text[40];
-  return std::string(text, size_t(AddressDigits(text, r, outbound) - text));
-}
-
 void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* entry) {
   // Address: padded with blanks to 14, then cut to 14.
   char address[40];
-  char* end = AddressDigits(address, r, outbound);
+  char* end = AddressDigits(address, r.address, outbound);
   while (end < address + 14) *end++ = ' ';
-  entry->Address = std::string_view(address, 14);
+  entry->address = std::string_view(address, 14);
   // Time: characters 1 and 2, ":", characters 3 and 4; control bytes blanked.
   char time[5];
   size_t n = 0;
   for (size_t i = 0; i < r.time.size() && i < 2; ++i) time[n++] = r.time[i];
   time[n++] = ':';
   for (size_t i = 2; i < r.time.size() && i < 4; ++i) time[n++] = r.time[i];
-  for (size_t i = 0; i < n; ++i)
-    if (static_cast<unsigned char>(time[i]) < 0x20 || time[i] == 0x7F) time[i] = ' ';
-  entry->Time = std::string_view(time, n);
-  char duration[24];
-  entry->Duration = std::string_view(duration, size_t(DurationDigits(duration, r.seconds) - duration));  // cut to 8
-  RightAligned(r.received, &entry->Received);
-  RightAligned(r.sent, &entry->Sent);
+  for (size_t i = 0; i < n; ++i) time[i] = BlankControl(time[i]);
+  entry->time = std::string_view(time, n);
+  char duration[kMaxDurationChars];
+  entry->duration = std::string_view(duration, size_t(WriteDuration(duration, r.seconds) - duration));  // cut to 8
+  PadLeftNumber(r.received, &entry->received);
+  PadLeftNumber(r.sent, &entry->sent);
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,
                               const SystemNameFunction& lookup, ActivityLists* lists) {
-  lists->OutboundCount = 0;
-  lists->InboundCount = 0;
-  lists->OutboundSeconds = lists->OutboundSent = lists->OutboundReceived = 0;
+  lists->outbound_count = 0;
+  lists->inbound_count = 0;
+  lists->outbound_seconds = lists->outbound_sent = lists->outbound_received = 0;
   const Direction outbound = {"Dbridge.Dl1",           kOutboundRecordSize,    true,
-                              &lists->OutboundSessions, &lists->OutboundCount, &lists->OutboundSeconds,
-                              &lists->OutboundSent,     &lists->OutboundReceived};
+                              &lists->outbound_sessions, &lists->outbound_count, &lists->outbound_seconds,
+                              &lists->outbound_sent,     &lists->outbound_received};
   if (Status s = ReadLog(platform, dbridge_directory, outbound, lookup); !s.ok()) return s;
 
-  lists->InboundSeconds = lists->InboundSent = lists->InboundReceived = 0;
+  lists->inbound_seconds = lists->inbound_sent = lists->inbound_received = 0;
   const Direction inbound = {"Dbridge.Dl2",          kInboundRecordSize,    false,
-                             &lists->InboundSessions, &lists->InboundCount, &lists->InboundSeconds,
-                             &lists->InboundSent,     &lists->InboundReceived};
+                             &lists->inbound_sessions, &lists->inbound_count, &lists->inbound_seconds,
+                             &lists->inbound_sent,     &lists->inbound_received};
   if (Status s = ReadLog(platform, dbridge_directory, inbound, lookup); !s.ok()) return s;
 
   if (platform.files.IsFile(kScratchFileName)) (void)platform.files.Remove(kScratchFileName);

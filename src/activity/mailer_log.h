@@ -25,27 +25,21 @@ constexpr int kMailLogWaitMs = 50;
 // The program's scratch file, in the current directory.
 inline constexpr std::string_view kScratchFileName = "LOGTALLY.$1$";
 
-// The name of the system at an address (zone, net, node, point), as the
-// nodelist lookup gives it.
-using SystemNameFunction =
-    std::function<Status(int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name)>;
+// The name of the system at an address, as the nodelist lookup gives it.
+using SystemNameFunction = std::function<Status(const FidoAddress& address, SystemName* name)>;
 
 // The fields of one log record (the first 32 bytes of both kinds).
 struct MailLogRecord {
   std::string_view date;  // "yymmdd"
   std::string_view time;  // "hhmm"
-  int16_t zone = 0, net = 0, node = 0, point = 0;
+  FidoAddress address;
   int32_t sent = 0, received = 0, seconds = 0;
 };
 MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record);
 
-// "H:MM.SS" of a session length, with the minutes and seconds taken to 16
-// bits as the log's readers always did (360000 gives "100:00.00").
-std::string DurationText(int32_t seconds);
-// zone:net/node[.point]; DBRIDGE.DL1 writes zone, net and node without sign.
-std::string AddressText(const MailLogRecord& record, bool outbound);
-
-// Every field of the session's entry but the remote system's name.
+// Every field of the session's entry but the remote system's name. The
+// address is zone:net/node[.point], DBRIDGE.DL1 writing zone, net and node
+// without sign; the duration is DurationText of the seconds, cut to 8.
 void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEntry* entry);
 
 // Reads both logs from `dbridge_directory` (names appended directly) into the

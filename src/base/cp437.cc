@@ -57,8 +57,4 @@ void AppendUtf8(char16_t code, std::string* out) {
   }
 }
 
-void AppendCp437AsUtf8(std::string_view cp437, std::string* out) {
-  for (char c : cp437) AppendUtf8(Cp437Glyph(uint8_t(c)), out);
-}
-
 }  // namespace logtally

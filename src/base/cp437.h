@@ -15,9 +15,6 @@ char16_t Cp437Glyph(uint8_t byte);
 // Appends the UTF-8 bytes of a code point below 0x10000.
 void AppendUtf8(char16_t code, std::string* out);
 
-// Appends each byte's glyph in UTF-8.
-void AppendCp437AsUtf8(std::string_view cp437, std::string* out);
-
 }  // namespace logtally
 
 #endif  // LOGTALLY_BASE_CP437_H_

@@ -21,6 +21,15 @@ char* WriteDecimal(char* out, int64_t value);
 // returns the end.
 char* WriteTwoDigits(char* out, uint16_t value);
 
+// The most characters WriteDuration writes.
+constexpr size_t kMaxDurationChars = 16;
+
+// Writes "H:MM.SS" of a length in seconds at `out`: the minutes and the
+// seconds are each taken to their low 16 bits, the hours and minutes of
+// that minute count and the seconds written with WriteTwoDigits. Returns the
+// end (at most kMaxDurationChars characters).
+char* WriteDuration(char* out, int32_t seconds);
+
 }  // namespace logtally
 
 #endif  // LOGTALLY_BASE_DECIMAL_TEXT_H_

@@ -5,10 +5,37 @@
 
 namespace logtally {
 
-int DosErrorFromErrno(int host_errno, bool writing) {
+namespace {
+
+// The words of the message before the path.
+std::string_view OperationText(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen: return "cannot open";
+    case FileOperation::kRead: return "cannot read";
+    case FileOperation::kSeek: return "cannot seek in";
+    case FileOperation::kCreate: return "cannot create";
+    case FileOperation::kWrite: return "cannot write";
+    case FileOperation::kClose: return "cannot close";
+    case FileOperation::kDelete: return "cannot delete";
+    case FileOperation::kRename: return "cannot rename";
+  }
+  return "cannot use";
+}
+
+// A failure that no errno explains is a write error for what puts bytes on
+// the disk, a read error for everything else.
+bool Writes(FileOperation operation) {
+  return operation == FileOperation::kCreate || operation == FileOperation::kWrite ||
+         operation == FileOperation::kClose;
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int host_errno, FileOperation operation) {
   switch (host_errno) {
     case ENOENT:
-      return kDosFileNotFound;
+      // A create in a missing directory is "path not found", as on DOS.
+      return operation == FileOperation::kCreate ? kDosPathNotFound : kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -30,20 +57,13 @@ int DosErrorFromErrno(int host_errno, bool writing) {
     case EFBIG:
       return kDosWriteError;
     default:
-      return writing ? kDosWriteError : kDosReadError;
+      return Writes(operation) ? kDosWriteError : kDosReadError;
   }
 }
 
-Status Status::FromErrno(int host_errno, std::string_view operation,
-                         std::string_view path) {
-  bool writing = operation.find("writ") != std::string_view::npos ||
-                 operation.find("creat") != std::string_view::npos ||
-                 operation.find("clos") != std::string_view::npos;
-  int dos = DosErrorFromErrno(host_errno, writing);
-  // A create in a missing directory is "path not found", as on DOS.
-  if (host_errno == ENOENT && operation.find("creat") != std::string_view::npos)
-    dos = kDosPathNotFound;
-  std::string message(operation);
+Status Status::FromErrno(int host_errno, FileOperation operation, std::string_view path) {
+  int dos = DosErrorFromErrno(host_errno, operation);
+  std::string message(OperationText(operation));
   message += ' ';
   message += path;
   message += ": ";

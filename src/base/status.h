@@ -8,9 +8,13 @@
 
 namespace logtally {
 
+// What was being done to a file when the host refused it.
+enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kRename };
+
 // The outcome of a platform operation: ok, or a DOS error number with a
-// message that names the operation, the file and the host's reason.
-class Status {
+// message that names the operation, the file and the host's reason. A result
+// is never dropped by accident: a caller that means to ignore one says so.
+class [[nodiscard]] Status {
  public:
   Status() = default;  // ok
 
@@ -19,9 +23,8 @@ class Status {
     return Status(dos_error, std::move(message));
   }
   // The one place where a host errno becomes a DOS error number. The
-  // message reads "<operation> <path>: <reason> (error N)".
-  static Status FromErrno(int host_errno, std::string_view operation,
-                          std::string_view path);
+  // message reads "cannot <operation> <path>: <reason> (error N)".
+  static Status FromErrno(int host_errno, FileOperation operation, std::string_view path);
   // A record file ending in a piece shorter than one record (error 100).
   static Status ShortRecord(std::string_view path);
   // A numbered fatal condition (241 to 250, or 10 for a missing nodelist
@@ -64,8 +67,8 @@ class Status {
   std::string cause_message_;
 };
 
-// Maps a host errno to the DOS error number of the failure.
-int DosErrorFromErrno(int host_errno, bool writing);
+// Maps a host errno to the DOS error number of a failed `operation`.
+int DosErrorFromErrno(int host_errno, FileOperation operation);
 
 }  // namespace logtally
 

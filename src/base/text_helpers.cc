@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/decimal_text.h"
 #include "base/short_string.h"
 
 namespace logtally {
@@ -35,6 +36,11 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+std::string DurationText(int32_t seconds) {
+  char text[kMaxDurationChars];
+  return std::string(text, size_t(WriteDuration(text, seconds) - text));
+}
 
 std::string PadRight(std::string_view s, uint8_t width) {
   std::string out(s);

@@ -21,6 +21,18 @@ std::string PadLeft(std::string_view s, uint8_t width);
 // extra fill character on the right.
 std::string CenterTextFill(std::string_view s, char fill, uint8_t width);
 std::string CenterText(std::string_view s, uint8_t width);
+// A byte as the bulletin shows it: each control byte (0x00 to 0x1F, 0x7F)
+// made a blank, so that no text from a caller or a nodelist can plant
+// display codes.
+inline char BlankControl(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F ? ' ' : c;
+}
+
+// "H:MM.SS" of a length in seconds, with the minutes and seconds taken to 16
+// bits as the logs' readers always did (360000 gives "100:00.00").
+std::string DurationText(int32_t seconds);
+
 // N copies of C.
 std::string RepeatChar(char c, uint8_t count);
 // V in decimal, "-" first when negative.

@@ -22,11 +22,11 @@ std::string_view NodeIncName(std::span<const uint8_t> record) {
 
 NodeIndexEntry DecodeNodeIndexEntry(std::span<const uint8_t> record) {
   NodeIndexEntry entry;
-  entry.EntryType = DecodeU8(record, 0);
-  entry.Number = DecodeU16(record, 1);
-  entry.Unused = DecodeU16(record, 3);
-  entry.FileNumber = DecodeU8(record, 5);
-  entry.LineOffset = DecodeI32(record, 6);
+  entry.entry_type = DecodeU8(record, 0);
+  entry.number = DecodeU16(record, 1);
+  entry.unused = DecodeU16(record, 3);
+  entry.file_number = DecodeU8(record, 5);
+  entry.line_offset = DecodeI32(record, 6);
   return entry;
 }
 
@@ -97,9 +97,9 @@ Status LoadEntries(const Platform& platform, std::string_view dir,
 
 Status LoadNodelistIndex(const Platform& platform, std::string_view nodelist_path,
                          NodelistIndex* index) {
-  index->NodelistPath = std::string(nodelist_path);
-  if (Status s = LoadFileTable(platform, nodelist_path, &index->Files); !s.ok()) return s;
-  return LoadEntries(platform, nodelist_path, &index->Entries);
+  index->nodelist_path = std::string(nodelist_path);
+  if (Status s = LoadFileTable(platform, nodelist_path, &index->files); !s.ok()) return s;
+  return LoadEntries(platform, nodelist_path, &index->entries);
 }
 
 }  // namespace logtally

@@ -48,26 +48,26 @@ class NodelistFileTable {
 
 // One NODEIDX.RA record.
 struct NodeIndexEntry {
-  uint8_t EntryType = 0;  // 0: a zone entry
-  uint16_t Number = 0;    // zone number of a zone entry; else a net number
-  uint16_t Unused = 0;    // bytes 3 and 4, never read
-  uint8_t FileNumber = 0;  // nodelist file, 1-based in NODEINC.RA order
-  int32_t LineOffset = 0;  // byte offset of the entry's line in that file
+  uint8_t entry_type = 0;   // 0: a zone entry
+  uint16_t number = 0;      // zone number of a zone entry; else a net number
+  uint16_t unused = 0;      // bytes 3 and 4, never read
+  uint8_t file_number = 0;  // nodelist file, 1-based in NODEINC.RA order
+  int32_t line_offset = 0;  // byte offset of the entry's line in that file
 
   bool operator==(const NodeIndexEntry&) const = default;
 };
 
 struct NodelistIndex {
-  std::string NodelistPath;  // the directory as stored in CONFIG.RA
-  NodelistFileTable Files;
+  std::string nodelist_path;  // the directory as stored in CONFIG.RA
+  NodelistFileTable files;
   // The node index list: one entry per NODEIDX.RA record in file order, then
   // the terminator, whose fields are all zero. The walk ends at the last
   // entry without testing it.
-  std::vector<NodeIndexEntry> Entries{NodeIndexEntry{}};
+  std::vector<NodeIndexEntry> entries{NodeIndexEntry{}};
 
   // The entries that the walk tests: all but the terminator.
   std::span<const NodeIndexEntry> Listed() const {
-    return std::span<const NodeIndexEntry>(Entries.data(), Entries.size() - 1);
+    return std::span<const NodeIndexEntry>(entries.data(), entries.size() - 1);
   }
 };
 

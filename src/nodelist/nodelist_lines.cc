@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text_helpers.h"
 #include "platform/dos_path.h"
 
 namespace logtally {
@@ -128,10 +129,7 @@ SystemName FinishSystemName(std::string_view field) {
   std::memset(name, ' ', kSystemNameWidth);
   if (!field.empty()) std::memcpy(name, field.data(), std::min(field.size(), kSystemNameWidth));
   // One pass over all 22 characters, the padding blanks included.
-  for (char& c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    c = (byte == '_' || byte < 0x20 || byte == 0x7F) ? ' ' : c;
-  }
+  for (char& c : name) c = c == '_' ? ' ' : BlankControl(c);
   return SystemName(std::string_view(name, kSystemNameWidth));
 }
 

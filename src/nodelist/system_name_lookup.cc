@@ -6,7 +6,7 @@
 
 namespace logtally {
 
-struct SystemNameLookup::NodelistText {
+struct SystemNameLookup::NodelistFile {
   std::string path;
   bool opened = false;
   bool whole = false;  // read whole: its nets are in net_lines_
@@ -48,8 +48,8 @@ std::unordered_map<uint32_t, uint32_t> FirstMatches(std::span<const NodeIndexEnt
   uint16_t zone = 0;
   for (size_t i = 0; i < listed.size(); ++i) {
     const NodeIndexEntry& entry = listed[i];
-    if (entry.EntryType == 0) zone = entry.Number;
-    first.emplace(AddressKey(zone, entry.Number), uint32_t(i));
+    if (entry.entry_type == 0) zone = entry.number;
+    first.emplace(AddressKey(zone, entry.number), uint32_t(i));
   }
   return first;
 }
@@ -100,22 +100,22 @@ std::string UpperCase(std::string text) {
 }  // namespace
 
 std::string SystemNameLookup::Path(int file_number) const {
-  return index_.NodelistPath + std::string(index_.Files.Entry(file_number));
+  return index_.nodelist_path + std::string(index_.files.Entry(file_number));
 }
 
-Status SystemNameLookup::Text(int file_number, NodelistText** text) {
+Status SystemNameLookup::FileOf(int file_number, NodelistFile** nodelist) {
   if (by_number_[size_t(file_number)] != nullptr) {
-    *text = by_number_[size_t(file_number)];
+    *nodelist = by_number_[size_t(file_number)];
     return Status::Ok();
   }
   std::string path = Path(file_number);
   std::string key = UpperCase(path);
   auto found = files_.find(key);
   if (found != files_.end()) {
-    *text = by_number_[size_t(file_number)] = found->second.get();
+    *nodelist = by_number_[size_t(file_number)] = found->second.get();
     return Status::Ok();
   }
-  auto made = std::make_unique<NodelistText>();
+  auto made = std::make_unique<NodelistFile>();
   made->path = path;
   std::unique_ptr<InputFile> file;
   if (platform_.files.OpenInput(path, ShareMode::kDenyNone, &file).ok()) {
@@ -137,7 +137,7 @@ Status SystemNameLookup::Text(int file_number, NodelistText** text) {
       ScanNets(key, bytes);
     }
   }
-  *text = by_number_[size_t(file_number)] = made.get();
+  *nodelist = by_number_[size_t(file_number)] = made.get();
   files_.emplace(std::move(key), std::move(made));
   return Status::Ok();
 }
@@ -146,21 +146,21 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
   // Which file numbers name this file.
   std::array<bool, NodelistFileTable::kEntries + 1> same{};
   for (int k = 1; k <= NodelistFileTable::kEntries; ++k)
-    same[size_t(k)] = !index_.Files.Entry(k).empty() && UpperCase(Path(k)) == key;
+    same[size_t(k)] = !index_.files.Entry(k).empty() && UpperCase(Path(k)) == key;
   std::span<const NodeIndexEntry> listed = index_.Listed();
   std::unordered_map<int32_t, int32_t> by_offset;
   for (uint64_t held : first_match_) {
     if (held == 0) continue;
     size_t position = size_t(uint32_t(held) - 1);
     const NodeIndexEntry& entry = listed[position];
-    if (!same[entry.FileNumber] || entry.LineOffset < 0 || net_of_entry_[position] != kNoNet)
+    if (!same[entry.file_number] || entry.line_offset < 0 || net_of_entry_[position] != kNoNet)
       continue;
-    if (auto shared = by_offset.find(entry.LineOffset); shared != by_offset.end()) {
+    if (auto shared = by_offset.find(entry.line_offset); shared != by_offset.end()) {
       net_of_entry_[position] = shared->second;
       continue;
     }
     NetLines lines;
-    size_t offset = size_t(entry.LineOffset);
+    size_t offset = size_t(entry.line_offset);
     if (offset < bytes.size()) {
       NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
       std::vector<std::pair<uint16_t, SystemName>> nodes;
@@ -189,20 +189,20 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
         ++lines.node_count;
       }
     }
-    net_of_entry_[position] = by_offset[entry.LineOffset] = int32_t(net_lines_.size());
+    net_of_entry_[position] = by_offset[entry.line_offset] = int32_t(net_lines_.size());
     net_lines_.push_back(lines);
   }
   node_numbers_.shrink_to_fit();
   node_names_.shrink_to_fit();
 }
 
-Status SystemNameLookup::SearchFile(size_t position, const NodelistText& text, int16_t net,
+Status SystemNameLookup::SearchFile(size_t position, const NodelistFile& nodelist, int16_t net,
                                     int16_t node, SystemName* name) {
-  const NodeIndexEntry& entry = index_.Entries[position];
+  const NodeIndexEntry& entry = index_.entries[position];
   std::unique_ptr<InputFile> file;
-  if (!platform_.files.OpenInput(text.path, ShareMode::kDenyNone, &file).ok()) return Status::Ok();
-  if (uint64_t(entry.LineOffset) >= file->Size()) return Status::Ok();
-  if (Status s = file->Seek(uint64_t(entry.LineOffset)); !s.ok()) return Status::Ok();
+  if (!platform_.files.OpenInput(nodelist.path, ShareMode::kDenyNone, &file).ok()) return Status::Ok();
+  if (uint64_t(entry.line_offset) >= file->Size()) return Status::Ok();
+  if (Status s = file->Seek(uint64_t(entry.line_offset)); !s.ok()) return Status::Ok();
   NodelistLineReader reader(*file, kNodelistBufferBytes);
   bool any_node = false;
   Status status = ScanNet(
@@ -223,18 +223,18 @@ Status SystemNameLookup::SearchFile(size_t position, const NodelistText& text, i
   return status;
 }
 
-Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t node,
-                                          int16_t /*point*/, SystemName* name) {
+Status SystemNameLookup::LookupSystemName(const FidoAddress& address, SystemName* name) {
+  const int16_t zone = address.zone, net = address.net, node = address.node;
   *name = kUnknownNode;
   int64_t position = FirstMatch(uint16_t(zone), uint16_t(net));
   if (position < 0) return Status::Ok();
-  const NodeIndexEntry& entry = index_.Entries[size_t(position)];
-  if (entry.FileNumber == 0 || entry.LineOffset < 0) return Status::Ok();
-  NodelistText* text = nullptr;
-  if (Status s = Text(entry.FileNumber, &text); !s.ok()) return s;
-  if (!text->opened) return Status::Ok();
+  const NodeIndexEntry& entry = index_.entries[size_t(position)];
+  if (entry.file_number == 0 || entry.line_offset < 0) return Status::Ok();
+  NodelistFile* nodelist = nullptr;
+  if (Status s = FileOf(entry.file_number, &nodelist); !s.ok()) return s;
+  if (!nodelist->opened) return Status::Ok();
 
-  if (!text->whole) {
+  if (!nodelist->whole) {
     uint64_t key = uint64_t(uint16_t(zone)) << 32 | uint64_t(uint16_t(net)) << 16 | uint16_t(node);
     auto searched = searched_.find(key);
     if (searched != searched_.end()) {
@@ -242,7 +242,7 @@ Status SystemNameLookup::LookupSystemName(int16_t zone, int16_t net, int16_t nod
       return Status::Ok();
     }
     if (node != 0 && no_nodes_[size_t(position)]) return Status::Ok();
-    if (Status s = SearchFile(size_t(position), *text, net, node, name); !s.ok()) return s;
+    if (Status s = SearchFile(size_t(position), *nodelist, net, node, name); !s.ok()) return s;
     searched_.emplace(key, *name);
     return Status::Ok();
   }

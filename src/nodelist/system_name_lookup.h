@@ -51,11 +51,13 @@ class SystemNameLookup {
   ~SystemNameLookup();
 
   // Sets *name to the system's name, 22 characters, or the not-found name.
-  Status LookupSystemName(int16_t zone, int16_t net, int16_t node, int16_t point,
-                          SystemName* name);
+  // The point is not used.
+  Status LookupSystemName(const FidoAddress& address, SystemName* name);
 
  private:
-  struct NodelistText;
+  // A nodelist file as the lookup knows it: its path, whether it opened,
+  // whether it was read whole.
+  struct NodelistFile;
   // The indexed line of one entry and the node lines of its net, taken from
   // a file read whole, with their names ready. Its nodes are
   // node_numbers_/node_names_ [first_node, first_node + node_count), sorted
@@ -74,10 +76,10 @@ class SystemNameLookup {
   // The nodelist file of entry k of the table, read at its first use. A
   // file read whole has the nets of every entry that can match in it
   // scanned there and then, and its bytes let go.
-  Status Text(int file_number, NodelistText** text);
+  Status FileOf(int file_number, NodelistFile** nodelist);
   void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes);
   // The literal search in a file that is not held whole.
-  Status SearchFile(size_t position, const NodelistText& text, int16_t net, int16_t node,
+  Status SearchFile(size_t position, const NodelistFile& nodelist, int16_t net, int16_t node,
                     SystemName* name);
 
   Platform platform_;  // a set of references, kept by value
@@ -90,8 +92,8 @@ class SystemNameLookup {
   // The position of the first entry that matches, or -1.
   int64_t FirstMatch(uint16_t zone, uint16_t net) const;
   // Nodelist files by upper-case path, and by file number once used.
-  std::unordered_map<std::string, std::unique_ptr<NodelistText>> files_;
-  std::array<NodelistText*, NodelistFileTable::kEntries + 1> by_number_{};
+  std::unordered_map<std::string, std::unique_ptr<NodelistFile>> files_;
+  std::array<NodelistFile*, NodelistFileTable::kEntries + 1> by_number_{};
   // Scanned nets, and for each entry position the one of its line (entries
   // at the same line share one) or kNoNet. The node lines of all nets lie
   // side by side in two arrays, so that a lookup touches little memory.

@@ -1,7 +1,5 @@
 #include "platform/dos_path.h"
 
-#include <algorithm>
-
 namespace logtally {
 
 namespace {
@@ -10,10 +8,13 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string Join(const std::string& base, const std::string& name) {
-  if (base.empty()) return name;
-  if (base.back() == '/') return base + name;
-  return base + "/" + name;
+std::string Join(const std::string& base, std::string_view name) {
+  std::string joined;
+  joined.reserve(base.size() + 1 + name.size());
+  joined += base;
+  if (!base.empty() && base.back() != '/') joined += '/';
+  joined += name;
+  return joined;
 }
 
 }  // namespace
@@ -44,6 +45,24 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
 }
 
 std::string ResolveCase(const std::string& host_path, const DirectoryProbe& probe) {
+  // When a leading part of the path exists as spelt, so does every directory
+  // on the way to it, and each of its components resolves to itself. So the
+  // whole path is asked first, then all of it but its last component, and
+  // only the rest is walked component by component. A ".." is left to the
+  // walk, since a host resolves it after the directory before it, which
+  // need not exist as spelt.
+  size_t as_spelt = 0;  // components that end by here exist as spelt
+  bool last_missing = false;  // the whole path, which ends in a name, does not
+  if (host_path.find("..") == std::string::npos && !host_path.empty()) {
+    if (probe.Exists(host_path)) {
+      as_spelt = host_path.size();
+    } else if (host_path.back() != '/') {
+      last_missing = true;
+      size_t slash = host_path.rfind('/');
+      if (slash != std::string::npos && slash > 0 && probe.Exists(host_path.substr(0, slash)))
+        as_spelt = slash;
+    }
+  }
   std::string resolved;
   size_t pos = 0;
   if (!host_path.empty() && host_path[0] == '/') {
@@ -54,20 +73,21 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
   while (pos <= host_path.size()) {
     size_t end = host_path.find('/', pos);
     if (end == std::string::npos) end = host_path.size();
-    std::string name = host_path.substr(pos, end - pos);
+    std::string_view name(host_path.data() + pos, end - pos);
     pos = end + 1;
     if (name.empty()) continue;
-    std::string exact = Join(resolved, name);
-    if (name == "." || name == ".." || probe.Exists(exact)) {
-      resolved = exact;
+    if (end <= as_spelt || name == "." || name == "..") {
+      resolved = Join(resolved, name);
       continue;
     }
-    std::vector<std::string> entries = probe.List(resolved.empty() ? "." : resolved);
-    std::sort(entries.begin(), entries.end());
-    auto match = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
-      return EqualsIgnoringCase(e, name);
-    });
-    resolved = Join(resolved, match != entries.end() ? *match : name);
+    std::string exact = Join(resolved, name);
+    bool last = end == host_path.size();
+    if (!(last && last_missing) && probe.Exists(exact)) {
+      resolved = std::move(exact);
+      continue;
+    }
+    std::optional<std::string> match = probe.FindIgnoringCase(resolved.empty() ? "." : resolved, name);
+    resolved = match ? Join(resolved, *match) : Join(resolved, name);
   }
   if (resolved.empty()) resolved = ".";
   if (trailing && resolved.back() != '/') resolved += '/';

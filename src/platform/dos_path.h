@@ -31,11 +31,14 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
 class DirectoryProbe {
  public:
   virtual ~DirectoryProbe() = default;
-  // True when something (file or directory) exists under the host path.
+  // True when something (file or directory) exists under the host path;
+  // repeated "/" separate components like one, as on the host.
   virtual bool Exists(const std::string& host_path) const = 0;
-  // The names in the host directory (without "." and ".."); empty when it
-  // is not a directory.
-  virtual std::vector<std::string> List(const std::string& host_path) const = 0;
+  // The first name in byte order (not "." or "..") of the host directory
+  // that equals `name` ignoring ASCII letter case; nullopt when there is
+  // none or `directory` is not a directory.
+  virtual std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                                      std::string_view name) const = 0;
 };
 
 // Resolves each component of a host path case-insensitively: the exact name

@@ -126,16 +126,16 @@ class Clock {
 };
 
 // Where the console goes: a terminal, plain lines, or a test recorder. The
-// program's console layer (run/console.h) keeps the screen model and calls
-// these; text is code page 437 as the program writes it.
-class Console {
+// program's screen console (run/screen_console.h) keeps the screen model and
+// calls these; text is code page 437 as the program writes it.
+class ConsoleDevice {
  public:
   enum class Area {
     kScreen,  // the plain screen, outside any window
     kWindow,  // inside the current window
   };
 
-  virtual ~Console() = default;
+  virtual ~ConsoleDevice() = default;
   // Console start-up: break keys off, cursor hidden.
   virtual void Start() = 0;
   // `cp437` was written in `area` with the attribute `attr` (high nibble
@@ -167,7 +167,7 @@ struct Platform {
   Environment& env;
   FileSystem& files;
   Clock& clock;
-  Console& console;
+  ConsoleDevice& console;
 };
 
 }  // namespace logtally

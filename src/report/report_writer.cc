@@ -46,56 +46,33 @@ constexpr size_t kColourBytes = 7;  // ESC "[1;36m"
 constexpr size_t kEntryLineBytes = 256;
 static_assert(sizeof(CallerEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
 static_assert(sizeof(MailSessionEntry) + 7 * kColourBytes + 32 <= kEntryLineBytes);
+static_assert(kEntryLineBytes <= PageSink::kMaxRoom);
 
-// Writes one page, with the colour sequences only in the coloured file. The
-// text is gathered in a buffer of a few kilobytes and handed to the sink
-// each time the buffer is nearly full, and at the end of the page.
+// Writes one page into the sink, with the colour sequences only in the
+// coloured file.
 class PageText {
  public:
   PageText(ReportStyle style, PageSink& sink)
       : coloured_(style == ReportStyle::kColoured), sink_(sink) {}
-  ~PageText() { Flush(); }
 
   bool coloured() const { return coloured_; }
   PageText& Color(std::string_view sequence) {
-    if (coloured_) Text(sequence);
+    if (coloured_) sink_.Append(sequence);
     return *this;
   }
   PageText& Text(std::string_view text) {
-    if (used_ + text.size() > sizeof text_) return LongText(text);
-    std::memcpy(text_ + used_, text.data(), text.size());
-    used_ += text.size();
+    sink_.Append(text);
     return *this;
   }
   PageText& EndLine() { return Text(kLineEnd); }
   // Room for one entry line of up to kEntryLineBytes, at the end of the
   // text; Added then takes the bytes written there.
-  char* EntryRoom() {
-    if (used_ + kEntryLineBytes > sizeof text_) Flush();
-    return text_ + used_;
-  }
-  void Added(size_t bytes) { used_ += bytes; }
+  char* EntryRoom() { return sink_.Room(); }
+  void Added(size_t bytes) { sink_.Added(bytes); }
 
  private:
-  // Text that does not fit in what is left of the buffer.
-  PageText& LongText(std::string_view text) {
-    Flush();
-    if (text.size() > sizeof text_) {
-      sink_.Append(text);
-      return *this;
-    }
-    return Text(text);
-  }
-  void Flush() {
-    if (used_ == 0) return;
-    sink_.Append(std::string_view(text_, used_));
-    used_ = 0;
-  }
-
   bool coloured_;
   PageSink& sink_;
-  char text_[4096];
-  size_t used_ = 0;
 };
 
 // Puts an entry's line together in the room PageText::EntryRoom gives,
@@ -134,51 +111,44 @@ class EntryLine {
   size_t used_ = 0;
 };
 
+// A page gathered into one text.
 class StringSink : public PageSink {
  public:
-  void Append(std::string_view bytes) override { text += bytes; }
-  std::string text;
+  StringSink() : PageSink(kEntryLineBytes * 16) {}
+  std::string Finish() {
+    Drain();
+    return std::move(text_);
+  }
+
+ private:
+  void Deliver(std::string_view bytes) override { text_ += bytes; }
+  std::string text_;
 };
-
-// At least two digits: one "0" in front of a value below 10.
-std::string TwoDigits(uint16_t value) {
-  std::string text = LongToText(value);
-  return value < 10 ? "0" + text : text;
-}
-
-// hh:mm.ss of a signed seconds total: the minutes and the seconds each kept
-// to their low 16 bits, as a session's duration is.
-std::string TotalTime(int32_t seconds) {
-  uint16_t minutes = uint16_t(uint32_t(seconds / 60) & 0xFFFF);
-  uint16_t rest = uint16_t(uint32_t(seconds % 60) & 0xFFFF);
-  return TwoDigits(uint16_t(minutes / 60)) + ":" + TwoDigits(uint16_t(minutes % 60)) + "." +
-         TwoDigits(rest);
-}
 
 void AppendCaller(PageText& page, const CallerEntry& entry) {
   EntryLine line(page);
-  line.Color(kCyan).Field(entry.Name).Text(" ");
-  line.Color(kWhite).Field(entry.Line).Text("  ");
-  line.Color(kRed).Field(entry.BaudRate).Text("    ");
-  line.Color(kYellow).Field(entry.LogOn).Text("  ");
-  line.Field(entry.LogOff).Text("   ");
-  line.Color(kMagenta).Field(entry.Times).Text("  ");
-  line.Color(kYellow).Field(entry.Location).Finish();
+  line.Color(kCyan).Field(entry.name).Text(" ");
+  line.Color(kWhite).Field(entry.line).Text("  ");
+  line.Color(kRed).Field(entry.baud_rate).Text("    ");
+  line.Color(kYellow).Field(entry.log_on).Text("  ");
+  line.Field(entry.log_off).Text("   ");
+  line.Color(kMagenta).Field(entry.times).Text("  ");
+  line.Color(kYellow).Field(entry.location).Finish();
 }
 
 void AppendSession(PageText& page, const MailSessionEntry& entry) {
   EntryLine line(page);
-  line.Color(kCyan).Field(entry.Address).Text("  ");
-  line.Color(kMagenta).Field(entry.RemoteSystem).Text("  ");
-  line.Color(kWhite).Field(entry.Time).Text("  ");
-  line.Color(kRed).Field(entry.Duration).Text("  ");
-  line.Color(kYellow).Field(entry.Sent).Text("  ");
-  line.Field(entry.Received).Finish();
+  line.Color(kCyan).Field(entry.address).Text("  ");
+  line.Color(kMagenta).Field(entry.remote_system).Text("  ");
+  line.Color(kWhite).Field(entry.time).Text("  ");
+  line.Color(kRed).Field(entry.duration).Text("  ");
+  line.Color(kYellow).Field(entry.sent).Text("  ");
+  line.Field(entry.received).Finish();
 }
 
 void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t received) {
   page.Color(kBlue).Text(kTotalsLabel).Color(kWhite);
-  page.Text(TotalTime(seconds)).Text("  ").Text(PadLeft(LongToText(sent), 10)).Text("  ");
+  page.Text(DurationText(seconds)).Text("  ").Text(PadLeft(LongToText(sent), 10)).Text("  ");
   page.Text(PadLeft(LongToText(received), 10)).EndLine().EndLine();
 }
 
@@ -187,7 +157,7 @@ void AppendTotals(PageText& page, int32_t seconds, int32_t sent, int32_t receive
 std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs) {
   StringSink sink;
   WriteReportPage(style, page, inputs, sink);
-  return sink.text;
+  return sink.Finish();
 }
 
 void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inputs,
@@ -196,7 +166,7 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
   const ActivityLists& lists = inputs.lists;
   size_t index = size_t(page_number - 1);
 
-  // A: the title, and in the coloured file its LF CR ending.
+  // The title, and in the coloured file its LF CR ending.
   if (page.coloured()) {
     page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
     page.Text("\n\r").EndLine();
@@ -204,7 +174,7 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
     page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
   }
 
-  // B, C: the heading and its underline, centred by the same rule.
+  // The heading and its underline, centred by the same rule.
   ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) +
                                 std::string(inputs.system_name));
   char rule = page.coloured() ? kBoxRule : kPlainRule;
@@ -214,32 +184,32 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
       .EndLine();
   page.EndLine();
 
-  // E, F: the column header and the rule below it.
+  // The column header and the rule below it.
   page.Color(kGreen).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
   page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
 
-  // G to J: the entries, the totals and the count.
+  // The entries, the totals and the count.
   uint32_t count = 0;
   if (page_number == 1) {
-    for (const CallerEntry& entry : lists.Callers) AppendCaller(page, entry);
+    for (const CallerEntry& entry : lists.callers) AppendCaller(page, entry);
     page.EndLine();
-    count = lists.CallerCount;
+    count = lists.caller_count;
   } else if (page_number == 2) {
-    for (const MailSessionEntry& entry : lists.OutboundSessions) AppendSession(page, entry);
+    for (const MailSessionEntry& entry : lists.outbound_sessions) AppendSession(page, entry);
     page.EndLine();
-    AppendTotals(page, lists.OutboundSeconds, lists.OutboundSent, lists.OutboundReceived);
-    count = lists.OutboundCount;
+    AppendTotals(page, lists.outbound_seconds, lists.outbound_sent, lists.outbound_received);
+    count = lists.outbound_count;
   } else {
-    for (const MailSessionEntry& entry : lists.InboundSessions) AppendSession(page, entry);
+    for (const MailSessionEntry& entry : lists.inbound_sessions) AppendSession(page, entry);
     page.EndLine();
-    AppendTotals(page, lists.InboundSeconds, lists.InboundSent, lists.InboundReceived);
-    count = lists.InboundCount;
+    AppendTotals(page, lists.inbound_seconds, lists.inbound_sent, lists.inbound_received);
+    count = lists.inbound_count;
   }
   page.Color(kMagenta).Text("Total of ").Color(kWhite).Text(std::to_string(count));
   page.Color(kMagenta).Text(" call(s) today.").EndLine();
   page.EndLine();
 
-  // L, M: the prompt with its Ctrl-A, and the plain file's empty lines.
+  // The prompt with its Ctrl-A, and the plain file's empty lines.
   page.Color(kBlue).Text("Press ").Color(kBlinkingYellow).Text("[ENTER]").Color(kPlainBlue).Color(kBlue);
   page.Text(" To Continue:\x01").EndLine();
   if (!page.coloured()) {
@@ -248,25 +218,42 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
   }
 }
 
-void ReportBuffer::Append(std::string_view bytes) {
-  if (status_.ok() && used_ + bytes.size() < kReportBufferSize) {  // a line that fits
-    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-    return;
-  }
-  while (!bytes.empty() && status_.ok()) {
-    size_t room = kReportBufferSize - used_;
-    size_t take = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(buffer_ + used_, bytes.data(), take);
-    used_ += take;
+PageSink::PageSink(size_t capacity)
+    : buffer_(std::make_unique_for_overwrite<char[]>(capacity + kMaxRoom)), capacity_(capacity) {}
+
+void PageSink::Append(std::string_view bytes) {
+  while (bytes.size() >= capacity_ - used_) {
+    size_t take = capacity_ - used_;
+    std::memcpy(buffer_.get() + used_, bytes.data(), take);
     bytes.remove_prefix(take);
-    if (used_ == kReportBufferSize) Flush();
+    used_ = capacity_;
+    Drain();
   }
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+// What went past a full buffer into the room behind it starts the next one.
+void PageSink::Added(size_t bytes) {
+  used_ += bytes;
+  if (used_ < capacity_) return;
+  Deliver(std::string_view(buffer_.get(), capacity_));
+  used_ -= capacity_;
+  std::memmove(buffer_.get(), buffer_.get() + capacity_, used_);
+}
+
+void PageSink::Drain() {
+  if (used_ == 0) return;
+  Deliver(std::string_view(buffer_.get(), used_));
+  used_ = 0;
+}
+
+void ReportBuffer::Deliver(std::string_view bytes) {
+  if (status_.ok()) status_ = file_.Write(bytes);
 }
 
 Status ReportBuffer::Flush() {
-  if (status_.ok() && used_ != 0) status_ = file_.Write(std::string_view(buffer_, used_));
-  used_ = 0;
+  Drain();
   return status_;
 }
 

@@ -16,8 +16,10 @@
 
 namespace logtally {
 
-// The size of each report file's output buffer.
-constexpr size_t kReportBufferSize = 4096;
+// The size of each report file's output buffer: the pages are made straight
+// into it, and each write call hands the file this many bytes, or the rest
+// of a page.
+constexpr size_t kReportBufferSize = 256 * 1024;
 
 enum class ReportStyle {
   kPlain,     // LOGTALLY.ASC
@@ -32,15 +34,38 @@ struct ReportInputs {
   const ActivityLists& lists;
 };
 
-// Receives a page's bytes piece by piece as they are made.
+// Where a page's bytes are made: a buffer of a fixed capacity whose text is
+// handed on to Deliver in full buffers as soon as it fills, and the rest at
+// Drain.
 class PageSink {
  public:
+  // The most a caller may write at once into Room.
+  static constexpr size_t kMaxRoom = 256;
+
+  PageSink(const PageSink&) = delete;
+  PageSink& operator=(const PageSink&) = delete;
   virtual ~PageSink() = default;
-  virtual void Append(std::string_view bytes) = 0;
+
+  void Append(std::string_view bytes);
+  // Room for up to kMaxRoom bytes at the end of the text; the caller writes
+  // there and then counts its bytes in with Added.
+  char* Room() { return buffer_.get() + used_; }
+  void Added(size_t bytes);
+
+ protected:
+  explicit PageSink(size_t capacity);
+  // Hands on what the buffer holds and empties it.
+  void Drain();
+  virtual void Deliver(std::string_view bytes) = 0;
+
+ private:
+  std::unique_ptr<char[]> buffer_;  // capacity_ + kMaxRoom bytes
+  size_t capacity_;
+  size_t used_ = 0;  // always below capacity_ between calls
 };
 
 // Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
-// of one report file into `sink`, in pieces of at most 4 KiB. The entry fields
+// of one report file into `sink`. The entry fields
 // are printed as stored; the counts show the number of entries kept, also
 // past 255. The heading is the page's prefix followed by the system name,
 // cut to 255 bytes, and its underline has the length of the heading as
@@ -54,16 +79,15 @@ std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs);
 // first failure nothing more is written, and status() keeps that failure.
 class ReportBuffer : public PageSink {
  public:
-  explicit ReportBuffer(OutputFile& file) : file_(file) {}
+  explicit ReportBuffer(OutputFile& file) : PageSink(kReportBufferSize), file_(file) {}
 
-  void Append(std::string_view bytes) override;
   Status Flush();
   const Status& status() const { return status_; }
 
  private:
+  void Deliver(std::string_view bytes) override;
+
   OutputFile& file_;
-  char buffer_[kReportBufferSize];
-  size_t used_ = 0;
   Status status_;
 };
 
@@ -71,8 +95,8 @@ class ReportBuffer : public PageSink {
 // directory used as stored, an existing file replaced), the plain file first
 // and both before either result is looked at; writes the three pages to
 // both, flushing both after each page; then closes them, plain file first.
-// The pages are made piece by piece straight into the two buffers, so a
-// long list is never held whole in memory.
+// The pages are made straight into the two buffers, so a long list is never
+// held whole in memory.
 // The first failure ends the writing at that step and is returned (an
 // unchecked failure); what was written out before it stays on disk.
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "run/console.h"
+#include "run/screen_console.h"
 #include "run/text_window.h"
 
 namespace logtally {
@@ -30,7 +30,7 @@ class WindowStack {
  public:
   static constexpr int kSlots = 2;
 
-  WindowStack(ConsoleOutput& console, Clock& clock) : console_(console), clock_(clock) {}
+  WindowStack(ScreenConsole& console, Clock& clock) : console_(console), clock_(clock) {}
 
   uint8_t counter() const { return counter_; }
   // The window in slot n (1-based), or nullptr for an empty or unknown slot.
@@ -56,7 +56,7 @@ class WindowStack {
   // Opens, decorates and draws a window of the run.
   void Show(TextWindow* window, const Rect& interior, std::string_view header);
 
-  ConsoleOutput& console_;
+  ScreenConsole& console_;
   Clock& clock_;
   uint8_t counter_ = 1;
   std::array<std::optional<TextWindow>, kSlots> slots_;

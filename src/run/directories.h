@@ -15,13 +15,13 @@ inline constexpr char kFoundOnPath[] = "the PATH";
 // Where CONFIG.RA and the D'Bridge logs lie. Each ends in "\" or ":" or is
 // empty (the current directory); file names are appended directly.
 struct Directories {
-  std::string RaDirectory;
-  std::string DBridgeDirectory;
+  std::string ra_directory;
+  std::string dbridge_directory;
   // Where each came from, for messages: the variable ("LOGTALLY", "RA",
   // "DB", "DBRIDGE") or "the PATH" for a marker file found; empty when the
   // search failed.
-  std::string RaSource;
-  std::string DBridgeSource;
+  std::string ra_source;
+  std::string dbridge_source;
 };
 
 // Finds both directories, the RemoteAccess one first: from LOGTALLY, a

@@ -37,7 +37,7 @@ constexpr FatalMessage kMessages[] = {
 
 // The closing lines of every stop: the "Aborting!" text in blinking light
 // red, an empty line in white, and the normal cursor again.
-void WriteAborting(ConsoleOutput& console, std::string_view text) {
+void WriteAborting(ScreenConsole& console, std::string_view text) {
   console.SetColor(kBlinkingLightRed);
   console.WriteLine(text);
   console.SetColor(kWhite);
@@ -126,7 +126,7 @@ std::string FileProblem(const Status& fatal, std::string_view dos_path, FileSyst
 
 }  // namespace
 
-int FatalError(ConsoleOutput& console, int code, const FatalContext& context) {
+int FatalError(ScreenConsole& console, int code, const FatalContext& context) {
   console.WriteLine();
   for (const FatalMessage& message : kMessages) {
     if (message.code != code) continue;
@@ -143,7 +143,7 @@ int FatalError(ConsoleOutput& console, int code, const FatalContext& context) {
   return code;
 }
 
-int MissingNodelistStop(ConsoleOutput& console, std::string_view file_name,
+int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
                         std::string_view nodelist_path) {
   console.WriteLine();
   std::string line = "PANIC! Can't find ";

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/exit_code.h"
-#include "run/console.h"
+#include "run/screen_console.h"
 
 namespace logtally {
 
@@ -12,8 +12,8 @@ namespace logtally {
 struct FatalContext {
   std::string_view ra_directory;   // code 243
   std::string_view nodelist_path;  // codes 245 and 246, and the code-10 stop
-  // Where the directories came from (Directories::RaSource and
-  // DBridgeSource), for the line on standard error.
+  // Where the directories came from (Directories::ra_source and
+  // dbridge_source), for the line on standard error.
   std::string_view ra_source;
   std::string_view dbridge_source;
 };
@@ -21,7 +21,7 @@ struct FatalContext {
 // Writes the report of fatal condition `code` to the current output area
 // and gives the exit code, which is `code`. The run stops there: nothing
 // else is written and no window is closed; open windows stay in view.
-int FatalError(ConsoleOutput& console, int code, const FatalContext& context);
+int FatalError(ScreenConsole& console, int code, const FatalContext& context);
 
 // The one line a fatal stop writes on standard error, after its report:
 // the program's name, the condition, the file or variable with its host
@@ -31,7 +31,7 @@ std::string FatalErrorLine(const Status& fatal, const FatalContext& context, Fil
 
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.
-int MissingNodelistStop(ConsoleOutput& console, std::string_view file_name,
+int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
                         std::string_view nodelist_path);
 
 }  // namespace logtally

@@ -8,7 +8,7 @@
 #include "activity/mailer_log.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
-#include "run/console.h"
+#include "run/screen_console.h"
 #include "run/console_windows.h"
 #include "run/directories.h"
 #include "run/fatal_error.h"
@@ -45,7 +45,7 @@ class ProgramRun {
 
   const Platform& platform_;
   const ProgramTitles& titles_;
-  ConsoleOutput console_;
+  ScreenConsole console_;
   WindowStack windows_;
   RunState state_;
 };
@@ -65,11 +65,11 @@ int ProgramRun::Run() {
   console_.WriteLine("\r\nInitialising....");
   console_.SetColor(kWhite);
 
-  if (Status s = ReadConfiguration(platform_, state_.directories.RaDirectory, &state_.config);
+  if (Status s = ReadConfiguration(platform_, state_.directories.ra_directory, &state_.config);
       !s.ok())
     return Stop(s);
 
-  if (Status s = LoadNodelistIndex(platform_, state_.config.NodelistPath, &state_.nodelist);
+  if (Status s = LoadNodelistIndex(platform_, state_.config.nodelist_path, &state_.nodelist);
       !s.ok())
     return Stop(s);
   state_.names = std::make_unique<SystemNameLookup>(platform_, state_.nodelist);
@@ -84,15 +84,15 @@ int ProgramRun::Run() {
   console_.WriteLine();
 
   const RaConfig& config = state_.config;
-  if (Status s = ReadTodaysCallers(platform_, config.LastCallPath, config.SysopName,
-                                   config.ExcludeSysop, &state_.activity);
+  if (Status s = ReadTodaysCallers(platform_, config.last_call_path, config.sysop_name,
+                                   config.exclude_sysop, &state_.activity);
       !s.ok())
     return Stop(s);
 
   if (Status s = ReadTodaysMailSessions(
-          platform_, state_.directories.DBridgeDirectory,
-          [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
-            return state_.names->LookupSystemName(zone, net, node, point, name);
+          platform_, state_.directories.dbridge_directory,
+          [this](const FidoAddress& address, SystemName* name) {
+            return state_.names->LookupSystemName(address, name);
           },
           &state_.activity);
       !s.ok())
@@ -102,7 +102,7 @@ int ProgramRun::Run() {
   console_.WriteLine(" Writing report files: " + std::string(kProgramName) +
                      ".ASC / .ANS  ( ASCII / ANSI )");
 
-  if (Status s = WriteReportFiles(platform_, config.ReportPath, config.SystemName,
+  if (Status s = WriteReportFiles(platform_, config.report_path, config.system_name,
                                   titles_.report_title, state_.activity);
       !s.ok())
     return Stop(s);
@@ -118,10 +118,10 @@ int ProgramRun::Run() {
 int ProgramRun::Stop(const Status& status) {
   if (status.is_fatal()) {
     const Directories& dirs = state_.directories;
-    FatalContext context{dirs.RaDirectory, state_.config.NodelistPath, dirs.RaSource,
-                         dirs.DBridgeSource};
+    FatalContext context{dirs.ra_directory, state_.config.nodelist_path, dirs.ra_source,
+                         dirs.dbridge_source};
     int code = status.error_number() == kExitMissingNodelist
-                   ? MissingNodelistStop(console_, status.message(), state_.config.NodelistPath)
+                   ? MissingNodelistStop(console_, status.message(), state_.config.nodelist_path)
                    : FatalError(console_, status.error_number(), context);
     platform_.console.ErrorLine(FatalErrorLine(status, context, platform_.files));
     return code;

@@ -26,12 +26,12 @@ std::string Text(std::span<const uint8_t> record, size_t at) {
 
 RaConfig ParseConfigRecord(std::span<const uint8_t> record) {
   RaConfig config;
-  config.ReportPath = Text(record, kReportPathAt);
-  config.NodelistPath = Text(record, kNodelistPathAt);
-  config.LastCallPath = Text(record, kLastCallPathAt);
-  config.SystemName = Text(record, kSystemNameAt);
-  config.SysopName = Text(record, kSysopNameAt);
-  config.ExcludeSysop = DecodeU8(record, kExcludeSysopAt);
+  config.report_path = Text(record, kReportPathAt);
+  config.nodelist_path = Text(record, kNodelistPathAt);
+  config.last_call_path = Text(record, kLastCallPathAt);
+  config.system_name = Text(record, kSystemNameAt);
+  config.sysop_name = Text(record, kSysopNameAt);
+  config.exclude_sysop = DecodeU8(record, kExcludeSysopAt);
   return config;
 }
 

@@ -13,12 +13,12 @@ namespace logtally {
 
 // The six values the run takes from RemoteAccess's CONFIG.RA.
 struct RaConfig {
-  std::string ReportPath;    // directory of the report files
-  std::string NodelistPath;  // directory of NODEINC.RA, NODEIDX.RA and the nodelists
-  std::string LastCallPath;  // directory of LASTCALL.BBS
-  std::string SystemName;
-  std::string SysopName;
-  uint8_t ExcludeSysop = 0;  // 0 every caller; 1 not the sysop; other: nobody
+  std::string report_path;     // directory of the report files
+  std::string nodelist_path;   // directory of NODEINC.RA, NODEIDX.RA and the nodelists
+  std::string last_call_path;  // directory of LASTCALL.BBS
+  std::string system_name;
+  std::string sysop_name;
+  uint8_t exclude_sysop = 0;  // 0 every caller; 1 not the sysop; other: nobody
 };
 
 // The size of the CONFIG.RA record that is read.

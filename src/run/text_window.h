@@ -2,7 +2,7 @@
 #define LOGTALLY_RUN_TEXT_WINDOW_H_
 
 // The text-window layer: framed windows that pop up over the screen model of
-// ConsoleOutput, with a header, a see-through shadow and an explosion, and
+// ScreenConsole, with a header, a see-through shadow and an explosion, and
 // that give back what they covered when they are erased.
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 #include "base/text_screen.h"
-#include "run/console.h"
+#include "run/screen_console.h"
 
 namespace logtally {
 
@@ -51,7 +51,7 @@ class TextWindow {
   // The number of steps of an explosion (and of an implosion).
   static constexpr int kExplosionSteps = 6;
 
-  TextWindow(ConsoleOutput& console, Clock& clock) : console_(&console), clock_(&clock) {}
+  TextWindow(ScreenConsole& console, Clock& clock) : console_(&console), clock_(&clock) {}
 
   // Prepares the window for `interior` (screen coordinates, inclusive).
   // Returns false, and the window then stays closed (Draw does nothing), when
@@ -102,7 +102,7 @@ class TextWindow {
   void RestoreSaved();
   void Pause();
 
-  ConsoleOutput* console_;
+  ScreenConsole* console_;
   Clock* clock_;
   bool open_ = false;
   bool drawn_ = false;

@@ -69,13 +69,13 @@ TEST(CallerFromRecordTest, FieldFormats) {
     std::optional<CallerEntry> e = Entry(records::Encode(c.call));
     ASSERT_TRUE(e) << c.what;
     std::string field = c.field;
-    std::string got = field == "baud"       ? e->BaudRate.str()
-                      : field == "line"     ? e->Line.str()
-                      : field == "times"    ? e->Times.str()
-                      : field == "name"     ? e->Name.str()
-                      : field == "location" ? e->Location.str()
-                      : field == "logon"    ? e->LogOn.str()
-                                            : e->LogOff.str();
+    std::string got = field == "baud"       ? e->baud_rate.str()
+                      : field == "line"     ? e->line.str()
+                      : field == "times"    ? e->times.str()
+                      : field == "name"     ? e->name.str()
+                      : field == "location" ? e->location.str()
+                      : field == "logon"    ? e->log_on.str()
+                                            : e->log_off.str();
     EXPECT_EQ(got, c.want) << c.what;
   }
 }
@@ -90,10 +90,10 @@ TEST(CallerFromRecordTest, LengthBytesAboveCapacity) {
   records::PutText(record, 111, 5, "08:45", 200);
   std::optional<CallerEntry> e = Entry(record);
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->Name, std::string(21, 'n'));
-  EXPECT_EQ(e->Location, "ABCDEFGHIJKLMNOPQRSTU");
-  EXPECT_EQ(e->LogOn, "08:15");
-  EXPECT_EQ(e->LogOff, "08:45");
+  EXPECT_EQ(e->name, std::string(21, 'n'));
+  EXPECT_EQ(e->location, "ABCDEFGHIJKLMNOPQRSTU");
+  EXPECT_EQ(e->log_on, "08:15");
+  EXPECT_EQ(e->log_off, "08:45");
 }
 
 // Control bytes in caller text become blanks, widths unchanged.
@@ -108,10 +108,10 @@ TEST(CallerFromRecordTest, ControlBytesBecomeBlanks) {
       "15";
   std::optional<CallerEntry> e = Entry(records::Encode(c));
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->Name, "Bad [2J Guy " + std::string(9, ' '));
-  EXPECT_EQ(e->Location, "Tab Nul End" + std::string(10, ' '));
-  EXPECT_EQ(e->LogOn, " 9:05");
-  EXPECT_EQ(e->LogOff, "10 15");
+  EXPECT_EQ(e->name, "Bad [2J Guy " + std::string(9, ' '));
+  EXPECT_EQ(e->location, "Tab Nul End" + std::string(10, ' '));
+  EXPECT_EQ(e->log_on, " 9:05");
+  EXPECT_EQ(e->log_off, "10 15");
 }
 
 // Any bytes at all: a kept record gives fields of their column widths with
@@ -128,15 +128,15 @@ TEST(CallerFromRecordTest, ArbitraryRecords) {
       continue;
     }
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->Line.size(), 3u);
-    EXPECT_EQ(e->Name.size(), 21u);
-    EXPECT_EQ(e->Location.size(), 21u);
-    EXPECT_EQ(e->BaudRate.size(), 6u);
-    EXPECT_EQ(e->Times.size(), 4u);
-    EXPECT_LE(e->LogOn.size(), 5u);
-    EXPECT_LE(e->LogOff.size(), 5u);
+    EXPECT_EQ(e->line.size(), 3u);
+    EXPECT_EQ(e->name.size(), 21u);
+    EXPECT_EQ(e->location.size(), 21u);
+    EXPECT_EQ(e->baud_rate.size(), 6u);
+    EXPECT_EQ(e->times.size(), 4u);
+    EXPECT_LE(e->log_on.size(), 5u);
+    EXPECT_LE(e->log_off.size(), 5u);
     for (std::string_view text :
-         {e->Name.view(), e->Location.view(), e->LogOn.view(), e->LogOff.view()})
+         {e->name.view(), e->location.view(), e->log_on.view(), e->log_off.view()})
       for (char c : text) ASSERT_TRUE(uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F) << int(uint8_t(c));
   }
   std::string whole = records::Encode(Caller("Ann Smith"));
@@ -152,19 +152,19 @@ TEST(CallerFromRecordTest, Filters) {
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"sysop, F=0", "The Sysop", 0, 0, true},
-      {"sysop, F=1", "The Sysop", 0, 1, false},
-      {"other caller, F=1", "Ann Smith", 0, 1, true},
-      {"sysop in other case, F=1", "THE SYSOP", 0, 1, true},
-      {"sysop with a trailing blank, F=1", "The Sysop ", 0, 1, true},
+      {"sysop, exclusion off", "The Sysop", 0, 0, true},
+      {"sysop, sysop excluded", "The Sysop", 0, 1, false},
+      {"other caller, sysop excluded", "Ann Smith", 0, 1, true},
+      {"sysop in other case, sysop excluded", "THE SYSOP", 0, 1, true},
+      {"sysop with a trailing blank, sysop excluded", "The Sysop ", 0, 1, true},
       // The name as the record holds it is compared, before any blanking.
-      {"control byte where the sysop has a blank, F=1", "The\x01Sysop", 0, 1, true},
-      {"sysop, F=2", "The Sysop", 0, 2, false},
-      {"other caller, F=2", "Ann Smith", 0, 2, false},
-      {"other caller, F=255", "Ann Smith", 0, 255, false},
-      {"hidden caller, F=0", "Ann Smith", 0x01, 0, false},
-      {"hidden caller, F=1", "Ann Smith", 0x01, 1, false},
-      {"hidden sysop, F=0", "The Sysop", 0x01, 0, false},
+      {"control byte where the sysop has a blank, sysop excluded", "The\x01Sysop", 0, 1, true},
+      {"sysop, everyone excluded (2)", "The Sysop", 0, 2, false},
+      {"other caller, everyone excluded (2)", "Ann Smith", 0, 2, false},
+      {"other caller, everyone excluded (255)", "Ann Smith", 0, 255, false},
+      {"hidden caller, exclusion off", "Ann Smith", 0x01, 0, false},
+      {"hidden caller, sysop excluded", "Ann Smith", 0x01, 1, false},
+      {"hidden sysop, exclusion off", "The Sysop", 0x01, 0, false},
       {"other attribute bits ignored", "Ann Smith", 0xFE, 0, true},
   };
   for (const Case& c : cases) {
@@ -190,7 +190,7 @@ class ReadTodaysCallersTest : public ::testing::Test {
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const CallerEntry& e : lists_.Callers) names.push_back(e.Name.str());
+    for (const CallerEntry& e : lists_.callers) names.push_back(e.name.str());
     return names;
   }
 
@@ -200,10 +200,10 @@ class ReadTodaysCallersTest : public ::testing::Test {
 
 TEST_F(ReadTodaysCallersTest, AbsentFileGivesEmptyListWithoutOpening) {
   fake_.files.AddDir("/bbs/RA");
-  lists_.CallerCount = 9;  // left from nothing: the list starts anew
+  lists_.caller_count = 9;  // left from nothing: the list starts anew
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.CallerCount, 0u);
-  EXPECT_TRUE(lists_.Callers.empty());
+  EXPECT_EQ(lists_.caller_count, 0u);
+  EXPECT_TRUE(lists_.callers.empty());
   EXPECT_TRUE(fake_.files.opened.empty());
   EXPECT_TRUE(fake_.clock.sleeps_ms.empty());
 }
@@ -211,7 +211,7 @@ TEST_F(ReadTodaysCallersTest, AbsentFileGivesEmptyListWithoutOpening) {
 TEST_F(ReadTodaysCallersTest, DirectoryUnderTheNameIsNoFile) {
   fake_.files.AddDir("/bbs/RA/Lastcall.Bbs");
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.CallerCount, 0u);
+  EXPECT_EQ(lists_.caller_count, 0u);
   EXPECT_TRUE(fake_.files.opened.empty());
 }
 
@@ -228,8 +228,8 @@ TEST_F(ReadTodaysCallersTest, SysopFilterOverAFile) {
            {2, {}},
        }) {
     ASSERT_TRUE(Read(c.exclude).ok());
-    EXPECT_EQ(Names(), c.names) << "F=" << int(c.exclude);
-    EXPECT_EQ(lists_.CallerCount, c.names.size()) << "F=" << int(c.exclude);
+    EXPECT_EQ(Names(), c.names) << "exclude_sysop " << int(c.exclude);
+    EXPECT_EQ(lists_.caller_count, c.names.size()) << "exclude_sysop " << int(c.exclude);
   }
   // Opened read-only with deny-write sharing, under the name as resolved.
   ASSERT_FALSE(fake_.files.opened.empty());
@@ -243,14 +243,14 @@ TEST_F(ReadTodaysCallersTest, HiddenCallerIsNotCounted) {
   hidden.attribute = 0x01;
   WriteLog({Caller("Ann Smith"), hidden, Caller("Bob Jones")});
   ASSERT_TRUE(Read(0).ok());
-  EXPECT_EQ(lists_.CallerCount, 2u);
+  EXPECT_EQ(lists_.caller_count, 2u);
   EXPECT_EQ(Names().size(), 2u);
 }
 
 TEST_F(ReadTodaysCallersTest, EmptyFile) {
   WriteLog({});
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.CallerCount, 0u);
+  EXPECT_EQ(lists_.caller_count, 0u);
   EXPECT_EQ(fake_.files.opened.size(), 1u);
 }
 
@@ -258,8 +258,8 @@ TEST_F(ReadTodaysCallersTest, CountsPast255) {
   std::vector<LastCall> calls(300, Caller("Ann Smith"));
   WriteLog(calls);
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.CallerCount, 300u);
-  EXPECT_EQ(lists_.Callers.size(), 300u);
+  EXPECT_EQ(lists_.caller_count, 300u);
+  EXPECT_EQ(lists_.callers.size(), 300u);
 }
 
 TEST_F(ReadTodaysCallersTest, TrailingPieceIsError100) {
@@ -275,7 +275,7 @@ TEST_F(ReadTodaysCallersTest, LockedFile) {
   WriteLog({Caller("Ann Smith")});
   fake_.files.Find("/bbs/RA/LASTCALL.BBS")->locked_for_attempts = 1;
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.CallerCount, 1u);
+  EXPECT_EQ(lists_.caller_count, 1u);
   EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<int>({50}));
 
   fake_.clock.sleeps_ms.clear();
@@ -292,7 +292,7 @@ TEST_F(ReadTodaysCallersTest, DirectoryUsedAsStored) {
   fake_.files.cwd = "/cwd";
   fake_.files.AddFile("/Lastcall.Bbs", records::Encode(Caller("Root Caller")));
   ASSERT_TRUE(ReadTodaysCallers(fake_.platform(), "", "The Sysop", 0, &lists_).ok());
-  EXPECT_EQ(lists_.CallerCount, 1u);
+  EXPECT_EQ(lists_.caller_count, 1u);
 }
 
 }  // namespace

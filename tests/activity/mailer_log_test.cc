@@ -16,10 +16,10 @@ using records::MailLog;
 const std::string kToday = records::DateText(2026, 12, 22);
 const std::string kYesterday = records::DateText(2026, 12, 21);
 
-// One entry as "Time|Duration|Address|RemoteSystem|Received|Sent".
+// One entry as "time|duration|address|remote_system|received|sent".
 std::string Row(const MailSessionEntry& e) {
-  return e.Time.str() + "|" + e.Duration.str() + "|" + e.Address.str() + "|" + e.RemoteSystem.str() +
-         "|" + e.Received.str() + "|" + e.Sent.str();
+  return e.time.str() + "|" + e.duration.str() + "|" + e.address.str() + "|" + e.remote_system.str() +
+         "|" + e.received.str() + "|" + e.sent.str();
 }
 std::vector<std::string> Rows(const ActivityList<MailSessionEntry>& list) {
   std::vector<std::string> rows;
@@ -48,9 +48,9 @@ class MailerLogTest : public ::testing::Test {
   MailerLogTest() {
     fake_.files.drives['C'] = "/c";
     fake_.files.AddDir("/c/DB");
-    lookup_ = [this](int16_t zone, int16_t net, int16_t node, int16_t point, SystemName* name) {
-      std::string called = std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node) +
-                           "." + std::to_string(point);
+    lookup_ = [this](const FidoAddress& a, SystemName* name) {
+      std::string called = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
+                           std::to_string(a.node) + "." + std::to_string(a.point);
       calls_.push_back(called);
       std::string text = "Sys " + called;
       text.resize(22, ' ');
@@ -98,14 +98,14 @@ TEST_F(MailerLogTest, FieldsOfOneSessionInBothDirections) {
     fake.files.AddFile("/c/DB/DBRIDGE.DL2", Log({Today(1), c.record}, true));
     ActivityLists lists;
     ASSERT_TRUE(ReadTodaysMailSessions(fake.platform(), "C:\\DB\\", lookup_, &lists).ok()) << c.what;
-    ASSERT_EQ(lists.OutboundSessions.size(), 1u) << c.what;
-    ASSERT_EQ(lists.InboundSessions.size(), 1u) << c.what;
+    ASSERT_EQ(lists.outbound_sessions.size(), 1u) << c.what;
+    ASSERT_EQ(lists.inbound_sessions.size(), 1u) << c.what;
     auto without_name = [](const MailSessionEntry& e) {
-      return e.Time.str() + "|" + e.Duration.str() + "|" + e.Address.str() + "|" + e.Received.str() + "|" +
-             e.Sent.str();
+      return e.time.str() + "|" + e.duration.str() + "|" + e.address.str() + "|" + e.received.str() + "|" +
+             e.sent.str();
     };
-    EXPECT_EQ(without_name(lists.OutboundSessions[0]), c.outbound) << c.what;
-    EXPECT_EQ(without_name(lists.InboundSessions[0]), c.inbound) << c.what;
+    EXPECT_EQ(without_name(lists.outbound_sessions[0]), c.outbound) << c.what;
+    EXPECT_EQ(without_name(lists.inbound_sessions[0]), c.inbound) << c.what;
   }
 }
 
@@ -117,17 +117,17 @@ TEST_F(MailerLogTest, FirstRecordPassedOverAndOnlyTodaysListedInFileOrder) {
   Outbound({Today(99, 5000, 5000, 5000), Today(1, 10, 1, 2), yesterday, Today(2, 20, 3, 4), short_date,
             Today(3, 30, 5, 6)});
   ASSERT_TRUE(Read().ok());
-  std::vector<std::string> rows = Rows(lists_.OutboundSessions);
+  std::vector<std::string> rows = Rows(lists_.outbound_sessions);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], "12:00|00:00.10|2:254/1       |Sys 2:254/1.0         |         2|         1");
-  EXPECT_EQ(lists_.OutboundSessions[1].Address, "2:254/2       ");
-  EXPECT_EQ(lists_.OutboundSessions[2].Address, "2:254/3       ");
-  EXPECT_EQ(lists_.OutboundCount, 3u);
-  EXPECT_EQ(lists_.OutboundSeconds, 60);
-  EXPECT_EQ(lists_.OutboundSent, 9);
-  EXPECT_EQ(lists_.OutboundReceived, 12);
-  EXPECT_TRUE(lists_.InboundSessions.empty());
-  EXPECT_EQ(lists_.InboundCount, 0u);
+  EXPECT_EQ(lists_.outbound_sessions[1].address, "2:254/2       ");
+  EXPECT_EQ(lists_.outbound_sessions[2].address, "2:254/3       ");
+  EXPECT_EQ(lists_.outbound_count, 3u);
+  EXPECT_EQ(lists_.outbound_seconds, 60);
+  EXPECT_EQ(lists_.outbound_sent, 9);
+  EXPECT_EQ(lists_.outbound_received, 12);
+  EXPECT_TRUE(lists_.inbound_sessions.empty());
+  EXPECT_EQ(lists_.inbound_count, 0u);
   // The lookup is given the stored numbers once per listed session.
   EXPECT_EQ(calls_, (std::vector<std::string>{"2:254/1.0", "2:254/2.0", "2:254/3.0"}));
 }
@@ -136,9 +136,9 @@ TEST_F(MailerLogTest, ASingleRecordOrLessListsNothing) {
   Outbound({Today(1)});
   fake_.files.AddFile("/c/DB/DBRIDGE.DL2", "20 bytes of nothing.");
   ASSERT_TRUE(Read().ok());
-  EXPECT_TRUE(lists_.OutboundSessions.empty());
-  EXPECT_TRUE(lists_.InboundSessions.empty());
-  EXPECT_EQ(lists_.OutboundCount + lists_.InboundCount, 0u);
+  EXPECT_TRUE(lists_.outbound_sessions.empty());
+  EXPECT_TRUE(lists_.inbound_sessions.empty());
+  EXPECT_EQ(lists_.outbound_count + lists_.inbound_count, 0u);
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(fake_.files.open_files, 0);
 }
@@ -148,25 +148,25 @@ TEST_F(MailerLogTest, NoOutboundLogButTodaysInboundSessions) {
   in.point = 7;
   Inbound({Today(1), in, in});
   ASSERT_TRUE(Read().ok());
-  EXPECT_TRUE(lists_.OutboundSessions.empty());
-  EXPECT_EQ(lists_.OutboundCount, 0u);
-  EXPECT_EQ(lists_.OutboundSeconds + lists_.OutboundSent + lists_.OutboundReceived, 0);
-  ASSERT_EQ(lists_.InboundSessions.size(), 2u);
-  EXPECT_EQ(Row(lists_.InboundSessions[0]),
+  EXPECT_TRUE(lists_.outbound_sessions.empty());
+  EXPECT_EQ(lists_.outbound_count, 0u);
+  EXPECT_EQ(lists_.outbound_seconds + lists_.outbound_sent + lists_.outbound_received, 0);
+  ASSERT_EQ(lists_.inbound_sessions.size(), 2u);
+  EXPECT_EQ(Row(lists_.inbound_sessions[0]),
             "12:00|00:01.30|2:254/100.7   |Sys 2:254/100.7       |         8|         7");
-  EXPECT_EQ(lists_.InboundCount, 2u);
-  EXPECT_EQ(lists_.InboundSeconds, 180);
-  EXPECT_EQ(lists_.InboundSent, 14);
-  EXPECT_EQ(lists_.InboundReceived, 16);
+  EXPECT_EQ(lists_.inbound_count, 2u);
+  EXPECT_EQ(lists_.inbound_seconds, 180);
+  EXPECT_EQ(lists_.inbound_sent, 14);
+  EXPECT_EQ(lists_.inbound_received, 16);
   EXPECT_TRUE(fake_.clock.sleeps_ms.empty());
 }
 
 TEST_F(MailerLogTest, TotalsWrapAroundAt32Bits) {
   Outbound({Today(1), Today(1, INT32_MAX, INT32_MAX, INT32_MIN), Today(2, 2, 2, -1)});
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.OutboundSeconds, INT32_MIN + 1);
-  EXPECT_EQ(lists_.OutboundSent, INT32_MIN + 1);
-  EXPECT_EQ(lists_.OutboundReceived, INT32_MAX);
+  EXPECT_EQ(lists_.outbound_seconds, INT32_MIN + 1);
+  EXPECT_EQ(lists_.outbound_sent, INT32_MIN + 1);
+  EXPECT_EQ(lists_.outbound_received, INT32_MAX);
 }
 
 TEST_F(MailerLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
@@ -184,10 +184,10 @@ TEST_F(MailerLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
   Platform platform{fake_.env, fake_.files, clock, fake_.console};
   ASSERT_TRUE(ReadTodaysMailSessions(platform, "C:\\DB\\", lookup_, &lists_).ok());
   EXPECT_EQ(clock.calls_, 2);
-  ASSERT_EQ(lists_.OutboundSessions.size(), 1u);
-  EXPECT_EQ(lists_.OutboundSessions[0].Address, "2:254/2       ");
-  ASSERT_EQ(lists_.InboundSessions.size(), 1u);
-  EXPECT_EQ(lists_.InboundSessions[0].Address, "2:254/5       ");
+  ASSERT_EQ(lists_.outbound_sessions.size(), 1u);
+  EXPECT_EQ(lists_.outbound_sessions[0].address, "2:254/2       ");
+  ASSERT_EQ(lists_.inbound_sessions.size(), 1u);
+  EXPECT_EQ(lists_.inbound_sessions[0].address, "2:254/5       ");
 }
 
 TEST_F(MailerLogTest, ALockedLogStopsWith250AfterThreeWaits) {
@@ -242,18 +242,7 @@ TEST_F(MailerLogTest, AFailedDeleteOfTheScratchFileIsIgnored) {
   files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
   Platform platform{fake_.env, files, fake_.clock, fake_.console};
   EXPECT_TRUE(ReadTodaysMailSessions(platform, "C:\\DB\\", lookup_, &lists_).ok());
-  EXPECT_EQ(lists_.OutboundCount, 1u);
-}
-
-TEST(MailSessionFormatTest, DurationText) {
-  struct Case {
-    int32_t seconds;
-    const char* text;
-  } cases[] = {{3725, "01:02.05"}, {0, "00:00.00"}, {360000, "100:00.00"}, {59, "00:00.59"},
-               {3932100, "1092:15.00"},  // 65535 minutes
-               {3932285, "00:02.05"},    // 65538 minutes: 16 bits keep 2
-               {-1, "00:00.65535"}};
-  for (const Case& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+  EXPECT_EQ(lists_.outbound_count, 1u);
 }
 
 }  // namespace

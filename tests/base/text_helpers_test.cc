@@ -98,5 +98,17 @@ TEST(TextHelpersTest, ParseInteger) {
   }
 }
 
+// A session's length and a direction's total are written alike.
+TEST(TextHelpersTest, DurationText) {
+  struct Case {
+    int32_t seconds;
+    const char* text;
+  } cases[] = {{3725, "01:02.05"}, {0, "00:00.00"}, {360000, "100:00.00"}, {59, "00:00.59"},
+               {3932100, "1092:15.00"},  // 65535 minutes
+               {3932285, "00:02.05"},    // 65538 minutes: 16 bits keep 2
+               {-1, "00:00.65535"}};
+  for (const Case& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+}
+
 }  // namespace
 }  // namespace logtally

@@ -50,16 +50,16 @@ TEST_F(NodelistIndexTest, TwoFilesAndThreeEntriesInFileOrderThenTheTerminator) {
   Index({{0, 1, 0x0102, 1, 0}, {1, 254, 0, 1, 1234}, {2, 1337, 7, 2, -1}});
   Status status = Load();
   ASSERT_TRUE(status.ok()) << status.message();
-  EXPECT_EQ(index_.Files.Entry(1), "\\NODELIST.362");
-  EXPECT_EQ(index_.Files.Entry(2), "\\TQWNET.233");
-  for (int k = 3; k <= 256; ++k) EXPECT_EQ(index_.Files.Entry(k), "") << k;
-  ASSERT_EQ(index_.Entries.size(), 4u);
-  EXPECT_EQ(index_.Entries[0], (NodeIndexEntry{0, 1, 0x0102, 1, 0}));
-  EXPECT_EQ(index_.Entries[1], (NodeIndexEntry{1, 254, 0, 1, 1234}));
-  EXPECT_EQ(index_.Entries[2], (NodeIndexEntry{2, 1337, 7, 2, -1}));
-  EXPECT_EQ(index_.Entries[3], NodeIndexEntry{});
+  EXPECT_EQ(index_.files.Entry(1), "\\NODELIST.362");
+  EXPECT_EQ(index_.files.Entry(2), "\\TQWNET.233");
+  for (int k = 3; k <= 256; ++k) EXPECT_EQ(index_.files.Entry(k), "") << k;
+  ASSERT_EQ(index_.entries.size(), 4u);
+  EXPECT_EQ(index_.entries[0], (NodeIndexEntry{0, 1, 0x0102, 1, 0}));
+  EXPECT_EQ(index_.entries[1], (NodeIndexEntry{1, 254, 0, 1, 1234}));
+  EXPECT_EQ(index_.entries[2], (NodeIndexEntry{2, 1337, 7, 2, -1}));
+  EXPECT_EQ(index_.entries[3], NodeIndexEntry{});
   EXPECT_EQ(index_.Listed().size(), 3u);
-  EXPECT_EQ(index_.NodelistPath, kDir);
+  EXPECT_EQ(index_.nodelist_path, kDir);
   // Both index files are read with deny-write sharing and closed again.
   for (const auto& [path, share] : fake_.files.opened) EXPECT_EQ(share, ShareMode::kDenyWrite) << path;
   EXPECT_EQ(fake_.files.open_files, 0);
@@ -69,8 +69,8 @@ TEST_F(NodelistIndexTest, EmptyIndexFilesGiveAnEmptyTableAndOnlyTheTerminator) {
   ListFiles({});
   Index({});
   ASSERT_TRUE(Load().ok());
-  EXPECT_EQ(index_.Files.Entry(1), "");
-  ASSERT_EQ(index_.Entries.size(), 1u);
+  EXPECT_EQ(index_.files.Entry(1), "");
+  ASSERT_EQ(index_.entries.size(), 1u);
   EXPECT_TRUE(index_.Listed().empty());
 }
 
@@ -104,10 +104,10 @@ TEST_F(NodelistIndexTest, LongNamesAreTestedWholeAndStoredCut) {
   Index({});
   Status status = Load();
   ASSERT_TRUE(status.ok()) << status.message();
-  EXPECT_EQ(index_.Files.Entry(1), "\\ABCDEFGHIJKL");
-  EXPECT_EQ(index_.Files.Entry(2), "\\PQRSTUVWXYZ1");
+  EXPECT_EQ(index_.files.Entry(1), "\\ABCDEFGHIJKL");
+  EXPECT_EQ(index_.files.Entry(2), "\\PQRSTUVWXYZ1");
   // Only the 16-character name satisfies the test: a cut one would not.
-  fake_.files.Remove("C:\\NL\\PQRSTUVWXYZ12345");
+  ASSERT_TRUE(fake_.files.Remove("C:\\NL\\PQRSTUVWXYZ12345").ok());
   fake_.files.AddFile("/c/NL/PQRSTUVWXYZ1", "");
   status = Load();
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
@@ -120,11 +120,11 @@ TEST_F(NodelistIndexTest, TheTwoHundredFiftySeventhNameReplacesTheFirst) {
   ListFiles(names);
   Index({});
   ASSERT_TRUE(Load().ok());
-  EXPECT_EQ(index_.Files.Entry(1), "\\NL257.TXT");
-  EXPECT_EQ(index_.Files.Entry(2), "\\NL2.TXT");
-  EXPECT_EQ(index_.Files.Entry(256), "\\NL256.TXT");
+  EXPECT_EQ(index_.files.Entry(1), "\\NL257.TXT");
+  EXPECT_EQ(index_.files.Entry(2), "\\NL2.TXT");
+  EXPECT_EQ(index_.files.Entry(256), "\\NL256.TXT");
   // Every name is still tested, the 257th included.
-  fake_.files.Remove("C:\\NL\\NL257.TXT");
+  ASSERT_TRUE(fake_.files.Remove("C:\\NL\\NL257.TXT").ok());
   Status status = Load();
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
   EXPECT_EQ(status.message(), "NL257.TXT");

@@ -7,32 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_platform.h"
+
 namespace logtally {
 namespace {
-
-// A file of fixed bytes, read as a file is.
-class BytesFile : public InputFile {
- public:
-  explicit BytesFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  Status Read(uint8_t* buffer, size_t size, size_t* got) override {
-    size_t n = std::min(size, bytes_.size() - std::min(at_, bytes_.size()));
-    if (n != 0) std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    *got = n;
-    return Status::Ok();
-  }
-  Status Seek(uint64_t offset) override {
-    at_ = size_t(offset);
-    return Status::Ok();
-  }
-  uint64_t Size() const override { return bytes_.size(); }
-  const std::string& Name() const override { return name_; }
-
- private:
-  std::string bytes_;
-  size_t at_ = 0;
-  std::string name_ = "NODELIST.TST";
-};
 
 std::vector<std::string> AllLines(NodelistLineReader& reader) {
   std::vector<std::string> lines;
@@ -73,7 +51,7 @@ TEST(NodelistLinesTest, LineEndsAlikeInMemoryAndFromAFile) {
     NodelistLineReader in_memory{std::span<const uint8_t>(bytes)};
     EXPECT_EQ(AllLines(in_memory), c.want) << c.what << ", in memory";
     for (size_t buffer : {1, 2, 3, 7, 256, 8192}) {
-      BytesFile file(c.bytes);
+      MemoryInputFile file(c.bytes, "NODELIST.TST");
       NodelistLineReader from_file(file, buffer);
       EXPECT_EQ(AllLines(from_file), c.want) << c.what << ", buffer " << buffer;
     }

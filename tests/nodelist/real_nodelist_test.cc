@@ -98,10 +98,10 @@ class RealNodelistTest : public ::testing::Test {
     SystemNameLookup lookup(fake_.platform(), index_);
     for (const Case& c : cases) {
       SystemName name;
-      ASSERT_TRUE(lookup.LookupSystemName(c.zone, c.net, c.node, 0, &name).ok());
+      ASSERT_TRUE(lookup.LookupSystemName({c.zone, c.net, c.node, 0}, &name).ok());
       EXPECT_EQ(name.str(), c.name) << c.zone << ":" << c.net << "/" << c.node;
       Status status;
-      EXPECT_EQ(LiteralLookupSystemName(fake_.platform(), index_, c.zone, c.net, c.node, 0, &status),
+      EXPECT_EQ(LiteralLookupSystemName(fake_.platform(), index_, {c.zone, c.net, c.node, 0}, &status),
                 c.name);
     }
   }

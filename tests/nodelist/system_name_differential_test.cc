@@ -96,9 +96,9 @@ class Maker {
     for (int i = made.entries.empty() ? 0 : Pick(0, 6); i > 0; --i) {
       NodeIndexEntry entry = made.entries[size_t(Pick(0, int(made.entries.size()) - 1))];
       switch (Pick(0, 4)) {
-        case 0: entry.LineOffset = Pick(-5, int(made.texts[0].size()) + 20); break;
-        case 1: entry.FileNumber = uint8_t(Pick(0, 4)); break;
-        case 2: entry.EntryType = 0; break;
+        case 0: entry.line_offset = Pick(-5, int(made.texts[0].size()) + 20); break;
+        case 1: entry.file_number = uint8_t(Pick(0, 4)); break;
+        case 2: entry.entry_type = 0; break;
         default: break;
       }
       made.entries.insert(made.entries.begin() + Pick(0, int(made.entries.size())), entry);
@@ -120,14 +120,14 @@ TEST(SystemNameDifferentialTest, FastLookupAgreesWithThePlainWalk) {
     FakePlatform fake;
     fake.files.drives['C'] = "/c";
     NodelistIndex index;
-    index.NodelistPath = "C:\\NL";
+    index.nodelist_path = "C:\\NL";
     for (size_t f = 0; f < made.texts.size(); ++f) {
       std::string name = "NL" + std::to_string(f + 1) + ".TXT";
       fake.files.AddFile("/c/NL/" + name, made.texts[f]);
-      index.Files.Add(name);
+      index.files.Add(name);
     }
-    index.Files.Add("MISSING.TXT");  // file 3 is listed but gone
-    index.Entries = made.entries;
+    index.files.Add("MISSING.TXT");  // file 3 is listed but gone
+    index.entries = made.entries;
 
     std::vector<int> zones(made.zones.begin(), made.zones.end());
     for (int z : {0, 1, -1, 300, 44}) zones.push_back(z);
@@ -144,12 +144,13 @@ TEST(SystemNameDifferentialTest, FastLookupAgreesWithThePlainWalk) {
         for (int net : nets)
           for (int node : nodes) {
             Status literal_status;
-            std::string expected = LiteralLookupSystemName(fake.platform(), index, int16_t(zone), int16_t(net),
-                                                           int16_t(node), 0, &literal_status);
+            const FidoAddress address{int16_t(zone), int16_t(net), int16_t(node), 0};
+            std::string expected =
+                LiteralLookupSystemName(fake.platform(), index, address, &literal_status);
             ASSERT_TRUE(literal_status.ok());
             SystemName a, b;
-            ASSERT_TRUE(whole.LookupSystemName(int16_t(zone), int16_t(net), int16_t(node), 0, &a).ok());
-            ASSERT_TRUE(per_address.LookupSystemName(int16_t(zone), int16_t(net), int16_t(node), 0, &b).ok());
+            ASSERT_TRUE(whole.LookupSystemName(address, &a).ok());
+            ASSERT_TRUE(per_address.LookupSystemName(address, &b).ok());
             ASSERT_EQ(a.str(), expected) << "seed " << seed << " " << zone << ":" << net << "/" << node;
             ASSERT_EQ(b.str(), expected) << "seed " << seed << " " << zone << ":" << net << "/" << node;
             ++compared;

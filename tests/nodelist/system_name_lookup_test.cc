@@ -43,16 +43,16 @@ class LookupTest : public ::testing::TestWithParam<Mode> {
  protected:
   LookupTest() {
     fake_.files.drives['C'] = "/c";
-    index_.NodelistPath = kDir;
+    index_.nodelist_path = kDir;
   }
 
   void AddNodelist(const std::string& name, const std::string& text) {
     fake_.files.AddFile(std::string(kHostDir) + "/" + name, text);
-    index_.Files.Add(name);
+    index_.files.Add(name);
   }
   void SetEntries(std::vector<NodeIndexEntry> entries) {
     entries.push_back(NodeIndexEntry{});
-    index_.Entries = std::move(entries);
+    index_.entries = std::move(entries);
   }
   SystemNameLookup& Lookup() {
     if (!lookup_)
@@ -62,12 +62,12 @@ class LookupTest : public ::testing::TestWithParam<Mode> {
   }
   std::string Name(int16_t zone, int16_t net, int16_t node, int16_t point = 0) {
     SystemName name;
-    Status status = Lookup().LookupSystemName(zone, net, node, point, &name);
+    const FidoAddress address{zone, net, node, point};
+    Status status = Lookup().LookupSystemName(address, &name);
     EXPECT_TRUE(status.ok()) << status.message();
     // The plain walk agrees on every case here.
     Status literal_status;
-    EXPECT_EQ(LiteralLookupSystemName(fake_.platform(), index_, zone, net, node, point,
-                                      &literal_status),
+    EXPECT_EQ(LiteralLookupSystemName(fake_.platform(), index_, address, &literal_status),
               name.str())
         << zone << ":" << net << "/" << node;
     return name.str();
@@ -152,7 +152,7 @@ TEST_P(FiveLineTest, AnUnmatchedNetOpensNoFile) {
   Build();
   size_t before = Opens();
   SystemName name;
-  ASSERT_TRUE(Lookup().LookupSystemName(2, 999, 1, 0, &name).ok());
+  ASSERT_TRUE(Lookup().LookupSystemName({2, 999, 1, 0}, &name).ok());
   EXPECT_EQ(name.str(), kUnknown);
   EXPECT_EQ(Opens(), before);
 }
@@ -301,7 +301,7 @@ TEST_P(LookupTest, ANodelistWithNoLineEndsIsReadOnceForAllItsNodes) {
   SetEntries({Zone(1, 0), NetAt(10, 0)});
   SystemName name;
   for (int16_t node = 1; node <= 50; ++node) {
-    ASSERT_TRUE(Lookup().LookupSystemName(1, 10, node, 0, &name).ok());
+    ASSERT_TRUE(Lookup().LookupSystemName({1, 10, node, 0}, &name).ok());
     EXPECT_EQ(name.str(), kUnknown);
   }
   EXPECT_EQ(Opens(), GetParam() == Mode::kWhole ? 1u : 2u);
@@ -345,12 +345,12 @@ TEST_P(LookupTest, AReadFailureAfterOpeningIsReturned) {
   Platform platform{fake_.env, files, fake_.clock, fake_.console};
   SystemNameLookup lookup(platform, index_, GetParam() == Mode::kWhole ? kWholeFileLimit : 0);
   SystemName name;
-  Status status = lookup.LookupSystemName(1, 10, 1, 0, &name);
+  Status status = lookup.LookupSystemName({1, 10, 1, 0}, &name);
   EXPECT_FALSE(status.ok());
   EXPECT_FALSE(status.is_fatal());
   EXPECT_EQ(status.error_number(), kDosReadError);
   Status literal;
-  LiteralLookupSystemName(platform, index_, 1, 10, 1, 0, &literal);
+  LiteralLookupSystemName(platform, index_, {1, 10, 1, 0}, &literal);
   EXPECT_EQ(literal.error_number(), kDosReadError);
 }
 

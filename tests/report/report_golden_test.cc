@@ -60,9 +60,9 @@ std::vector<GoldenCase> Cases() {
   return {
       {"empty_day", "Sample BBS", 0, std::nullopt, &kStandardTitles},
       {"empty_day_286", "Sample BBS", 0, std::nullopt, &k286Titles},
-      {"three_callers_f0", "Sample BBS", 0, ThreeCallers(), &kStandardTitles},
-      {"three_callers_f1", "Sample BBS", 1, ThreeCallers(), &kStandardTitles},
-      {"three_callers_f2", "Sample BBS", 2, ThreeCallers(), &kStandardTitles},
+      {"three_callers_everyone", "Sample BBS", 0, ThreeCallers(), &kStandardTitles},
+      {"three_callers_without_sysop", "Sample BBS", 1, ThreeCallers(), &kStandardTitles},
+      {"three_callers_nobody", "Sample BBS", 2, ThreeCallers(), &kStandardTitles},
       {"hidden_caller", "Sample BBS", 0, hidden, &kStandardTitles},
       {"many_callers", "Sample BBS", 1, many, &kStandardTitles},
       {"control_bytes", "Sample BBS", 0, evil, &kStandardTitles},

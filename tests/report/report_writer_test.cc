@@ -30,28 +30,22 @@ std::string LineStartingWith(const std::string& page, std::string_view start) {
 
 MailSessionEntry Session(std::string address, std::string system) {
   MailSessionEntry e;
-  e.Time = "12:30";
-  e.Duration = "00:05.07";
-  e.Address = address;
-  e.RemoteSystem = system;
-  e.Sent = "      1234";
-  e.Received = "     56789";
+  e.time = "12:30";
+  e.duration = "00:05.07";
+  e.address = address;
+  e.remote_system = system;
+  e.sent = "      1234";
+  e.received = "     56789";
   return e;
 }
 
 TEST(ReportPageTest, MailLines) {
   ActivityLists lists;
-  lists.OutboundSessions.StartList();
-  lists.OutboundSessions.AppendEntry() =
-      Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4));
-  lists.OutboundSessions.FinishList();
-  lists.OutboundCount = 1;
-  lists.InboundSessions.StartList();
-  lists.InboundSessions.AppendEntry() =
-      Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8));
-  lists.InboundSessions.AppendEntry() = Session("1:2/5" + Blanks(9), "Another One" + Blanks(11));
-  lists.InboundSessions.FinishList();
-  lists.InboundCount = 2;
+  lists.outbound_sessions.push_back(Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4)));
+  lists.outbound_count = 1;
+  lists.inbound_sessions.push_back(Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8)));
+  lists.inbound_sessions.push_back(Session("1:2/5" + Blanks(9), "Another One" + Blanks(11)));
+  lists.inbound_count = 2;
   ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
 
   std::string plain2 = ReportPage(ReportStyle::kPlain, 2, inputs);
@@ -90,10 +84,10 @@ TEST(ReportPageTest, TotalsLine) {
   };
   for (const Case& c : cases) {
     ActivityLists lists;
-    lists.InboundSeconds = c.seconds;
-    lists.InboundSent = c.sent;
-    lists.InboundReceived = c.received;
-    lists.OutboundSeconds = 1;  // page 3 shows the inbound totals only
+    lists.inbound_seconds = c.seconds;
+    lists.inbound_sent = c.sent;
+    lists.inbound_received = c.received;
+    lists.outbound_seconds = 1;  // page 3 shows the inbound totals only
     ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
     std::string want = c.time + "  " + c.sent_text + "  " + c.received_text;
     EXPECT_EQ(LineStartingWith(ReportPage(ReportStyle::kPlain, 3, inputs), "Totals"),
@@ -132,25 +126,24 @@ class WriteReportFilesTest : public ::testing::Test {
   }
 
   void AddCallers(int n) {
-    lists_.Callers.StartList();
+    lists_.callers.clear();
     for (int i = 0; i < n; ++i) {
-      CallerEntry& e = lists_.Callers.AppendEntry();
-      e.Name = "Caller" + Blanks(15);
-      e.Line = "1  ";
-      e.Location = "Town" + Blanks(17);
-      ++lists_.CallerCount;
+      CallerEntry& e = lists_.callers.emplace_back();
+      e.name = "Caller" + Blanks(15);
+      e.line = "1  ";
+      e.location = "Town" + Blanks(17);
+      ++lists_.caller_count;
     }
-    lists_.Callers.FinishList();
   }
 
   FakePlatform fake_;
   ActivityLists lists_;
 };
 
-// Every write is a full 4096-byte buffer, except the last one of each page,
-// which the flush at the page's end writes out.
+// Every write is a full buffer, except the last one of each page, which the
+// flush at the page's end writes out.
 TEST_F(WriteReportFilesTest, WritesThroughBufferFlushedAfterEachPage) {
-  AddCallers(200);  // page 1 spans several buffers
+  AddCallers(int(3 * kReportBufferSize / 79));  // page 1 spans several buffers
   ASSERT_TRUE(Write().ok());
   EXPECT_EQ(fake_.files.open_files, 0);
   struct File {

@@ -150,10 +150,10 @@ TEST(ConsoleWindowsTest, ClosingGivesBackTheScreenBeneathAndTheWindowPhaseEnds) 
   ASSERT_EQ(run.code, 0);
   // The plain screen as its own text builds it, without any window code.
   RecordingConsole scratch;
-  ConsoleOutput plain(scratch);
+  ScreenConsole plain(scratch);
   plain.Start();
   for (const RecordingConsole::Piece& piece : run.console.pieces) {
-    if (piece.area != Console::Area::kScreen) break;
+    if (piece.area != ConsoleDevice::Area::kScreen) break;
     plain.SetAttribute(piece.attr);
     plain.Write(piece.text);
   }
@@ -162,13 +162,13 @@ TEST(ConsoleWindowsTest, ClosingGivesBackTheScreenBeneathAndTheWindowPhaseEnds) 
   EXPECT_EQ(run.console.events,
             (std::vector<std::string>{"start", "window", "window", "leave", "cursor"}));
   // The empty line of the end is written on the plain screen again.
-  EXPECT_EQ(run.console.pieces.back().area, Console::Area::kScreen);
+  EXPECT_EQ(run.console.pieces.back().area, ConsoleDevice::Area::kScreen);
 }
 
 TEST(WindowStackTest, CounterRuleAndCloseAllInOrder) {
   RecordingConsole sink;
   FakeClock clock;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.SetColor(kWhite);
   console.WriteLine("before");
   TextScreen before = console.screen();
@@ -208,7 +208,7 @@ TEST(WindowStackTest, CounterRuleAndCloseAllInOrder) {
 TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
   RecordingConsole sink;
   FakeClock clock;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.Start();
   console.SetColor(kWhite);
   WindowStack stack(console, clock);
@@ -225,7 +225,7 @@ TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
   EXPECT_EQ(handed, console.screen()) << "the final screen, report and all";
   ASSERT_GT(sink.pieces.size(), before);
   for (size_t i = before; i < sink.pieces.size(); ++i)
-    EXPECT_EQ(sink.pieces[i].area, Console::Area::kWindow) << sink.pieces[i].text;
+    EXPECT_EQ(sink.pieces[i].area, ConsoleDevice::Area::kWindow) << sink.pieces[i].text;
   EXPECT_EQ(stack.counter(), 2);
   EXPECT_EQ(console.area(), kStatusWindowInterior);
   const TextScreen& s = console.screen();
@@ -253,7 +253,7 @@ TEST(ConsoleWindowsTest, FatalStopInTheRunLeavesBothWindowsOnTheScreen) {
   for (size_t i = 0; i < fake.console.pieces.size(); ++i)
     if (fake.console.pieces[i].text.find("PANIC!") != std::string::npos) panic = i;
   ASSERT_NE(panic, 0u);
-  EXPECT_EQ(fake.console.pieces[panic].area, Console::Area::kWindow);
+  EXPECT_EQ(fake.console.pieces[panic].area, ConsoleDevice::Area::kWindow);
 }
 
 // The plain console of a pipe or a log: the window texts come as lines,

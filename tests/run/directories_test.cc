@@ -12,8 +12,8 @@ struct DirectoryCase {
   std::map<std::string, std::string> vars;
   std::vector<std::string> files;  // host paths that exist
   std::string program_directory;
-  const char* ra;       // expected RaDirectory
-  const char* dbridge;  // expected DBridgeDirectory
+  const char* ra;       // expected ra_directory
+  const char* dbridge;  // expected dbridge_directory
   int fatal;            // 0, 241 or 242
 };
 
@@ -38,8 +38,8 @@ TEST_P(LocateDirectoriesTest, FindsBothDirectories) {
     return;
   }
   ASSERT_TRUE(status.ok());
-  EXPECT_EQ(dirs.RaDirectory, c.ra);
-  EXPECT_EQ(dirs.DBridgeDirectory, c.dbridge);
+  EXPECT_EQ(dirs.ra_directory, c.ra);
+  EXPECT_EQ(dirs.dbridge_directory, c.dbridge);
   EXPECT_TRUE(fake.files.opened.empty()) << "the search only looks for files";
 }
 

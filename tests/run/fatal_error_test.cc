@@ -36,7 +36,7 @@ TEST(FatalErrorTest, MessageTable) {
   };
   for (const FatalCase& c : cases) {
     RecordingConsole sink;
-    ConsoleOutput console(sink);
+    ScreenConsole console(sink);
     console.SetColor(kWhite);
     EXPECT_EQ(FatalError(console, c.code, {"C:\\RA\\", "C:\\RA\\NODELIST", "LOGTALLY", "DB"}), c.code);
     std::string all;
@@ -52,7 +52,7 @@ TEST(FatalErrorTest, MessageTable) {
 
 TEST(FatalErrorTest, MissingNodelistStopHasItsOwnTextAndCode10) {
   RecordingConsole sink;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.SetColor(kWhite);
   EXPECT_EQ(MissingNodelistStop(console, "NODELIST.362", "C:\\RA\\NODELIST"), 10);
   EXPECT_EQ(sink.PlainText(),
@@ -115,7 +115,7 @@ TEST(FatalErrorTest, EveryStopWritesItsLineOnStandardError) {
       {"CONFIG.RA unreadable",
        [](FakePlatform& f) {
          f.files.Find("/c/RA/CONFIG.RA")->open_error =
-             Status::FromErrno(EACCES, "cannot open", "/c/RA/CONFIG.RA");
+             Status::FromErrno(EACCES, FileOperation::kOpen, "/c/RA/CONFIG.RA");
        },
        244, "logtally: cannot open /c/RA/CONFIG.RA: Permission denied, 3 attempts (error 244)"},
       {"CONFIG.RA of RemoteAccess 1.x",
@@ -140,7 +140,7 @@ TEST(FatalErrorTest, EveryStopWritesItsLineOnStandardError) {
       {"DBRIDGE.DL2 unreadable",
        [](FakePlatform& f) {
          f.files.Find("/c/DB/DBRIDGE.DL2")->open_error =
-             Status::FromErrno(EACCES, "cannot open", "/c/DB/DBRIDGE.DL2");
+             Status::FromErrno(EACCES, FileOperation::kOpen, "/c/DB/DBRIDGE.DL2");
        },
        250, "logtally: cannot open /c/DB/DBRIDGE.DL2: Permission denied, 3 attempts (error 250)"},
       {"listed nodelist file missing", remove("C:\\RA\\NODELIST\\NODELIST.001"), 10,
@@ -159,7 +159,7 @@ TEST(FatalErrorTest, EveryStopWritesItsLineOnStandardError) {
 
 TEST(ConsoleColorTest, BlinkComesAndGoesAndTheBackgroundStays) {
   RecordingConsole sink;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.SetAttribute(0x17);
   console.SetColor(28);
   EXPECT_EQ(console.attribute(), 0x9C);
@@ -169,9 +169,9 @@ TEST(ConsoleColorTest, BlinkComesAndGoesAndTheBackgroundStays) {
   EXPECT_EQ(console.attribute(), 0x90);
 }
 
-TEST(ConsoleOutputTest, WritesWrapAndScrollInsideTheArea) {
+TEST(ScreenConsoleTest, WritesWrapAndScrollInsideTheArea) {
   RecordingConsole sink;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   console.SetArea(Rect{6, 20, 10, 21}, 6, 20);
   console.Write("abcdefg\r\nxy");
   // "abcde" fills row 20, "fg" wraps to row 21; the line end scrolls the area.

@@ -61,7 +61,7 @@ TEST(MailStagesTest, AMissingListedNodelistStopsWithCodeTen) {
   AddBbs(fake);
   fake.files.AddFile("/c/RA/NODELIST/NODEINC.RA",
                      records::EncodeNodeInc("NODELIST.362") + records::EncodeNodeInc("FSXNET.001"));
-  fake.files.Remove("C:\\RA\\NODELIST\\NODEIDX.RA");
+  ASSERT_TRUE(fake.files.Remove("C:\\RA\\NODELIST\\NODEIDX.RA").ok());
   EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), 10);
   std::string text = fake.console.PlainText();
   EXPECT_TRUE(EndsWith(text,
@@ -101,7 +101,7 @@ TEST(MailStagesTest, FatalCodesOfTheIndexFilesAndTheLogs) {
     FakePlatform fake;
     AddBbs(fake);
     if (c.remove)
-      fake.files.Remove("C:" + std::string(c.path + 2));
+      ASSERT_TRUE(fake.files.Remove("C:" + std::string(c.path + 2)).ok());
     else
       fake.files.Find(c.path)->locked_for_attempts = 3;
     EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), c.code);

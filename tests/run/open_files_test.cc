@@ -29,10 +29,10 @@ struct Damage {
 
 const Damage kDamages[] = {
     {"absent", [](MemoryFileSystem& fs, const std::string& path) {
-       fs.Remove(path.substr(2).insert(0, "C:"));
+       ASSERT_TRUE(fs.Remove(path.substr(2).insert(0, "C:")).ok());
      }},
     {"directory", [](MemoryFileSystem& fs, const std::string& path) {
-       fs.Remove(path.substr(2).insert(0, "C:"));
+       ASSERT_TRUE(fs.Remove(path.substr(2).insert(0, "C:")).ok());
        fs.AddDir(path);
      }},
     {"locked_out", [](MemoryFileSystem& fs, const std::string& path) {

@@ -41,12 +41,12 @@ TEST(ReadConfigurationTest, RecordSizes) {
       EXPECT_EQ(status.error_number(), 244);
       continue;
     }
-    EXPECT_EQ(parsed.ReportPath, "C:\\RA\\TXT");
-    EXPECT_EQ(parsed.NodelistPath, "C:\\RA\\NODELIST");
-    EXPECT_EQ(parsed.LastCallPath, "C:\\RA");
-    EXPECT_EQ(parsed.SystemName, "The Sample BBS");
-    EXPECT_EQ(parsed.SysopName, "Sam Sysop");
-    EXPECT_EQ(parsed.ExcludeSysop, 1);
+    EXPECT_EQ(parsed.report_path, "C:\\RA\\TXT");
+    EXPECT_EQ(parsed.nodelist_path, "C:\\RA\\NODELIST");
+    EXPECT_EQ(parsed.last_call_path, "C:\\RA");
+    EXPECT_EQ(parsed.system_name, "The Sample BBS");
+    EXPECT_EQ(parsed.sysop_name, "Sam Sysop");
+    EXPECT_EQ(parsed.exclude_sysop, 1);
   }
 }
 
@@ -77,13 +77,13 @@ TEST(ParseConfigRecordTest, LengthBytesAreTrustedAndStayInsideTheRecord) {
   bytes[1490] = 7;
   RaConfig parsed = ParseConfigRecord(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(parsed.ReportPath, "");
-  EXPECT_EQ(parsed.SystemName.size(), 255u);
+  EXPECT_EQ(parsed.report_path, "");
+  EXPECT_EQ(parsed.system_name.size(), 255u);
   // The sysop name runs over the bytes that follow it, the flag included.
   std::string sysop(255, '\xEE');
   sysop[1490 - 1375] = 7;
-  EXPECT_EQ(parsed.SysopName, sysop);
-  EXPECT_EQ(parsed.ExcludeSysop, 7);
+  EXPECT_EQ(parsed.sysop_name, sysop);
+  EXPECT_EQ(parsed.exclude_sysop, 7);
 }
 
 }  // namespace

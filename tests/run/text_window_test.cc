@@ -21,7 +21,7 @@ class FilmingConsole : public RecordingConsole {
 };
 
 // A screen full of distinct characters, so that restoring can be checked.
-void FillScreen(ConsoleOutput& console) {
+void FillScreen(ScreenConsole& console) {
   for (int y = 1; y <= TextScreen::kRows; ++y)
     for (int x = 1; x <= TextScreen::kColumns; ++x)
       console.screen().At(x, y) = Cell{uint8_t('A' + (x + y) % 26), uint8_t(0x10 + (x % 7))};
@@ -44,7 +44,7 @@ Rect Changed(const TextScreen& before, const TextScreen& after) {
 TEST(TextWindowTest, ExplosionGrowsFromTheCentreWithoutWaitingAtPauseZero) {
   FilmingConsole sink;
   FakeClock clock;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   FillScreen(console);
   TextScreen before = console.screen();
   TextWindow window(console, clock);
@@ -74,7 +74,7 @@ TEST(TextWindowTest, ExplosionGrowsFromTheCentreWithoutWaitingAtPauseZero) {
 TEST(TextWindowTest, PausesBetweenStepsWhenAskedTo) {
   FilmingConsole sink;
   FakeClock clock;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   TextWindow window(console, clock);
   ASSERT_TRUE(window.Open(Rect{11, 6, 50, 15}, kColorWindowColors, WindowOptions{}));
   window.SetExplosion(5);
@@ -87,7 +87,7 @@ TEST(TextWindowTest, PausesBetweenStepsWhenAskedTo) {
 TEST(TextWindowTest, EraseGivesBackScreenAreaCursorAndColour) {
   FilmingConsole sink;
   FakeClock clock;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   FillScreen(console);
   console.SetArea(Rect{3, 4, 70, 20}, 9, 12);
   console.SetAttribute(0x1E);
@@ -138,7 +138,7 @@ TEST(TextWindowTest, WindowThatDoesNotFitStaysClosed) {
   for (const Rect& interior : cases) {
     RecordingConsole sink;
     FakeClock clock;
-    ConsoleOutput console(sink);
+    ScreenConsole console(sink);
     TextScreen before = console.screen();
     TextWindow window(console, clock);
     EXPECT_FALSE(window.Open(interior, kColorWindowColors, WindowOptions{})) << interior.x1;
@@ -152,7 +152,7 @@ TEST(TextWindowTest, WindowThatDoesNotFitStaysClosed) {
 TEST(TextWindowTest, UnframedUnclearedWindowOnlyMovesTheOutputArea) {
   RecordingConsole sink;
   FakeClock clock;
-  ConsoleOutput console(sink);
+  ScreenConsole console(sink);
   FillScreen(console);
   TextScreen before = console.screen();
   TextWindow window(console, clock);

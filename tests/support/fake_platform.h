@@ -27,6 +27,24 @@ class FakeEnvironment : public Environment {
   std::string program_directory;  // DOS form, ending in "\"
 };
 
+// A file of fixed bytes, read as a file is. `open_files`, when given, counts
+// the files open now.
+class MemoryInputFile : public InputFile {
+ public:
+  MemoryInputFile(std::string bytes, std::string name, int* open_files = nullptr);
+  ~MemoryInputFile() override;
+  Status Read(uint8_t* buffer, size_t size, size_t* got) override;
+  Status Seek(uint64_t offset) override;
+  uint64_t Size() const override { return bytes_.size(); }
+  const std::string& Name() const override { return name_; }
+
+ private:
+  std::string bytes_;
+  std::string name_;
+  size_t pos_ = 0;
+  int* open_files_;
+};
+
 class MemoryFileSystem : public FileSystem {
  public:
   struct Node {
@@ -95,7 +113,7 @@ class FakeClock : public Clock {
 };
 
 // Records what the run shows.
-class RecordingConsole : public Console {
+class RecordingConsole : public ConsoleDevice {
  public:
   struct Piece {
     std::string text;

@@ -89,28 +89,28 @@ bool IsNetLine(const std::string& line) {
 }  // namespace
 
 std::string LiteralLookupSystemName(const Platform& platform, const NodelistIndex& index,
-                                    int16_t zone, int16_t net, int16_t node, int16_t /*point*/,
-                                    Status* status) {
+                                    const FidoAddress& address, Status* status) {
+  const int16_t zone = address.zone, net = address.net, node = address.node;
   *status = Status::Ok();
   std::string name = "* Unknown Node *";
 
   // The walk: the zone entry sets the zone, then every entry is tested.
   const NodeIndexEntry* match = nullptr;
   uint16_t current_zone = 0;
-  for (size_t i = 0; i + 1 < index.Entries.size(); ++i) {
-    const NodeIndexEntry& entry = index.Entries[i];
-    if (entry.EntryType == 0) current_zone = entry.Number;
-    if (entry.Number == uint16_t(net) && current_zone == uint16_t(zone)) {
+  for (size_t i = 0; i + 1 < index.entries.size(); ++i) {
+    const NodeIndexEntry& entry = index.entries[i];
+    if (entry.entry_type == 0) current_zone = entry.number;
+    if (entry.number == uint16_t(net) && current_zone == uint16_t(zone)) {
       match = &entry;
       break;
     }
   }
 
-  if (match != nullptr && match->FileNumber != 0) {
-    std::string path = index.NodelistPath + std::string(index.Files.Entry(match->FileNumber));
+  if (match != nullptr && match->file_number != 0) {
+    std::string path = index.nodelist_path + std::string(index.files.Entry(match->file_number));
     std::unique_ptr<InputFile> file;
     if (platform.files.OpenInput(path, ShareMode::kDenyNone, &file).ok() &&
-        match->LineOffset >= 0 && file->Seek(uint64_t(match->LineOffset)).ok()) {
+        match->line_offset >= 0 && file->Seek(uint64_t(match->line_offset)).ok()) {
       BufferedText text(*file);
       std::string line = text.ReadLine();
       DropFirstField(line);

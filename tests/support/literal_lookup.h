@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/fido_address.h"
 #include "nodelist/nodelist_index.h"
 #include "platform/platform.h"
 
@@ -17,8 +18,7 @@ namespace logtally {
 // The 22-character name of the address, or "* Unknown Node *" and six
 // blanks. *status receives a read failure after the file was opened.
 std::string LiteralLookupSystemName(const Platform& platform, const NodelistIndex& index,
-                                    int16_t zone, int16_t net, int16_t node, int16_t point,
-                                    Status* status);
+                                    const FidoAddress& address, Status* status);
 
 }  // namespace logtally
 

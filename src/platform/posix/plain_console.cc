@@ -1,10 +1,7 @@
 #include "platform/posix/plain_console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/cp437.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace logtally {
 
@@ -12,14 +9,7 @@ namespace {
 
 // Writes everything, or gives up quietly: a closed or broken standard output
 // loses the progress lines, never the bulletin.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(size_t(n));
-  }
-}
+void WriteOrDrop(int fd, std::string_view bytes) { (void)WriteAll(fd, bytes); }
 
 }  // namespace
 
@@ -48,12 +38,12 @@ void PlainConsole::LeaveWindows() {
 void PlainConsole::ErrorLine(std::string_view line) {
   std::string text(line);
   text += '\n';
-  WriteAll(err_fd_, text);
+  WriteOrDrop(err_fd_, text);
 }
 
 void PlainConsole::Emit(const std::string& bytes) {
   if (bytes.empty()) return;
-  WriteAll(out_fd_, bytes);
+  WriteOrDrop(out_fd_, bytes);
   at_line_start_ = bytes.back() == '\n';
 }
 

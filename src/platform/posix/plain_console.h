@@ -11,7 +11,7 @@ namespace logtally {
 // terminal: code page 437 converted, each CR LF one newline, no escape
 // sequence ever. Windows draw nothing; their texts appear in order, each
 // window starting on a new line.
-class PlainConsole : public Console {
+class PlainConsole : public ConsoleDevice {
  public:
   // Writes to the descriptors given (standard output and standard error).
   PlainConsole(int out_fd, int err_fd) : out_fd_(out_fd), err_fd_(err_fd) {}

@@ -1,49 +1,30 @@
 #include "platform/posix/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/posix/file_descriptor.h"
+
 namespace logtally {
 
 namespace {
 
-class PosixProbe : public DirectoryProbe {
- public:
-  bool Exists(const std::string& host_path) const override {
-    struct stat st;
-    return ::stat(host_path.c_str(), &st) == 0;
-  }
-  std::vector<std::string> List(const std::string& host_path) const override {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(host_path.c_str());
-    if (dir == nullptr) return names;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
-  }
-};
-
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(int fd, std::string name, uint64_t size)
-      : fd_(fd), name_(std::move(name)), size_(size) {}
-  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(FileDescriptor fd, std::string name, uint64_t size)
+      : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
 
   Status Read(uint8_t* buffer, size_t size, size_t* got) override {
     size_t total = 0;
     while (total < size) {
-      ssize_t n = ::read(fd_, buffer + total, size - total);
+      ssize_t n = ::read(fd_.get(), buffer + total, size - total);
       if (n < 0) {
         if (errno == EINTR) continue;
         *got = total;
-        return Status::FromErrno(errno, "cannot read", name_);
+        return Status::FromErrno(errno, FileOperation::kRead, name_);
       }
       if (n == 0) break;
       total += size_t(n);
@@ -53,8 +34,8 @@ class PosixInputFile : public InputFile {
   }
 
   Status Seek(uint64_t offset) override {
-    if (::lseek(fd_, off_t(offset), SEEK_SET) < 0)
-      return Status::FromErrno(errno, "cannot seek in", name_);
+    if (::lseek(fd_.get(), off_t(offset), SEEK_SET) < 0)
+      return Status::FromErrno(errno, FileOperation::kSeek, name_);
     return Status::Ok();
   }
 
@@ -62,41 +43,30 @@ class PosixInputFile : public InputFile {
   const std::string& Name() const override { return name_; }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
   std::string name_;
   uint64_t size_;
 };
 
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  ~PosixOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  PosixOutputFile(FileDescriptor fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
 
   Status Write(std::string_view bytes) override {
-    if (fd_ < 0) return Status::Error(kDosFileNotOpen, "cannot write " + name_ + ": file not open (error 103)");
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Status::FromErrno(errno, "cannot write", name_);
-      }
-      bytes.remove_prefix(size_t(n));
-    }
+    if (!fd_.valid()) return Status::Error(kDosFileNotOpen, "cannot write " + name_ + ": file not open (error 103)");
+    if (int err = WriteAll(fd_.get(), bytes); err != 0)
+      return Status::FromErrno(err, FileOperation::kWrite, name_);
     return Status::Ok();
   }
 
   Status Close() override {
-    if (fd_ < 0) return Status::Error(kDosFileNotOpen, "cannot close " + name_ + ": file not open (error 103)");
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return Status::FromErrno(errno, "cannot close", name_);
+    if (!fd_.valid()) return Status::Error(kDosFileNotOpen, "cannot close " + name_ + ": file not open (error 103)");
+    if (int err = fd_.Close(); err != 0) return Status::FromErrno(err, FileOperation::kClose, name_);
     return Status::Ok();
   }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
   std::string name_;
 };
 
@@ -105,7 +75,7 @@ class PosixOutputFile : public OutputFile {
 // "C:\RA\LASTCALL.BBS" NUL would put the report over LASTCALL.BBS. Creating
 // and deleting refuse such a path as not found; reading through it is
 // harmless and is left as it is.
-Status RefuseNul(std::string_view dos_path, std::string_view operation) {
+Status RefuseNul(std::string_view dos_path, FileOperation operation) {
   std::string shown(dos_path.substr(0, dos_path.find('\0')));
   shown += "<NUL>";
   return Status::FromErrno(ENOENT, operation, shown);
@@ -116,7 +86,7 @@ Status RefuseNul(std::string_view dos_path, std::string_view operation) {
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
   std::optional<std::string> host = TranslateDosPath(dos_path, drives_);
   if (!host) return std::nullopt;
-  return ResolveCase(*host, PosixProbe());
+  return ResolveCase(*host, listings_);
 }
 
 bool PosixFileSystem::IsFile(std::string_view dos_path) {
@@ -130,74 +100,64 @@ bool PosixFileSystem::IsFile(std::string_view dos_path) {
 Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
                                   std::unique_ptr<InputFile>* file) {
   std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, "cannot open", dos_path);
+  if (!host) return Status::FromErrno(ENOENT, FileOperation::kOpen, dos_path);
   // A record file opens without blocking, so that a named pipe with no writer
   // cannot hold the run; the default sharing opens as any reader would.
   int flags = O_RDONLY | O_CLOEXEC | (share == ShareMode::kDenyWrite ? O_NONBLOCK : 0);
-  int fd = ::open(host->c_str(), flags);
-  if (fd < 0) return Status::FromErrno(errno, "cannot open", *host);
+  FileDescriptor fd(::open(host->c_str(), flags));
+  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kOpen, *host);
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return Status::FromErrno(err, "cannot open", *host);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return Status::FromErrno(EISDIR, "cannot open", *host);
-  }
+  if (::fstat(fd.get(), &st) != 0) return Status::FromErrno(errno, FileOperation::kOpen, *host);
+  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kOpen, *host);
   // Only a regular file is read: a pipe or a device (a link to /dev/zero)
   // need never end, and the run would read on for ever.
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Status::FromErrno(EACCES, "cannot open", *host);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!S_ISREG(st.st_mode)) return Status::FromErrno(EACCES, FileOperation::kOpen, *host);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   if (share == ShareMode::kDenyWrite) {
     struct flock lock = {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno != EINVAL && errno != ENOLCK) {
+    if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0 && errno != EINVAL && errno != ENOLCK) {
       int err = errno;
-      ::close(fd);
       if (err == EAGAIN || err == EACCES)
         return Status::Error(kDosSharingViolation,
                              "cannot open " + *host + ": locked by another program (error 32)");
-      return Status::FromErrno(err, "cannot open", *host);
+      return Status::FromErrno(err, FileOperation::kOpen, *host);
     }
   }
-  *file = std::make_unique<PosixInputFile>(fd, *host,
-                                           S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0);
+  *file = std::make_unique<PosixInputFile>(std::move(fd), *host, uint64_t(st.st_size));
   return Status::Ok();
 }
 
 Status PosixFileSystem::CreateOutput(std::string_view dos_path,
                                      std::unique_ptr<OutputFile>* file) {
-  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, "cannot create");
+  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, FileOperation::kCreate);
   std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, "cannot create", dos_path);
-  int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::FromErrno(errno, "cannot create", *host);
-  *file = std::make_unique<PosixOutputFile>(fd, *host);
+  if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
+  FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, *host);
+  listings_.Changed(*host);
+  *file = std::make_unique<PosixOutputFile>(std::move(fd), *host);
   return Status::Ok();
 }
 
 HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
   char cwd[4096];
   const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  return LocateDosPath(dos_path, drives_, kDriveVariable, PosixProbe(), here);
+  return LocateDosPath(dos_path, drives_, kDriveVariable, listings_, here);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {
-  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, "cannot delete");
+  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, FileOperation::kDelete);
   std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, "cannot delete", dos_path);
+  if (!host) return Status::FromErrno(ENOENT, FileOperation::kDelete, dos_path);
   struct stat st;
-  if (::lstat(host->c_str(), &st) != 0) return Status::FromErrno(errno, "cannot delete", *host);
-  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, "cannot delete", *host);
-  if (::unlink(host->c_str()) != 0) return Status::FromErrno(errno, "cannot delete", *host);
+  if (::lstat(host->c_str(), &st) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
+  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kDelete, *host);
+  if (::unlink(host->c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
+  listings_.Changed(*host);
   return Status::Ok();
 }
 

@@ -2,6 +2,7 @@
 #define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 
 #include "platform/dos_path.h"
+#include "platform/posix/listing_cache.h"
 #include "platform/platform.h"
 
 namespace logtally {
@@ -10,9 +11,11 @@ namespace logtally {
 // the letter: LOGTALLY_DRIVE_C.
 inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
 
-// The host file system. DOS paths are translated and resolved by dos_path.h;
-// deny-write sharing is an open file description read lock on the whole
-// file, taken without waiting and held until the file is closed.
+// The host file system. DOS paths are translated and resolved by dos_path.h,
+// each directory listed at most once, and again after a file is created or
+// deleted in it (ListingCache; the run makes one file system). Deny-write sharing is an
+// open file description read lock on the whole file, taken without waiting
+// and held until the file is closed.
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
@@ -31,6 +34,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   DriveMap drives_;
+  ListingCache listings_;
 };
 
 }  // namespace logtally

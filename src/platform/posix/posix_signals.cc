@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/file_descriptor.h"
+
 namespace logtally {
 
 namespace {
@@ -34,18 +36,6 @@ std::string g_resume[2];
 volatile sig_atomic_t g_current = 0;
 volatile sig_atomic_t g_resumed = 0;
 
-void WriteAll(const std::string& bytes) {
-  const char* at = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(g_fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    at += n;
-    left -= size_t(n);
-  }
-}
-
 bool InForeground() { return ::tcgetpgrp(g_fd) == ::getpgrp(); }
 
 // Echo off, the modes found kept for the way back.
@@ -62,7 +52,7 @@ void GiveModesBack() {
 }
 
 void GiveBack() {
-  WriteAll(g_release[g_current]);
+  (void)WriteAll(g_fd, g_release[g_current]);
   GiveModesBack();
 }
 
@@ -95,7 +85,7 @@ void OnStop(int) {
   SetStopHandler();
   if (InForeground()) {
     TakeModes();
-    WriteAll(g_resume[g_current]);
+    (void)WriteAll(g_fd, g_resume[g_current]);
     g_resumed = 1;
   }
   errno = saved_errno;

@@ -18,7 +18,7 @@ struct RealPlatform::Host {
   PosixEnvironment env;
   std::unique_ptr<PosixFileSystem> files;
   PosixClock clock;
-  std::unique_ptr<Console> console;
+  std::unique_ptr<ConsoleDevice> console;
 };
 
 namespace {

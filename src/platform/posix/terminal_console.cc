@@ -3,22 +3,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "base/cp437.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/plain_console.h"
 #include "platform/posix/posix_signals.h"
 
 namespace logtally {
 
-void TerminalConsole::FdSink::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(size_t(n));
-  }
-}
+// A terminal that went away loses the rest of the screen, never the bulletin.
+void TerminalConsole::FdSink::Write(std::string_view bytes) { (void)WriteAll(fd_, bytes); }
 
 TerminalConsole::TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode)
     : out_(out_fd), err_(err_fd), out_fd_(out_fd), caps_(std::move(caps)), mode_(mode),

@@ -19,7 +19,7 @@ namespace logtally {
 // run, a fatal stop, a signal that ends the process -- the terminal gets its
 // normal screen, its cursor, its modes and its own colours back, and Ctrl-Z
 // gives it back until the run is continued, when the screen is drawn again.
-class TerminalConsole : public Console {
+class TerminalConsole : public ConsoleDevice {
  public:
   // Terminal bytes go to `out_fd`, diagnostics to `err_fd`.
   TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode);

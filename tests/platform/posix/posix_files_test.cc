@@ -151,7 +151,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
     std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
     std::string ProgramDirectory() const override { return ""; }
   } env;
-  struct NoConsole : Console {
+  struct NoConsole : ConsoleDevice {
     void Start() override {}
     void Text(std::string_view, uint8_t, Area) override {}
     void WindowOpened() override {}

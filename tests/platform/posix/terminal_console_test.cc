@@ -53,8 +53,8 @@ TEST(TerminalConsoleTest, PlainTextStreamsAndTheWindowPhaseRunsOnTheAlternateScr
   {
     TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
     console.Start();
-    console.Text("\r\nBANNER \xFA\r\n", 0x0B, Console::Area::kScreen);
-    console.Text("more", 0x0B, Console::Area::kScreen);
+    console.Text("\r\nBANNER \xFA\r\n", 0x0B, ConsoleDevice::Area::kScreen);
+    console.Text("more", 0x0B, ConsoleDevice::Area::kScreen);
     EXPECT_EQ(file.Bytes(), kHide + kReset + "\x1b[96m\r\nBANNER ·\r\nmore");
 
     console.WindowOpened();
@@ -62,13 +62,13 @@ TEST(TerminalConsoleTest, PlainTextStreamsAndTheWindowPhaseRunsOnTheAlternateScr
     screen.At(1, 1) = Cell{0xDA, 0x09};
     console.Present(screen);
     size_t before = file.Bytes().size();
-    console.Text("inside", 0x0F, Console::Area::kWindow);
+    console.Text("inside", 0x0F, ConsoleDevice::Area::kWindow);
     console.Present(screen);
     EXPECT_EQ(file.Bytes().size(), before) << "window text shows only through Present";
     console.WindowOpened();  // the second window: already on the alternate screen
     window_phase = file.Bytes().substr(file.Bytes().find(kEnter) - kReset.size());
     console.LeaveWindows();
-    console.Text("after", 0x0F, Console::Area::kScreen);
+    console.Text("after", 0x0F, ConsoleDevice::Area::kScreen);
     console.RestoreCursor();
   }
   std::string all = file.Bytes();
@@ -100,7 +100,7 @@ TEST(TerminalConsoleTest, StopInWindowsDrawsTheFinalScreenAsLines) {
   {
     TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
     console.Start();
-    console.Text("banner", 0x0B, Console::Area::kScreen);
+    console.Text("banner", 0x0B, ConsoleDevice::Area::kScreen);
     console.WindowOpened();
     TextScreen screen;
     screen.At(1, 1) = Cell{0xDA, 0x09, true};
@@ -132,11 +132,11 @@ TEST(TerminalConsoleTest, WithoutAnAlternateScreenTheWindowsComeAsPlainLines) {
   {
     TerminalConsole console(file.fd(), file.fd(), caps, ColorMode::kColor);
     console.Start();
-    console.Text("banner", 0x0B, Console::Area::kScreen);
+    console.Text("banner", 0x0B, ConsoleDevice::Area::kScreen);
     console.WindowOpened();
-    console.Text("  title", 0x0B, Console::Area::kWindow);
+    console.Text("  title", 0x0B, ConsoleDevice::Area::kWindow);
     console.WindowOpened();
-    console.Text("\r\n Processing.... \r\n", 0x0F, Console::Area::kWindow);
+    console.Text("\r\n Processing.... \r\n", 0x0F, ConsoleDevice::Area::kWindow);
     TextScreen screen;
     screen.At(1, 1) = Cell{0xDA, 0x09, true};
     console.Present(screen);
@@ -152,7 +152,7 @@ TEST(TerminalConsoleTest, NoColourStreamsWithoutAttributesAndCountsAsMonochrome)
     TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kNoColor);
     EXPECT_TRUE(console.Monochrome());
     console.Start();
-    console.Text("Initialising....\r\n", 0x8C, Console::Area::kScreen);
+    console.Text("Initialising....\r\n", 0x8C, ConsoleDevice::Area::kScreen);
   }
   EXPECT_EQ(file.Bytes(), kHide + "Initialising....\r\n" + kReset + kShow);
 }
@@ -190,7 +190,7 @@ TEST(TerminalConsoleTest, SighupOutsideTheWindowPhaseOnlyResetsColoursAndCursor)
       {
         TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
         console.Start();
-        console.Text("x", 0x0B, Console::Area::kScreen);
+        console.Text("x", 0x0B, ConsoleDevice::Area::kScreen);
         ::raise(SIGHUP);
         ::_exit(0);
       },

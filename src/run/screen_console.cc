@@ -1,13 +1,13 @@
-#include "run/console.h"
+#include "run/screen_console.h"
 
 namespace logtally {
 
-void ConsoleOutput::Start() {
+void ScreenConsole::Start() {
   sink_.Start();
   screen_.cursor_visible = false;
 }
 
-void ConsoleOutput::SetColor(int c) {
+void ScreenConsole::SetColor(int c) {
   uint8_t background = attribute_ & 0x70;
   if (c <= 15)
     attribute_ = uint8_t(background | (c & 0x0F));
@@ -15,7 +15,7 @@ void ConsoleOutput::SetColor(int c) {
     attribute_ = uint8_t(0x80 | background | (c % 16));
 }
 
-void ConsoleOutput::Write(std::string_view cp437) {
+void ScreenConsole::Write(std::string_view cp437) {
   for (char c : cp437) {
     if (c == '\r') {
       cursor_x_ = area_.x1;
@@ -33,21 +33,21 @@ void ConsoleOutput::Write(std::string_view cp437) {
   }
   screen_.cursor_x = cursor_x_;
   screen_.cursor_y = cursor_y_;
-  sink_.Text(cp437, attribute_, windows_shown_ ? Console::Area::kWindow : Console::Area::kScreen);
+  sink_.Text(cp437, attribute_, windows_shown_ ? ConsoleDevice::Area::kWindow : ConsoleDevice::Area::kScreen);
   if (windows_shown_) sink_.Present(screen_);
 }
 
-void ConsoleOutput::WriteLine(std::string_view cp437) {
+void ScreenConsole::WriteLine(std::string_view cp437) {
   if (!cp437.empty()) Write(cp437);
   Write("\r\n");
 }
 
-void ConsoleOutput::RestoreCursor() {
+void ScreenConsole::RestoreCursor() {
   screen_.cursor_visible = true;
   sink_.RestoreCursor();
 }
 
-void ConsoleOutput::SetArea(const Rect& area, int cursor_x, int cursor_y) {
+void ScreenConsole::SetArea(const Rect& area, int cursor_x, int cursor_y) {
   area_ = area;
   cursor_x_ = cursor_x;
   cursor_y_ = cursor_y;
@@ -55,35 +55,35 @@ void ConsoleOutput::SetArea(const Rect& area, int cursor_x, int cursor_y) {
   screen_.cursor_y = cursor_y;
 }
 
-void ConsoleOutput::WindowOpened() {
+void ScreenConsole::WindowOpened() {
   sink_.WindowOpened();
   windows_shown_ = true;
 }
 
-void ConsoleOutput::Present() {
+void ScreenConsole::Present() {
   if (windows_shown_) sink_.Present(screen_);
 }
 
-void ConsoleOutput::LeaveWindows() {
+void ScreenConsole::LeaveWindows() {
   if (!windows_shown_) return;
   windows_shown_ = false;
   sink_.LeaveWindows();
 }
 
-void ConsoleOutput::StopInWindows() {
+void ScreenConsole::StopInWindows() {
   if (!windows_shown_) return;
   windows_shown_ = false;
   sink_.StopInWindows(screen_);
 }
 
-void ConsoleOutput::NewLine() {
+void ScreenConsole::NewLine() {
   if (cursor_y_ < area_.y2)
     ++cursor_y_;
   else
     ScrollArea();
 }
 
-void ConsoleOutput::ScrollArea() {
+void ScreenConsole::ScrollArea() {
   for (int y = area_.y1; y < area_.y2; ++y)
     for (int x = area_.x1; x <= area_.x2; ++x) screen_.At(x, y) = screen_.At(x, y + 1);
   for (int x = area_.x1; x <= area_.x2; ++x) {

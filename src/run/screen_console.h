@@ -1,5 +1,5 @@
-#ifndef LOGTALLY_RUN_CONSOLE_H_
-#define LOGTALLY_RUN_CONSOLE_H_
+#ifndef LOGTALLY_RUN_SCREEN_CONSOLE_H_
+#define LOGTALLY_RUN_SCREEN_CONSOLE_H_
 
 // The program's console: the screen model, the current text attribute, the
 // current output area and its cursor. Text is written into the model and
@@ -30,9 +30,9 @@ enum ConsoleColor : int {
   kBlinkingLightRed = 28,
 };
 
-class ConsoleOutput {
+class ScreenConsole {
  public:
-  explicit ConsoleOutput(Console& sink) : sink_(sink) {}
+  explicit ScreenConsole(ConsoleDevice& sink) : sink_(sink) {}
 
   // Console start-up: break keys off, the cursor hidden.
   void Start();
@@ -74,7 +74,7 @@ class ConsoleOutput {
   void StopInWindows();
   bool in_window_phase() const { return windows_shown_; }
 
-  Console& sink() { return sink_; }
+  ConsoleDevice& sink() { return sink_; }
   // The display shows no colours (the windows' monochrome colour set).
   bool monochrome() const { return sink_.Monochrome(); }
 
@@ -82,7 +82,7 @@ class ConsoleOutput {
   void NewLine();
   void ScrollArea();
 
-  Console& sink_;
+  ConsoleDevice& sink_;
   TextScreen screen_;
   uint8_t attribute_ = 0x07;  // a terminal's cells cannot be read back
   Rect area_;
@@ -93,4 +93,4 @@ class ConsoleOutput {
 
 }  // namespace logtally
 
-#endif  // LOGTALLY_RUN_CONSOLE_H_
+#endif  // LOGTALLY_RUN_SCREEN_CONSOLE_H_

@@ -1,0 +1,76 @@
+# Install layout and packages: everything `cmake --install` and `cpack` do.
+#
+#   cmake --install build --prefix /usr/local
+#     bin/logtally, bin/logtally286
+#     share/man/man1/logtally.1, logtally286.1
+#     share/doc/logtally/README.md, docs/*.png, examples/
+#   (cd build && cpack -G DEB)
+#     logtally_3.50_<arch>.deb, installing under /usr
+#
+# The settings common to every package come first; each generator's own
+# settings follow in their own block, so a build for another system adds its
+# generator beside the Debian one.
+
+include(GNUInstallDirs)
+
+install(TARGETS logtally logtally286 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The man pages: as text on Windows; elsewhere compressed, as Debian keeps
+# them (gzip -n: the same bytes from every build).
+set(LOGTALLY_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/logtally.1 ${PROJECT_SOURCE_DIR}/man/logtally286.1)
+if(NOT WIN32)
+  set(LOGTALLY_MAN_PAGES)
+  foreach(page logtally.1 logtally286.1)
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page}
+      COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
+      VERBATIM)
+    list(APPEND LOGTALLY_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${LOGTALLY_MAN_PAGES})
+endif()
+install(FILES ${LOGTALLY_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        USE_SOURCE_PERMISSIONS)
+
+# The version is the program's own, "Version 3.50" in program_identity.h.
+file(STRINGS "${PROJECT_SOURCE_DIR}/src/base/program_identity.h" LOGTALLY_VERSION_LINE
+     REGEX "kVersion = \"Version [0-9.]+\"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+" LOGTALLY_VERSION "${LOGTALLY_VERSION_LINE}")
+if(NOT LOGTALLY_VERSION)
+  message(FATAL_ERROR "no version found in src/base/program_identity.h")
+endif()
+
+set(CPACK_PACKAGE_NAME logtally)
+set(CPACK_PACKAGE_VENDOR "LOGTALLY")
+set(CPACK_PACKAGE_VERSION "${LOGTALLY_VERSION}")
+set(CPACK_PACKAGE_CONTACT "LOGTALLY maintainers <logtally@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "daily callers and mail bulletin of a RemoteAccess BBS with D'Bridge")
+set(CPACK_PACKAGE_DESCRIPTION
+    "LOGTALLY reads today's callers from RemoteAccess's LASTCALL.BBS and the mail
+sessions of the D'Bridge mailer from DBRIDGE.DL1 and DBRIDGE.DL2, names each
+remote system through RemoteAccess's nodelist index, and writes the BBS's
+bulletin as LOGTALLY.ASC and LOGTALLY.ANS into the report directory of
+CONFIG.RA, byte for byte as the DOS program LOGTALLY 3.50 did. The BBS's DOS
+drives are mapped to host directories, as under dosemu2 or DOSBox.")
+set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(NOT WIN32)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+  # The libraries the programs link (libc, libstdc++, ncurses' tinfo), as
+  # dpkg-shlibdeps finds them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)

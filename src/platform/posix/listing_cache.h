@@ -1,0 +1,55 @@
+#ifndef LOGTALLY_PLATFORM_POSIX_LISTING_CACHE_H_
+#define LOGTALLY_PLATFORM_POSIX_LISTING_CACHE_H_
+
+// The host side of case resolution, with each directory listed at most once.
+// A name that differs from the directory entry in letter case costs a
+// listing of the directory, and a run asks the same directories again and
+// again (every PATH element for Config.Ra and again for Dbridge.Prm, the
+// BBS's directories for each of their files). The inputs do not change while
+// the run reads them, so a listing is kept until the run changes the
+// directory itself and says so by Changed.
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/dos_path.h"
+
+namespace logtally {
+
+class ListingCache : public DirectoryProbe {
+ public:
+  // Asks the host each time (stat): an exact-case name never needs a
+  // listing.
+  bool Exists(const std::string& host_path) const override;
+  // From the directory's listing, made at the first question about it. Two
+  // names of one directory (/bin and /usr/bin, a link to the BBS's tree)
+  // share one listing.
+  std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                              std::string_view name) const override;
+
+  // Something under `host_path` was created or deleted: its directory is
+  // listed afresh at the next question.
+  void Changed(const std::string& host_path);
+
+  // How many directories have been read, for the tests.
+  int listings_made() const { return listings_made_; }
+
+ private:
+  using Identity = std::pair<dev_t, ino_t>;
+  // The names of a directory, each as one length byte and its bytes; empty
+  // for a directory that cannot be read.
+  const std::string& Names(const std::string& directory) const;
+
+  mutable std::map<std::string, std::optional<Identity>, std::less<>> identities_;
+  mutable std::map<Identity, std::string> names_;
+  mutable int listings_made_ = 0;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_POSIX_LISTING_CACHE_H_

@@ -1,0 +1,78 @@
+#include "platform/posix/listing_cache.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/posix/posix_files.h"
+
+namespace logtally {
+namespace {
+
+class ListingCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("logtally_listing_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "RA");
+    std::ofstream(root_ / "RA" / "Config.Ra") << "x";
+    std::ofstream(root_ / "RA" / "config.RA") << "x";
+    std::filesystem::create_directory_symlink("RA", root_ / "Link");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(ListingCacheTest, EachDirectoryIsListedOnceWhateverItsName) {
+  ListingCache cache;
+  std::string root = root_.string();
+  struct Case {
+    const char* path;
+    const char* resolved;
+  };
+  for (const Case& c : {Case{"RA/CONFIG.RA", "RA/Config.Ra"}, Case{"RA/config.ra", "RA/Config.Ra"},
+                        Case{"RA/NODELIST", "RA/NODELIST"}, Case{"link/config.ra", "Link/Config.Ra"},
+                        Case{"RA/config.RA", "RA/config.RA"}})
+    EXPECT_EQ(ResolveCase(root + "/" + c.path, cache), root + "/" + c.resolved) << c.path;
+  // The root (for "link") and RA, which "Link" names too.
+  EXPECT_EQ(cache.listings_made(), 2);
+
+  // The listing is kept: a name that appears behind the run's back is not
+  // in it, while an exact name is asked of the host.
+  std::ofstream(root_ / "RA" / "New.Dat") << "x";
+  EXPECT_EQ(ResolveCase(root + "/RA/NEW.DAT", cache), root + "/RA/NEW.DAT");
+  EXPECT_EQ(ResolveCase(root + "/RA/New.Dat", cache), root + "/RA/New.Dat");
+  cache.Changed(root + "/Link/New.Dat");
+  EXPECT_EQ(ResolveCase(root + "/RA/NEW.DAT", cache), root + "/RA/New.Dat");
+  EXPECT_EQ(cache.listings_made(), 3);
+
+  EXPECT_EQ(cache.FindIgnoringCase(root + "/RA/Config.Ra", "x"), std::nullopt);  // not a directory
+  EXPECT_EQ(cache.FindIgnoringCase(root + "/None", "x"), std::nullopt);
+}
+
+// The file system's own changes are seen by the names it resolves next: a
+// report created under one spelling is the one a second spelling replaces.
+TEST_F(ListingCacheTest, FilesCreatedOrDeletedByTheRunAreSeen) {
+  std::string root = root_.string();
+  PosixFileSystem files([root](char d) -> std::optional<std::string> {
+    if (d == 'C') return root;
+    return std::nullopt;
+  });
+  EXPECT_FALSE(files.IsFile("C:\\RA\\logtally.asc"));  // the directory is listed
+  std::unique_ptr<OutputFile> out;
+  ASSERT_TRUE(files.CreateOutput("C:\\RA\\logtally.asc", &out).ok());
+  ASSERT_TRUE(out->Close().ok());
+  ASSERT_TRUE(files.CreateOutput("C:\\RA\\LOGTALLY.ASC", &out).ok());
+  ASSERT_TRUE(out->Close().ok());
+  EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "LOGTALLY.ASC"));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "RA" / "logtally.asc"));
+
+  ASSERT_TRUE(files.Remove("C:\\RA\\LOGTALLY.ASC").ok());
+  EXPECT_FALSE(files.IsFile("C:\\RA\\LOGTALLY.ASC"));
+}
+
+}  // namespace
+}  // namespace logtally
