@@ -18,10 +18,9 @@ dpkg-deb -I "$deb"
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
 
-for field in Package Version Architecture Maintainer Section Depends Description; do
+for field in Package Version Architecture Maintainer Section Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the control file has no $field"
 done
-grep -q "libc6" <<<"$(dpkg-deb -f "$deb" Depends)" || fail "Depends does not come from shlibdeps"
 for path in usr/bin/logtally usr/bin/logtally286 usr/share/man/man1/logtally.1.gz \
             usr/share/man/man1/logtally286.1.gz usr/share/doc/logtally/README.md \
             usr/share/doc/logtally/examples/cron.d/logtally; do
@@ -32,6 +31,14 @@ work=$(mktemp -d /tmp/logtally-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# Depends is what dpkg-shlibdeps finds in the programs: the shared libraries
+# they load, none when they are linked statically.
+if [[ $(readelf -d "$root/usr/bin/logtally") == *NEEDED* ]]; then
+  grep -q "libc6" <<<"$(dpkg-deb -f "$deb" Depends)" || fail "Depends does not come from shlibdeps"
+else
+  [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "a static program with Depends: $(dpkg-deb -f "$deb" Depends)"
+  echo "check-package: the programs are static, so Depends is empty"
+fi
 warnings=$(zcat "$root/usr/share/man/man1/logtally.1.gz" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || fail "the installed man page: $warnings"
 

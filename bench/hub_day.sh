@@ -1,140 +1,125 @@
 #!/usr/bin/env bash
-# The hub-day benchmark: a Release build, four generated trees, and the run
+# The hub-day benchmark: a Release build, three generated trees, and the run
 # measured against the I/O floor with a warm page cache.
 #
-#   bench/hub_day.sh [WORK_DIR] [REPEAT]
+#   bench/hub_day.sh [WORK_DIR] [PAIRS]
 #
 # WORK_DIR (default: a new directory under /tmp) receives the build and the
-# trees (about 300 MB); REPEAT (default 9) runs of each measurement, the
-# median taken. Prints the times and the ratios against their targets:
-#   run / I/O floor                      <= 1.5
+# trees (about 250 MB); PAIRS (default 15) alternating pairs of each
+# comparison. The nodelist is the real FidoNet nodelist of 27 December 1996
+# from ../shared/realdata (beside the project or beside its folder of
+# worktrees), or a made-up one of the same size when that is not there.
+#
+# The I/O floor is the fastest plain way to move the run's bytes: `cat` of
+# every input to /dev/null, then `cat` of the two reports' bytes into the
+# report directory. Run and floor are timed in turns (run, floor, run,
+# floor, ...) by tools/time_pairs, and each ratio is the median of the
+# ratios of the pairs, so that a change in the machine's load falls on both
+# sides alike. Prints the figures and the targets:
+#   run / I/O floor, wall clock          <= 1.2
 #   run with doubled index / run         <  1.05
 #   session stage, doubled sessions / it <= 2
-#   peak RSS                             <= 16 MiB + 100 B per listed entry
+#   peak RSS                             <= 16 MiB + 100 B per index entry
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$(mktemp -d /tmp/logtally-bench.XXXXXX)}
-repeat=${2:-21}
+pairs=${2:-15}
 build=$work/build
 mkdir -p "$work"
+work=$(cd "$work" && pwd)
 
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$work/build.log" 2>&1
-cmake --build "$build" -j"$(nproc)" --target logtally make_hub_day time_mail_stage >>"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; exit 1; }
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOGTALLY_BENCH_TOOLS=ON >"$work/build.log" 2>&1
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target logtally make_hub_day time_mail_stage time_pairs \
+  >>"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+
+nodelist_option=()
+for realdata in "$src/../shared/realdata" "$src/../../shared/realdata"; do
+  real=$realdata/nodelists/fidonet-1996-day362/nodelist.362
+  if [ -f "$real" ]; then
+    nodelist_option=(--nodelist "$real")
+    break
+  fi
+done
+nodelist_kind=${nodelist_option[1]:-made up}
 
 make_tree() {  # name, generator options...
   local name=$1
   shift
-  [ -d "$work/$name" ] || "$build/make_hub_day" "$work/$name" "$@" >/dev/null
+  [ -d "$work/$name" ] || "$build/make_hub_day" "$work/$name" "${nodelist_option[@]}" "$@" >/dev/null
 }
 make_tree base
 make_tree index2 --index-factor 2
 make_tree sessions2 --today 100000
 
-inputs() {  # every input file of a tree
+inputs() {  # every input file of a tree, one a line
   local t=$work/$1
-  echo "$t/RA/CONFIG.RA" "$t/RA/LASTCALL.BBS" "$t"/RA/NODELIST/* "$t/DB/DBRIDGE.DL1" "$t/DB/DBRIDGE.DL2"
+  printf '%s\n' "$t/RA/CONFIG.RA" "$t/RA/LASTCALL.BBS" "$t"/RA/NODELIST/* "$t/DB/DBRIDGE.DL1" "$t/DB/DBRIDGE.DL2"
 }
 
-run_logtally() {  # tree
-  LOGTALLY_DRIVE_C=$work/$1 LOGTALLY='C:\RA' DB='C:\DB' "$build/logtally" >/dev/null
+with_tree() {  # tree, command...: the command with logtally's variables set for the tree
+  local tree=$1
+  shift
+  LOGTALLY_DRIVE_C=$work/$tree LOGTALLY='C:\RA' DB='C:\DB' "$@"
 }
 
-# The bytes the run writes: the two reports of the base tree.
-run_logtally base
-report_bytes() {
-  local f total=0
-  for f in "$work/base/RA/TXT/LOGTALLY.ASC" "$work/base/RA/TXT/LOGTALLY.ANS"; do
-    [ -f "$f" ] && total=$((total + $(stat -c %s "$f")))
-  done
-  echo "$total"
-}
-asc_bytes=0
-ans_bytes=0
-[ -f "$work/base/RA/TXT/LOGTALLY.ASC" ] && asc_bytes=$(stat -c %s "$work/base/RA/TXT/LOGTALLY.ASC")
-[ -f "$work/base/RA/TXT/LOGTALLY.ANS" ] && ans_bytes=$(stat -c %s "$work/base/RA/TXT/LOGTALLY.ANS")
-
-floor_once() {
-  # shellcheck disable=SC2046
-  cat $(inputs base) >/dev/null
-  head -c "$asc_bytes" /dev/zero >"$work/base/RA/TXT/FLOOR.ASC"
-  head -c "$ans_bytes" /dev/zero >"$work/base/RA/TXT/FLOOR.ANS"
-}
-
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-
-median() { sort -g | sed -n "$(((repeat + 1) / 2))p"; }
-
-# Time in seconds of one run of a command: "wall cpu", cpu being user and
-# system time together. The machine may be busy with other work; the CPU
-# time is the steadier measure, and the ratios use its least value.
-measure() {
-  local TIMEFORMAT='%3R %3U %3S' out
-  out=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
-  awk '{ printf "%.3f %.3f", $1, $2 + $3 }' <<<"$out"
-}
-
-# Warm the page cache.
+# Warm the page cache and make the reports; the floor writes copies of the
+# base tree's reports, kept outside the tree.
 for t in base index2 sessions2; do
-  # shellcheck disable=SC2046
-  cat $(inputs $t) >/dev/null
-  run_logtally $t
+  mapfile -t files < <(inputs $t)
+  cat "${files[@]}" >/dev/null
+  with_tree $t "$build/logtally" >/dev/null
 done
+mkdir -p "$work/reports"
+cp "$work/base/RA/TXT/LOGTALLY.ASC" "$work/base/RA/TXT/LOGTALLY.ANS" "$work/reports/"
+txt=$work/base/RA/TXT
 
-# The measurements take turns, so that a change in the machine's load
-# falls on all of them alike.
-declare -A wall cpu
-names=(floor run index2 sessions2)
-for ((i = 0; i < repeat; i++)); do
-  for name in "${names[@]}"; do
-    case $name in
-      floor) m=$(measure floor_once) ;;
-      run) m=$(measure run_logtally base) ;;
-      *) m=$(measure run_logtally "$name") ;;
-    esac
-    wall[$name]+="${m% *} "
-    cpu[$name]+="${m#* } "
-  done
-done
-med() { tr ' ' '\n' <<<"$1" | grep . | median; }
-least() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -1; }
-# The ratios use the least CPU time of each: other work on the machine can
-# only add to a run's time.
-floor=$(least "${cpu[floor]}")
-run=$(least "${cpu[run]}")
-run_index2=$(least "${cpu[index2]}")
-run_sessions2=$(least "${cpu[sessions2]}")
+mapfile -t base_inputs < <(inputs base)
+floor=(cat "${base_inputs[@]}" --and ">$txt/FLOOR.ASC" cat "$work/reports/LOGTALLY.ASC"
+       --and ">$txt/FLOOR.ANS" cat "$work/reports/LOGTALLY.ANS")
+# a_wall b_wall a_cpu b_cpu wall_ratio cpu_ratio a_peak_kib
+read -r run_wall floor_wall run_cpu floor_cpu ratio_wall ratio_cpu peak_kib < <(
+  with_tree base "$build/time_pairs" "$pairs" "$build/logtally" --vs "${floor[@]}")
+read -r index2_wall _ index2_cpu _ index2_ratio_wall index2_ratio_cpu _ < <(
+  with_tree base "$build/time_pairs" "$pairs" env LOGTALLY_DRIVE_C="$work/index2" "$build/logtally" \
+    --vs env LOGTALLY_DRIVE_C="$work/base" "$build/logtally")
+rm -f "$txt/FLOOR.ASC" "$txt/FLOOR.ANS"
+
 stage() {  # tree: least session-stage CPU seconds, measured in process
-  LOGTALLY_DRIVE_C=$work/$1 LOGTALLY='C:\RA' DB='C:\DB' "$build/time_mail_stage" "$repeat" | awk '{print $1}'
+  with_tree "$1" "$build/time_mail_stage" "$pairs" | awk '{print $1}'
 }
 stage_base=$(stage base)
 stage_sessions2=$(stage sessions2)
 
-peak_kb=$( { LOGTALLY_DRIVE_C=$work/base LOGTALLY='C:\RA' DB='C:\DB' /usr/bin/time -f '%M' "$build/logtally" >/dev/null; } 2>&1 | tail -1)
 entries=$(( $(stat -c %s "$work/base/RA/NODELIST/NODEIDX.RA") / 10 ))
-sessions=$(( 2 * 50000 ))
-callers=$(( $(stat -c %s "$work/base/RA/LASTCALL.BBS") / 118 ))
 budget_index=$(( 16 * 1024 * 1024 + 100 * entries ))
-budget_all=$(( 16 * 1024 * 1024 + 100 * (entries + sessions + callers) ))
+
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+verdict() {  # value, awk condition on v
+  awk -v v="$1" "BEGIN { exit !($2) }" && echo "met" || echo "NOT met"
+}
 
 printf 'work directory            %s\n' "$work"
-printf 'input bytes               %s\n' "$(du -cb $(inputs base) | tail -1 | cut -f1)"
-printf 'report bytes              %s\n' "$(report_bytes)"
-for name in "${names[@]}"; do
-  printf '%-10s cpu least %.3f s, median %.3f s; wall median %.3f s\n' "$name" "$(least "${cpu[$name]}")" \
-    "$(med "${cpu[$name]}")" "$(med "${wall[$name]}")"
-done
+printf 'nodelist                  %s, %d index entries\n' "$nodelist_kind" "$entries"
+printf 'input bytes               %s\n' "$(du -cb "${base_inputs[@]}" | tail -1 | cut -f1)"
+printf 'report bytes              %s\n' "$(( $(stat -c %s "$work/reports/LOGTALLY.ASC") + $(stat -c %s "$work/reports/LOGTALLY.ANS") ))"
+printf 'pairs                     %d of each comparison, medians\n' "$pairs"
+printf 'run                       wall %.4f s, cpu %.4f s\n' "$run_wall" "$run_cpu"
+printf 'I/O floor                 wall %.4f s, cpu %.4f s\n' "$floor_wall" "$floor_cpu"
+printf 'run, doubled index        wall %.4f s, cpu %.4f s\n' "$index2_wall" "$index2_cpu"
 printf 'session stage (in process, cpu least)           %.4f s\n' "$stage_base"
 printf 'session stage, doubled sessions                 %.4f s\n' "$stage_sessions2"
-printf 'peak RSS                                        %d KiB\n' "$peak_kb"
+printf 'peak RSS                                        %d KiB\n' "$peak_kib"
 echo
-printf 'run / I/O floor                          %.2f  (target <= 1.5)\n' "$(calc "$run / $floor")"
-printf 'run / I/O floor, wall-clock medians      %.2f\n' \
-  "$(calc "$(med "${wall[run]}") / $(med "${wall[floor]}")")"
-printf 'doubled index / run                      %.3f (target < 1.05)\n' "$(calc "$run_index2 / $run")"
-printf 'doubled sessions: session stage ratio    %.2f  (target <= 2)\n' "$(calc "$stage_sessions2 / $stage_base")"
-printf 'peak RSS / (16 MiB + 100 B x %d index entries)            %.2f  (target <= 1)\n' "$entries" \
-  "$(calc "$peak_kb * 1024 / $budget_index")"
-printf 'peak RSS / (16 MiB + 100 B x %d entries, sessions, callers) %.2f\n' "$((entries + sessions + callers))" \
-  "$(calc "$peak_kb * 1024 / $budget_all")"
+printf 'run / I/O floor, wall clock              %.2f  (target <= 1.2: %s)\n' "$ratio_wall" \
+  "$(verdict "$ratio_wall" 'v <= 1.2')"
+printf 'run / I/O floor, cpu                     %.2f\n' "$ratio_cpu"
+printf 'doubled index / run, wall clock          %.3f (target < 1.05: %s)\n' "$index2_ratio_wall" \
+  "$(verdict "$index2_ratio_wall" 'v < 1.05')"
+printf 'doubled index / run, cpu                 %.3f\n' "$index2_ratio_cpu"
+sessions_ratio=$(calc "$stage_sessions2 / $stage_base")
+printf 'doubled sessions: session stage ratio    %.2f  (target <= 2: %s)\n' "$sessions_ratio" \
+  "$(verdict "$sessions_ratio" 'v <= 2')"
+memory_ratio=$(calc "$peak_kib * 1024 / $budget_index")
+printf 'peak RSS / (16 MiB + 100 B x %d index entries)  %.2f  (target <= 1: %s)\n' "$entries" \
+  "$memory_ratio" "$(verdict "$memory_ratio" 'v <= 1')"

@@ -68,8 +68,9 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_SECTION comm)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-  # The libraries the programs link (libc, libstdc++, ncurses' tinfo), as
-  # dpkg-shlibdeps finds them.
+  # Depends: the shared libraries the programs load, as dpkg-shlibdeps finds
+  # them; none for the static programs of a GNU build. The terminfo database
+  # they read comes with ncurses-base, which Debian holds essential.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 

@@ -110,11 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char& c : rest)
     if (c == '\\') c = '/';
   if (!has_drive) FUZZ_CHECK(*host == (rest.empty() ? "." : rest));
-  // The rest of the DOS path survives as the end of the host path, under
-  // the drive's directory.
-  FUZZ_CHECK(host->size() >= rest.size() &&
-             host->compare(host->size() - rest.size(), rest.size(), rest) == 0);
-  if (has_drive) FUZZ_CHECK((*host)[0] == '/');
+  bool climbs = false;
+  for (const std::string& part : Components(rest)) climbs = climbs || part == "..";
+  if (has_drive) {
+    // A drive path stays under the drive's directory: no ".." is left in it.
+    FUZZ_CHECK((*host)[0] == '/');
+    std::optional<std::string> root = drives(char(dos_path[0] & ~0x20));
+    FUZZ_CHECK(root && host->compare(0, root->size(), *root) == 0);
+    for (const std::string& part : Components(*host)) FUZZ_CHECK(part != "..");
+  }
+  // Otherwise the rest of the DOS path survives as the end of the host path.
+  if (!climbs)
+    FUZZ_CHECK(host->size() >= rest.size() &&
+               host->compare(host->size() - rest.size(), rest.size(), rest) == 0);
 
   TreeProbe probe;
   for (const std::string& piece : pieces) probe.Add(piece);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace logtally::records {
 
@@ -43,6 +44,21 @@ struct Config {
   uint8_t exclude_sysop = 0;
   size_t size = kConfigSize;  // bytes written
 };
+
+// The CONFIG.RA of the standard tree: the reports in C:\RA\TXT, the
+// nodelist index and files in C:\RA\NODELIST, LASTCALL.BBS beside CONFIG.RA
+// in C:\RA.
+inline Config StandardConfig(std::string system_name, std::string sysop_name,
+                             uint8_t exclude_sysop = 0) {
+  Config c;
+  c.report_path = "C:\\RA\\TXT";
+  c.nodelist_path = "C:\\RA\\NODELIST";
+  c.lastcall_path = "C:\\RA";
+  c.system_name = std::move(system_name);
+  c.sysop_name = std::move(sysop_name);
+  c.exclude_sysop = exclude_sysop;
+  return c;
+}
 
 inline std::string Encode(const Config& c) {
   std::string r(c.size > kConfigSize ? c.size : kConfigSize, '\0');

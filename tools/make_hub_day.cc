@@ -1,13 +1,16 @@
 // make_hub_day: writes the files of a mail hub's day for the benchmark.
 //
-//   make_hub_day OUT [--index-factor N] [--today N] [--records N]
+//   make_hub_day OUT [--nodelist FILE] [--index-factor N] [--today N] [--records N]
 //
 // OUT/RA/CONFIG.RA, OUT/RA/LASTCALL.BBS (20,000 callers), OUT/RA/NODELIST/
-// with a nodelist of 30,000 node lines in 1,500 nets across 4 zones and its
-// NODEINC.RA and NODEIDX.RA, OUT/RA/TXT/ for the reports, and OUT/DB/ with
-// DBRIDGE.DL1 and DBRIDGE.DL2 of --records records each (1,000,000), the
-// last --today of them (50,000) dated today, a tenth of those to addresses
-// the nodelist does not know. --index-factor 2 doubles the index entries
+// with a nodelist and its NODEINC.RA and NODEIDX.RA, OUT/RA/TXT/ for the
+// reports, and OUT/DB/ with DBRIDGE.DL1 and DBRIDGE.DL2 of --records records
+// each (1,000,000), the last --today of them (50,000) dated today, to nodes
+// of the nodelist picked at random, a tenth of them to nodes and a
+// twentieth to nets the nodelist does not know. The nodelist is FILE (a
+// real one, indexed as RANODE lays it out: an entry for every Zone, Region
+// and Host line) or, without --nodelist, one made up of 30,000 node lines in
+// 1,500 nets across 4 zones. --index-factor 2 doubles the index entries
 // with zones no session calls. Run logtally with LOGTALLY_DRIVE_C=OUT,
 // LOGTALLY=C:\RA and DB=C:\DB.
 
@@ -15,9 +18,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bbs_records.h"
@@ -42,21 +48,96 @@ struct Address {
   int16_t zone, net, node;
 };
 
+// A nodelist, its index entries and the addresses of its lines.
+struct Nodelist {
+  std::string text;
+  std::vector<NodeIdx> entries;
+  std::vector<Address> known;
+};
+
+Nodelist MadeUpNodelist() {
+  Nodelist n;
+  std::string& nodelist = n.text;
+  nodelist = ";A Hub day nodelist for the LOGTALLY benchmark\r\n;A\r\n";
+  for (int z = 1; z <= kZones; ++z) {
+    n.entries.push_back({0, uint16_t(z), 0, 1, int32_t(nodelist.size())});
+    nodelist += "Zone," + std::to_string(z) + ",Zone_" + std::to_string(z) +
+                "_Coordinator,Somewhere,Zone_Sysop,1-555-000-0000,9600,CM,XA,V34\r\n";
+    for (int i = 0; i < kNetsPerZone; ++i) {
+      int net = 100 + i * 7;
+      n.entries.push_back({2, uint16_t(net), 0, 1, int32_t(nodelist.size())});
+      nodelist += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + "_Host_System,City_" +
+                  std::to_string(net) + ",Host_Sysop,1-555-" + std::to_string(net) + "-0000,9600,CM,XA\r\n";
+      n.known.push_back({int16_t(z), int16_t(net), 0});
+      for (int k = 1; k <= kNodesPerNet; ++k) {
+        int node = k * 3;
+        if (k == kNodesPerNet / 2) nodelist += ";E Duplicate Node number -- \"" + std::to_string(node) + "\"\r\n";
+        nodelist += std::string(k % 5 == 0 ? "Pvt" : k % 7 == 0 ? "Hub" : "") + "," + std::to_string(node) +
+                    ",The_" + std::to_string(z) + "_" + std::to_string(net) + "_" + std::to_string(node) +
+                    "_BBS,Town_Of_Node,Sysop_Name_" + std::to_string(k) + ",1-555-123-" +
+                    std::to_string(1000 + k) + ",9600,CM,XA,V32B,V42B\r\n";
+        n.known.push_back({int16_t(z), int16_t(net), int16_t(node)});
+      }
+    }
+  }
+  nodelist += "\x1A";
+  return n;
+}
+
+// A real nodelist: a zone entry for each Zone line, a net entry for each
+// Region and Host line, at the line's offset; every line of a node is a
+// known address.
+Nodelist RealNodelist(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  Nodelist n;
+  n.text = bytes.str();
+  if (!in || n.text.empty()) {
+    std::fprintf(stderr, "%s: cannot read the nodelist\n", path.c_str());
+    std::exit(1);
+  }
+  int16_t zone = 0, net = 0;
+  for (size_t at = 0; at < n.text.size();) {
+    size_t end = n.text.find('\n', at);
+    if (end == std::string::npos) end = n.text.size();
+    std::string_view line(n.text.data() + at, end - at);
+    size_t comma = line.find(',');
+    if (!line.empty() && line[0] != ';' && line[0] != '\x1A' && comma != std::string_view::npos) {
+      std::string_view keyword = line.substr(0, comma);
+      int16_t number = int16_t(std::atoi(std::string(line.substr(comma + 1)).c_str()));
+      if (keyword == "Zone") {
+        zone = net = number;
+        n.entries.push_back({0, uint16_t(number), 0, 1, int32_t(at)});
+      } else if (keyword == "Region" || keyword == "Host") {
+        net = number;
+        n.entries.push_back({uint8_t(keyword == "Region" ? 1 : 2), uint16_t(number), 0, 1, int32_t(at)});
+      }
+      bool net_line = keyword == "Zone" || keyword == "Region" || keyword == "Host";
+      n.known.push_back({zone, net, net_line ? int16_t(0) : number});
+    }
+    at = end + 1;
+  }
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_hub_day OUT [--index-factor N] [--today N] [--records N]\n");
+    std::fprintf(stderr, "usage: make_hub_day OUT [--nodelist FILE] [--index-factor N] [--today N] [--records N]\n");
     return 2;
   }
   std::string out = argv[1];
+  std::string nodelist_file;
   int index_factor = 1;
   long today_count = 50000;
   long record_count = 1000000;
   for (int i = 2; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     long value = std::atol(argv[i + 1]);
-    if (option == "--index-factor") index_factor = int(value);
+    if (option == "--nodelist") nodelist_file = argv[i + 1];
+    else if (option == "--index-factor") index_factor = int(value);
     else if (option == "--today") today_count = value;
     else if (option == "--records") record_count = value;
   }
@@ -68,32 +149,11 @@ int main(int argc, char** argv) {
   std::mt19937 rng(362);
 
   // The nodelist and its index.
-  std::string nodelist = ";A Hub day nodelist for the LOGTALLY benchmark\r\n;A\r\n";
+  Nodelist made = nodelist_file.empty() ? MadeUpNodelist() : RealNodelist(nodelist_file);
+  const std::string& nodelist = made.text;
+  std::vector<NodeIdx>& entries = made.entries;
+  const std::vector<Address>& known = made.known;
   std::string idx;
-  std::vector<Address> known;
-  std::vector<NodeIdx> entries;
-  for (int z = 1; z <= kZones; ++z) {
-    entries.push_back({0, uint16_t(z), 0, 1, int32_t(nodelist.size())});
-    nodelist += "Zone," + std::to_string(z) + ",Zone_" + std::to_string(z) +
-                "_Coordinator,Somewhere,Zone_Sysop,1-555-000-0000,9600,CM,XA,V34\r\n";
-    for (int n = 0; n < kNetsPerZone; ++n) {
-      int net = 100 + n * 7;
-      entries.push_back({2, uint16_t(net), 0, 1, int32_t(nodelist.size())});
-      nodelist += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + "_Host_System,City_" +
-                  std::to_string(net) + ",Host_Sysop,1-555-" + std::to_string(net) + "-0000,9600,CM,XA\r\n";
-      known.push_back({int16_t(z), int16_t(net), 0});
-      for (int k = 1; k <= kNodesPerNet; ++k) {
-        int node = k * 3;
-        if (k == kNodesPerNet / 2) nodelist += ";E Duplicate Node number -- \"" + std::to_string(node) + "\"\r\n";
-        nodelist += std::string(k % 5 == 0 ? "Pvt" : k % 7 == 0 ? "Hub" : "") + "," + std::to_string(node) +
-                    ",The_" + std::to_string(z) + "_" + std::to_string(net) + "_" + std::to_string(node) +
-                    "_BBS,Town_Of_Node,Sysop_Name_" + std::to_string(k) + ",1-555-123-" +
-                    std::to_string(1000 + k) + ",9600,CM,XA,V32B,V42B\r\n";
-        known.push_back({int16_t(z), int16_t(net), int16_t(node)});
-      }
-    }
-  }
-  nodelist += "\x1A";
   // Doubling: the same nets again, ahead of the others, under zones that no
   // session calls, so that a walk from the head passes over them all.
   std::vector<NodeIdx> copies;
@@ -108,13 +168,7 @@ int main(int argc, char** argv) {
   Write(out + "/RA/NODELIST/NODEINC.RA", EncodeNodeInc("NODELIST.HUB"));
   Write(out + "/RA/NODELIST/NODEIDX.RA", idx);
 
-  Config config;
-  config.report_path = "C:\\RA\\TXT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "The Hub Day BBS";
-  config.sysop_name = "Hub Sysop";
-  Write(out + "/RA/CONFIG.RA", Encode(config));
+  Write(out + "/RA/CONFIG.RA", Encode(StandardConfig("The Hub Day BBS", "Hub Sysop")));
 
   std::string lastcall;
   lastcall.reserve(20000 * kLastCallSize);
@@ -139,8 +193,9 @@ int main(int argc, char** argv) {
       bool is_today = r >= record_count - today_count;
       m.date = is_today ? today : DateText(local.tm_year + 1899, 1 + int(r % 12), 1 + int(r % 28));
       Address a = known[pick(rng)];
-      if (is_today && r % 10 == 0) a.node = int16_t(a.node + 1);        // unknown node
-      if (is_today && r % 20 == 0) a.net = int16_t(a.net + 3);          // unknown net
+      // Nodes above and nets above any a nodelist of 1996 numbers.
+      if (is_today && r % 10 == 0) a.node = int16_t(30001 + r % 700);  // unknown node
+      if (is_today && r % 20 == 0) a.net = int16_t(8000 + r % 100);    // unknown net
       m.zone = a.zone;
       m.net = a.net;
       m.node = a.node;

@@ -37,10 +37,11 @@ int main(int argc, char** argv) {
   ::localtime_r(&now, &local);
   for (const auto& file : logtally::records::SampleBbs(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)) {
     std::string path = root + "/" + file.path;
-    if (!MakeDirs(path.substr(0, path.rfind('/')))) {
+    if (!MakeDirs(file.is_directory ? path : path.substr(0, path.rfind('/')))) {
       std::fprintf(stderr, "make_sample_bbs: cannot make %s: %s\n", path.c_str(), std::strerror(errno));
       return 1;
     }
+    if (file.is_directory) continue;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr || std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) != file.bytes.size() ||
         std::fclose(out) != 0) {

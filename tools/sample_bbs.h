@@ -14,9 +14,11 @@
 
 namespace logtally::records {
 
+// One entry of a tree: a file with its bytes, or an empty directory.
 struct SampleFile {
   std::string path;  // relative to drive C:'s directory, "/"-separated
   std::string bytes;
+  bool is_directory = false;
 };
 
 // The keyword lines of the sample nodelist that the index points at, and
@@ -62,14 +64,7 @@ inline std::string SampleNodelist(std::vector<NodeIdx>* index) {
 
 inline std::vector<SampleFile> SampleBbs(int year, int month, int day) {
   std::vector<SampleFile> files;
-  Config config;
-  config.report_path = "C:\\RA\\TXT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "The Sample BBS";
-  config.sysop_name = "Sam Sysop";
-  config.exclude_sysop = 1;
-  files.push_back({"RA/CONFIG.RA", Encode(config)});
+  files.push_back({"RA/CONFIG.RA", Encode(StandardConfig("The Sample BBS", "Sam Sysop", 1))});
 
   const LastCall callers[] = {
       {1, "Sam Sysop", "Houston, TX", 0, 1523, "07:58", "08:20", 0},
@@ -116,6 +111,17 @@ inline std::vector<SampleFile> SampleBbs(int year, int month, int day) {
   files.push_back({"RA/NODELIST/NODEIDX.RA", idx});
   files.push_back({"RA/TXT/README.TXT", "The bulletin lands here.\r\n"});
   return files;
+}
+
+// An empty day: `config` in C:\RA\CONFIG.RA, its report directory
+// C:\RA\TXT, an empty nodelist index in C:\RA\NODELIST, D'Bridge in C:\DB
+// with no logs, and no LASTCALL.BBS.
+inline std::vector<SampleFile> EmptyDayBbs(const Config& config) {
+  return {{"RA/CONFIG.RA", Encode(config)},
+          {"RA/TXT", "", true},
+          {"RA/NODELIST/NODEINC.RA", ""},
+          {"RA/NODELIST/NODEIDX.RA", ""},
+          {"DB", "", true}};
 }
 
 }  // namespace logtally::records

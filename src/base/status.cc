@@ -18,6 +18,7 @@ std::string_view OperationText(FileOperation operation) {
     case FileOperation::kClose: return "cannot close";
     case FileOperation::kDelete: return "cannot delete";
     case FileOperation::kRename: return "cannot rename";
+    case FileOperation::kLock: return "cannot lock";
   }
   return "cannot use";
 }

@@ -1,5 +1,7 @@
 #include "platform/dos_path.h"
 
+#include <vector>
+
 namespace logtally {
 
 namespace {
@@ -15,6 +17,38 @@ std::string Join(const std::string& base, std::string_view name) {
   if (!base.empty() && base.back() != '/') joined += '/';
   joined += name;
   return joined;
+}
+
+// The part of a drive path after "X:", with "/" for "\\" and every ".."
+// taken away with the name before it, as DOS does: at the drive's root a
+// ".." stays at the root, so no path leaves the drive's host directory.
+// Everything else (empty names of doubled separators, ".", a trailing
+// separator) is kept as written.
+std::string WithinDrive(std::string_view rest) {
+  std::vector<std::string> parts(1);
+  for (char c : rest) {
+    if (c == '\\' || c == '/')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] != "..") {
+      kept.push_back(std::move(parts[i]));
+      continue;
+    }
+    // Back to the last name, past empty names and ".", and that name goes.
+    size_t named = kept.size();
+    while (named > 0 && (kept[named - 1].empty() || kept[named - 1] == ".")) --named;
+    if (named > 0) kept.resize(named - 1);
+  }
+  std::string out;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i != 0) out += '/';
+    out += kept[i];
+  }
+  return out;
 }
 
 }  // namespace
@@ -38,6 +72,8 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
     if (!dos_path.empty() && dos_path[0] != '\\' && dos_path[0] != '/' &&
         host.back() != '/')
       host += '/';
+    host += WithinDrive(dos_path);
+    return host;
   }
   for (char c : dos_path) host += (c == '\\') ? '/' : c;
   if (host.empty()) host = ".";

@@ -57,8 +57,19 @@ class InputFile {
   virtual const std::string& Name() const = 0;
 };
 
-// An output file created for writing. Writes are unbuffered: callers keep
+// A report file being written: the bytes go to a new file beside the name
+// (never into the file the name holds), and Commit puts the new file in
+// place of the name in one step, so that a reader of the name sees either
+// the old file or the whole new one. Writes are unbuffered: callers keep
 // their own buffers.
+//
+// A name that holds something other than a regular file (a device such as
+// /dev/null, a named pipe) is written in place instead: Commit then only
+// closes it, and Revert can undo nothing.
+//
+// Destroying the object without a Commit removes the new file and leaves
+// the name as it was; destroying it after a Commit drops the copy of the
+// old file that Revert would have put back.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -68,8 +79,22 @@ class OutputFile {
 
   // Writes all of `bytes`, or fails (a full disk is error 101).
   virtual Status Write(std::string_view bytes) = 0;
-  // Closes the file; a failure here is reported too.
-  virtual Status Close() = 0;
+  // Closes the new file and puts it in place of the name, keeping the old
+  // file's letter case, mode, and owner and group where the host lets the
+  // run set them. On failure the name is as it was and the new file is
+  // gone.
+  virtual Status Commit() = 0;
+  // After a Commit: puts the name back as it was before (the old file, or
+  // no file), for a run whose second report could not be committed. Before
+  // a Commit it does nothing.
+  virtual Status Revert() = 0;
+};
+
+// Held while the run replaces the files of a directory; destroying it lets
+// the next run in.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
 };
 
 // Where a DOS path leads on the host, for the line a stop writes on standard
@@ -106,10 +131,25 @@ class FileSystem {
   // writing fails with error 32 (sharing violation).
   virtual Status OpenInput(std::string_view dos_path, ShareMode share,
                            std::unique_ptr<InputFile>* file) = 0;
-  // Creates or truncates the file. An existing file whose name differs only
-  // in letter case is the one replaced: no second file appears beside it.
+  // Starts the replacement of the file `dos_path` names (see OutputFile).
+  // An existing file whose name differs only in letter case is the one
+  // replaced: no second file appears beside it. A symbolic link stays and
+  // the file it points to is replaced. Refused as a create would be: a
+  // missing directory, a name that is a directory, an existing file the run
+  // may not write. The new file is named by OutputTemporaryName
+  // (output_names.h), in the directory of the file replaced.
   virtual Status CreateOutput(std::string_view dos_path,
                               std::unique_ptr<OutputFile>* file) = 0;
+  // Takes the exclusive lock of the directory `dos_dir` names (the
+  // directory itself: no lock file appears in it), without waiting: while
+  // another holder has it, fails with kDosSharingViolation. Once it is
+  // held, the new files of CreateOutput that a run killed before its
+  // Commit left in the directory are removed (names IsOutputTemporaryName
+  // accepts, nothing else). Any other failure (a missing directory, a file
+  // system that cannot lock) is returned as it is; the caller may then go
+  // on without the lock.
+  virtual Status LockDirectory(std::string_view dos_dir,
+                               std::unique_ptr<DirectoryLock>* lock) = 0;
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
   // Where the DOS path leads, and what is wrong with its drive, if anything.

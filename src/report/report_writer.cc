@@ -264,6 +264,17 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   base += '\\';
   base += kProgramName;
 
+  // One run at a time replaces the files of a directory; a run that finds
+  // it held waits a while for the other to finish.
+  std::unique_ptr<DirectoryLock> lock;
+  std::string directory = base.substr(0, base.size() - kProgramName.size());
+  Status locked = platform.files.LockDirectory(directory, &lock);
+  for (int waited = 0; locked.error_number() == kDosSharingViolation; waited += kReportLockPollMs) {
+    if (waited >= kReportLockWaitMs) return locked;
+    platform.clock.SleepMs(kReportLockPollMs);
+    locked = platform.files.LockDirectory(directory, &lock);
+  }
+
   std::unique_ptr<OutputFile> plain_file;
   std::unique_ptr<OutputFile> coloured_file;
   Status plain_created = platform.files.CreateOutput(base + ".ASC", &plain_file);
@@ -282,8 +293,14 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
     if (Status s = plain.Flush(); !s.ok()) return s;
     if (Status s = coloured.Flush(); !s.ok()) return s;
   }
-  if (Status s = plain_file->Close(); !s.ok()) return s;
-  return coloured_file->Close();
+  // Both files are whole before either name changes; a coloured file that
+  // cannot be put in place takes the plain one back with it.
+  if (Status s = plain_file->Commit(); !s.ok()) return s;
+  if (Status s = coloured_file->Commit(); !s.ok()) {
+    (void)plain_file->Revert();
+    return s;
+  }
+  return Status::Ok();
 }
 
 }  // namespace logtally

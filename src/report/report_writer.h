@@ -91,14 +91,22 @@ class ReportBuffer : public PageSink {
   Status status_;
 };
 
-// Creates `report_path` + "\LOGTALLY.ASC" and + "\LOGTALLY.ANS" (the
-// directory used as stored, an existing file replaced), the plain file first
-// and both before either result is looked at; writes the three pages to
-// both, flushing both after each page; then closes them, plain file first.
-// The pages are made straight into the two buffers, so a long list is never
-// held whole in memory.
+// How long a run waits for another run that holds the report directory,
+// and how often it looks again.
+constexpr int kReportLockWaitMs = 30000;
+constexpr int kReportLockPollMs = 100;
+
+// Writes `report_path` + "\LOGTALLY.ASC" and + "\LOGTALLY.ANS" (the
+// directory used as stored). The directory is locked first, waiting up to
+// kReportLockWaitMs for another run to let go (then its error 32 is
+// returned); a directory that cannot be locked at all is written without.
+// Both new files are created (the plain file first, both before either
+// result is looked at), the three pages written to both, flushing both
+// after each page, and then both put in place of their names, plain file
+// first. The pages are made straight into the two buffers,
+// so a long list is never held whole in memory.
 // The first failure ends the writing at that step and is returned (an
-// unchecked failure); what was written out before it stays on disk.
+// unchecked failure); both names then hold what they held before the run.
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
                         std::string_view system_name, std::string_view report_title,
                         const ActivityLists& lists);

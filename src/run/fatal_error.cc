@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/open_with_retries.h"
-#include "run/directories.h"
 
 namespace logtally {
 
@@ -157,7 +156,8 @@ int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
   return kExitMissingNodelist;
 }
 
-std::string FatalErrorLine(const Status& fatal, const FatalContext& context, FileSystem& files) {
+std::string FatalErrorLine(const Status& fatal, const Directories& directories,
+                           std::string_view nodelist_path, FileSystem& files) {
   constexpr char kNodelistPath[] = "the nodelist path in CONFIG.RA";
   constexpr char kRunRanode[] = "run RANODE.EXE to build the nodelist index";
   int code = fatal.error_number();
@@ -168,7 +168,7 @@ std::string FatalErrorLine(const Status& fatal, const FatalContext& context, Fil
              "holds it; set LOGTALLY to its DOS directory, for example LOGTALLY=C:\\RA";
       break;
     case kExitNoDBridgeDirectory:
-      if (context.ra_source.empty())
+      if (directories.ra_source.empty())
         line = "neither CONFIG.RA nor the D'Bridge directory was found: set LOGTALLY to the DOS "
                "directory of CONFIG.RA and DB to that of DBRIDGE.DL1 and DBRIDGE.DL2, for "
                "example LOGTALLY=C:\\RA DB=C:\\DB";
@@ -178,8 +178,9 @@ std::string FatalErrorLine(const Status& fatal, const FatalContext& context, Fil
                "DBRIDGE.DL2, for example DB=C:\\DB";
       break;
     case kExitConfigUnusable: {
-      std::string variable(context.ra_source == kFoundOnPath ? "" : context.ra_source);
-      std::string whence = context.ra_source.empty() ? "" : "from " + std::string(context.ra_source);
+      const std::string& source = directories.ra_source;
+      std::string variable = source == kFoundOnPath ? "" : source;
+      std::string whence = source.empty() ? "" : "from " + source;
       if (fatal.cause_error() == kDosReadError)
         line = WithoutErrorNumber(fatal.cause_message());
       else
@@ -198,7 +199,7 @@ std::string FatalErrorLine(const Status& fatal, const FatalContext& context, Fil
       line = FileProblem(fatal, fatal.message(), files, {}, {}, {});
       break;
     case kExitMissingNodelist: {
-      std::string path = std::string(context.nodelist_path) + "\\" + fatal.message();
+      std::string path = std::string(nodelist_path) + "\\" + fatal.message();
       line = FileProblem(fatal, path, files, {}, "as NODEINC.RA lists it",
                          "run RANODE.EXE to build the nodelist index again");
       break;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/exit_code.h"
+#include "run/directories.h"
 #include "run/screen_console.h"
 
 namespace logtally {
@@ -12,10 +13,6 @@ namespace logtally {
 struct FatalContext {
   std::string_view ra_directory;   // code 243
   std::string_view nodelist_path;  // codes 245 and 246, and the code-10 stop
-  // Where the directories came from (Directories::ra_source and
-  // dbridge_source), for the line on standard error.
-  std::string_view ra_source;
-  std::string_view dbridge_source;
 };
 
 // Writes the report of fatal condition `code` to the current output area
@@ -26,8 +23,9 @@ int FatalError(ScreenConsole& console, int code, const FatalContext& context);
 // The one line a fatal stop writes on standard error, after its report:
 // the program's name, the condition, the file or variable with its host
 // path, the host's reason, what to do, and the exit code. `fatal` is the
-// stage's Status::Fatal.
-std::string FatalErrorLine(const Status& fatal, const FatalContext& context, FileSystem& files);
+// stage's Status::Fatal; `directories` as the search left them.
+std::string FatalErrorLine(const Status& fatal, const Directories& directories,
+                           std::string_view nodelist_path, FileSystem& files);
 
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.

@@ -118,12 +118,12 @@ int ProgramRun::Run() {
 int ProgramRun::Stop(const Status& status) {
   if (status.is_fatal()) {
     const Directories& dirs = state_.directories;
-    FatalContext context{dirs.ra_directory, state_.config.nodelist_path, dirs.ra_source,
-                         dirs.dbridge_source};
+    FatalContext context{dirs.ra_directory, state_.config.nodelist_path};
     int code = status.error_number() == kExitMissingNodelist
                    ? MissingNodelistStop(console_, status.message(), state_.config.nodelist_path)
                    : FatalError(console_, status.error_number(), context);
-    platform_.console.ErrorLine(FatalErrorLine(status, context, platform_.files));
+    platform_.console.ErrorLine(
+        FatalErrorLine(status, dirs, state_.config.nodelist_path, platform_.files));
     return code;
   }
   console_.StopInWindows();

@@ -16,6 +16,7 @@
 #include "e2e/file_lock.h"
 #include "e2e/temp_bbs.h"
 #include "support/run_binary.h"
+#include "support/fatal_text.h"
 
 namespace logtally::e2e {
 namespace {
@@ -43,24 +44,34 @@ struct FaultCase {
 
 std::ostream& operator<<(std::ostream& os, const FaultCase& c) { return os << c.name; }
 
+// The pieces of a text around the places marked kAnyText, where the run
+// names what the test cannot know.
+constexpr std::string_view kAnyText = "@@";
+std::vector<std::string> Around(const std::string& text) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t mark; (mark = text.find(kAnyText, start)) != std::string::npos;
+       start = mark + kAnyText.size())
+    pieces.push_back(text.substr(start, mark - start));
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
 // The text a stop with this exit code shows, standard output or error. The
 // nodelist directory is the fixture's unless CONFIG.RA itself is damaged.
 std::vector<std::string> ExpectedMessage(int code, const std::string& file) {
-  if ((code == 245 || code == 246) && file == TempBbs::kConfig)
-    return {std::string("PANIC! Can't find ") + (code == 245 ? "NODEINC" : "NODEIDX") +
-                ".RA in specified path ",
-            "\n\nPlease use RANODE.EXE before proceeding.\n",
-            "Aborting! (" + std::to_string(code) + ")\n"};
   switch (code) {
     case 0: return {" Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )\n"};
-    case 10: return {"PANIC! Can't find ", " in path C:\\RA\\NODELIST\n", "Please use RANODE.EXE before proceeding.\n", "Aborting!\n"};
+    case 10: return Around(MissingNodelistText(kAnyText));
     case 100: return {"error 100", file};
-    case 244: return {"PANIC! Problem trying to access configuration file CONFIG.RA\n\nPlease contact a support site for assistance!\n", "Aborting! (244)\n"};
-    case 245: return {"PANIC! Can't find NODEINC.RA in specified path C:\\RA\\NODELIST\n\nPlease use RANODE.EXE before proceeding.\n", "Aborting! (245)\n"};
-    case 246: return {"PANIC! Can't find NODEIDX.RA in specified path C:\\RA\\NODELIST\n\nPlease use RANODE.EXE before proceeding.\n", "Aborting! (246)\n"};
-    case 247: return {"PANIC! Problem trying to access NODEINC.RA file!\n\nPlease contact a support site for assistance.\n", "Aborting! (247)\n"};
-    case 248: return {"PANIC! Problem trying to access NODEIDX.RA file!\n\nPlease contact a support site for assistance.\n", "Aborting! (248)\n"};
-    case 250: return {"PANIC! Problem trying to access RA / DBRIDGE call information files!\n\nPlease contact a support site for assistance.\n", "Aborting! (250)\n"};
+    case 245:
+    case 246:
+      if (file == TempBbs::kConfig) return Around(FatalText(code, {"C:\\RA\\", kAnyText}));
+      return {FatalText(code)};
+    case 244:
+    case 247:
+    case 248:
+    case 250: return {FatalText(code)};
     default: return {};
   }
 }
@@ -158,9 +169,6 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
   }
   bbs.Write(c.file, bytes);
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.drop_privileges = c.fault == Fault::kUnreadable;
   if (c.fault == Fault::kDirectory) bbs.ReplaceByDirectory(c.file);
   if (c.fault == Fault::kUnreadable) ::chmod(bbs.Path(c.file).c_str(), 0200);
@@ -193,7 +201,7 @@ TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
     }
   }
 
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run(options);
   int opens = watcher ? watcher->Opens() : 0;
   lock.reset();
 
@@ -237,11 +245,8 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
   TempBbs bbs;
   bbs.SnapshotInputs();
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.drop_privileges = true;
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run(options);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
 }
@@ -250,11 +255,7 @@ TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
 // the cases above that damage one file start from a tree that works.
 TEST(FaultTableControl, TheFixtureNamesEverySession) {
   TempBbs bbs;
-  BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run();
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string report = bbs.Read(TempBbs::kReportAsc);
   for (const char* name : {"Private Board ", "First Node ", "Fifth Node ", "Carla Caller "})

@@ -8,6 +8,7 @@
 
 #include "sample_bbs.h"
 #include "support/run_binary.h"
+#include "support/fatal_text.h"
 
 namespace logtally {
 namespace {
@@ -49,21 +50,15 @@ TEST_F(FoundationEndToEndTest, PlainConsoleLinesAndExitCodes) {
   } cases[] = {
       {"complete run", {"LOGTALLY=C:\\RA", "DB=C:\\DB"}, 0, std::string(kBanner) + "\nInitialising....\n", ""},
       {"nothing found", {"PATH=/usr/bin:/bin"}, 242,
-       std::string(kBanner) +
-           "\nPANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!\n"
-           "Aborting! (242)\n\n",
+       std::string(kBanner) + FatalText(kExitNoDBridgeDirectory),
        "logtally: neither CONFIG.RA nor the D'Bridge directory was found: set LOGTALLY to the DOS directory of "
        "CONFIG.RA and DB to that of DBRIDGE.DL1 and DBRIDGE.DL2, for example LOGTALLY=C:\\RA DB=C:\\DB (error 242)\n"},
       {"no RemoteAccess", {"DB=C:\\DB"}, 241,
-       std::string(kBanner) +
-           "\nPANIC! Can't locate CONFIG.RA via \"PATH\" variable in DOS environment!\n"
-           "Aborting! (241)\n\n",
+       std::string(kBanner) + FatalText(kExitNoRaDirectory),
        "logtally: CONFIG.RA was not found: LOGTALLY and RA are not set and no directory on the PATH holds it; set "
        "LOGTALLY to its DOS directory, for example LOGTALLY=C:\\RA (error 241)\n"},
       {"no CONFIG.RA there", {"LOGTALLY=C:\\DB", "DB=C:\\DB"}, 244,
-       std::string(kBanner) +
-           "\nInitialising....\n\nPANIC! Problem trying to access configuration file CONFIG.RA\n\n"
-           "Please contact a support site for assistance!\nAborting! (244)\n\n",
+       std::string(kBanner) + "\nInitialising....\n" + FatalText(kExitConfigUnusable),
        "logtally: " + tree_.path() + "/c/DB/CONFIG.RA does not exist (CONFIG.RA is looked for in C:\\DB, from "
        "LOGTALLY): set LOGTALLY to the DOS directory that holds CONFIG.RA (error 244)\n"},
       {"unmapped drive", {"LOGTALLY=E:\\RA", "DB=C:\\DB"}, 244, std::string(kBanner) + "\nInitialising....\n",

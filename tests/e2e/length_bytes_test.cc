@@ -35,7 +35,7 @@ std::vector<LengthCase> AllCases() {
   const Field fields[] = {
       // An empty report directory is the root of the current drive: only the
       // unprivileged user runs that, and may not write there. A full one
-      // holds the NUL bytes after "C:\RA\REPORT" and is refused.
+      // holds the NUL bytes after "C:\RA\TXT" and is refused.
       {"ReportPath", TempBbs::kConfig, 812, {5}, {3}, true},
       {"NodelistPath", TempBbs::kConfig, 934, {245}, {245}},
       {"LastCallPath", TempBbs::kConfig, 1056, {0}, {0}},
@@ -75,11 +75,8 @@ TEST_P(LengthByteTest, RunEndsAsTheTextDecides) {
   bbs.SnapshotInputs();
 
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.drop_privileges = c.unprivileged;
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run(options);
 
   ASSERT_EQ(run.signal, 0);
   EXPECT_EQ(c.exit_codes.count(run.exit_code), 1u) << "exit " << run.exit_code << "\n"

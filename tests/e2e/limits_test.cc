@@ -24,11 +24,8 @@ constexpr long kSlackKb = 16 * 1024;
 
 BinaryResult RunIn(const TempBbs& bbs) {
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.timeout_ms = 240000;
-  return RunBinary(options);
+  return bbs.Run(options);
 }
 
 void Grow(const TempBbs& bbs, const std::string& file, off_t size) {
@@ -41,13 +38,39 @@ std::string Outbound(const TempBbs& bbs, std::initializer_list<MailLog> sessions
   return log;
 }
 
-// A 1 GB DBRIDGE.DL1 of one record and then zeros: no record of today.
-TEST(Limits, AGigabyteLogWithNothingOfTodayIsReadInBlocks) {
+struct GigabyteCase {
+  const char* name;
+  const char* file;  // grown to a gigabyte with NUL bytes
+  void (*prepare)(TempBbs& bbs);
+};
+
+const GigabyteCase kGigabyteCases[] = {
+    // DBRIDGE.DL1 of its records and then zeros: no record of today, read in
+    // blocks.
+    {"MailLogWithNothingOfToday", TempBbs::kDl1, [](TempBbs&) {}},
+    // A nodelist all NUL bytes after its last net: one endless line that a
+    // lookup for a node of that net that is not listed reads to the end, in
+    // constant memory.
+    {"NodelistLine", TempBbs::kNodelist1,
+     [](TempBbs& bbs) {
+       std::string text = TempBbs::NodelistText();
+       text.pop_back();  // no Ctrl-Z: the file ends only at its end
+       bbs.Write(TempBbs::kNodelist1, text);
+       bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 255, 7}}));
+     }},
+};
+
+class GigabyteTest : public testing::TestWithParam<GigabyteCase> {};
+
+// The run over a gigabyte file ends as over the small one and takes no
+// more memory than it.
+TEST_P(GigabyteTest, IsReadInConstantMemory) {
   TempBbs bbs;
+  GetParam().prepare(bbs);
   BinaryResult small = RunIn(bbs);
   ASSERT_EQ(small.exit_code, 0) << small.err;
 
-  Grow(bbs, TempBbs::kDl1, kGigabyte);
+  Grow(bbs, GetParam().file, kGigabyte);
   bbs.SnapshotInputs();
   BinaryResult huge = RunIn(bbs);
 
@@ -58,26 +81,10 @@ TEST(Limits, AGigabyteLogWithNothingOfTodayIsReadInBlocks) {
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
 }
 
-// A nodelist of 1 GB, all NUL bytes after its last net: one endless line
-// that a lookup for a node of that net that is not listed reads to the end.
-TEST(Limits, AGigabyteNodelistLineIsPassedOverInConstantMemory) {
-  TempBbs bbs;
-  std::string text = TempBbs::NodelistText();
-  text.pop_back();  // no Ctrl-Z: the file ends only at its end
-  bbs.Write(TempBbs::kNodelist1, text);
-  bbs.Write(TempBbs::kDl1, Outbound(bbs, {MailLog{bbs.today(), "0100", 2, 255, 7}}));
-  BinaryResult small = RunIn(bbs);
-  ASSERT_EQ(small.exit_code, 0) << small.err;
-
-  Grow(bbs, TempBbs::kNodelist1, kGigabyte);
-  bbs.SnapshotInputs();
-  BinaryResult huge = RunIn(bbs);
-
-  ASSERT_FALSE(huge.timed_out);
-  EXPECT_EQ(huge.exit_code, 0) << huge.err;
-  EXPECT_LE(huge.max_rss_kb, small.max_rss_kb + kSlackKb);
-  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
-}
+INSTANTIATE_TEST_SUITE_P(Limits, GigabyteTest, testing::ValuesIn(kGigabyteCases),
+                         [](const testing::TestParamInfo<GigabyteCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Node 1's line is 100,000 bytes long and carries, past its 255th byte, what
 // would look like node 18's line if the rest were read as a line of its own.

@@ -18,12 +18,9 @@ namespace {
 
 BinaryResult RunIn(const TempBbs& bbs, StdoutMode mode = StdoutMode::kCapture, bool unprivileged = false) {
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.stdout_mode = mode;
   options.drop_privileges = unprivileged;
-  return RunBinary(options);
+  return bbs.Run(options);
 }
 
 struct ReportFault {
@@ -76,12 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
 // be written over that input. The path is refused instead.
 TEST(ReportTarget, APathWithANulByteIsNotCutShort) {
   TempBbs bbs;
-  records::Config config;
+  records::Config config = records::StandardConfig("The Test Board", "Sam Sysop");
   config.report_path = std::string("C:\\RA\\LASTCALL.BBS") + '\0';
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "The Test Board";
-  config.sysop_name = "Sam Sysop";
   bbs.Write(TempBbs::kConfig, records::Encode(config));
   bbs.SnapshotInputs();
 

@@ -42,15 +42,6 @@ std::string TodayText() {
   return DateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-void Remove(const std::string& path) {
-  std::error_code ignored;
-  // Give back every permission first: a test may have taken some away.
-  for (auto it = fs::recursive_directory_iterator(path, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored))
-    ::chmod(it->path().c_str(), 0755);
-  fs::remove_all(path, ignored);
-}
-
 }  // namespace
 
 const std::vector<std::string>& InputFiles() {
@@ -63,21 +54,14 @@ const std::vector<std::string>& InputFiles() {
 std::string TempBbs::NodelistText() { return kNodelistText1; }
 
 TempBbs::TempBbs() : today_(TodayText()) {
-  char name[] = "/tmp/logtally-bbs.XXXXXX";
-  root_ = ::mkdtemp(name);
-  // Readable by the unprivileged user the permission cases run as.
-  ::chmod(root_.c_str(), 0755);
-  fs::create_directories(Path(kReportDir));
-  fs::create_directories(Path("DB"));
+  // Readable by the unprivileged user the permission cases run as, who may
+  // write the reports.
+  ::chmod(root().c_str(), 0755);
+  dir_.MakeDir(kReportDir);
+  dir_.MakeDir("DB");
   ::chmod(Path(kReportDir).c_str(), 0777);
 
-  Config config;
-  config.report_path = "C:\\RA\\REPORT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "The Test Board";
-  config.sysop_name = "Sam Sysop";
-  Write(kConfig, Encode(config));
+  Write(kConfig, Encode(StandardConfig("The Test Board", "Sam Sysop")));
 
   LastCall sysop{1, "Sam Sysop", "Home", 0, 812, "08:00", "08:20"};
   LastCall caller{2, "Carla Caller", "Hamburg", 2400, 7, "09:05", "09:30"};
@@ -104,19 +88,12 @@ TempBbs::TempBbs() : today_(TodayText()) {
   Write(kNodeIdx, index);
 }
 
-TempBbs::~TempBbs() { Remove(root_); }
-
 void TempBbs::Write(const std::string& relative, const std::string& bytes) {
-  std::string path = Path(relative);
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  ::chmod(path.c_str(), 0644);
+  dir_.WriteFile(relative, bytes);
+  ::chmod(Path(relative).c_str(), 0644);
 }
 
-std::string TempBbs::Read(const std::string& relative) const {
-  std::ifstream in(Path(relative), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string TempBbs::Read(const std::string& relative) const { return dir_.ReadFile(relative); }
 
 bool TempBbs::Exists(const std::string& relative) const {
   struct stat st;
@@ -130,7 +107,14 @@ void TempBbs::ReplaceByDirectory(const std::string& relative) {
 }
 
 std::vector<std::string> TempBbs::Env() const {
-  return {"LOGTALLY_DRIVE_C=" + root_, "LOGTALLY=C:\\RA", "DB=C:\\DB", "PATH=/usr/bin:/bin"};
+  return {"LOGTALLY_DRIVE_C=" + root(), "LOGTALLY=C:\\RA", "DB=C:\\DB", "PATH=/usr/bin:/bin"};
+}
+
+BinaryResult TempBbs::Run(BinaryRun run) const {
+  if (run.binary.empty()) run.binary = LOGTALLY_BINARY;
+  if (run.env.empty()) run.env = Env();
+  if (run.cwd.empty()) run.cwd = root();
+  return RunBinary(run);
 }
 
 TempBbs::Identity TempBbs::Identify(const std::string& relative) const {

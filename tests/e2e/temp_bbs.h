@@ -2,14 +2,17 @@
 #define LOGTALLY_TESTS_E2E_TEMP_BBS_H_
 
 // A complete, valid BBS in a temporary directory, for runs of the real
-// program: drive C is the directory, RemoteAccess in C:\RA with its nodelist
-// in C:\RA\NODELIST and the reports in C:\RA\REPORT, D'Bridge in C:\DB. The
-// logs hold sessions of today (the host's local date at construction).
+// program: drive C is the directory, RemoteAccess in C:\RA as the standard
+// CONFIG.RA has it (the nodelist in C:\RA\NODELIST, the reports in
+// C:\RA\TXT), D'Bridge in C:\DB. The logs hold sessions of today (the
+// host's local date at construction).
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/run_binary.h"
 
 namespace logtally::e2e {
 
@@ -24,17 +27,14 @@ class TempBbs {
   static constexpr const char* kNodeIdx = "RA/NODELIST/NODEIDX.RA";
   static constexpr const char* kNodelist1 = "RA/NODELIST/NODELIST.001";
   static constexpr const char* kNodelist2 = "RA/NODELIST/NODELIST.002";
-  static constexpr const char* kReportDir = "RA/REPORT";
-  static constexpr const char* kReportAsc = "RA/REPORT/LOGTALLY.ASC";
-  static constexpr const char* kReportAns = "RA/REPORT/LOGTALLY.ANS";
+  static constexpr const char* kReportDir = "RA/TXT";
+  static constexpr const char* kReportAsc = "RA/TXT/LOGTALLY.ASC";
+  static constexpr const char* kReportAns = "RA/TXT/LOGTALLY.ANS";
 
   TempBbs();
-  ~TempBbs();
-  TempBbs(const TempBbs&) = delete;
-  TempBbs& operator=(const TempBbs&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  const std::string& root() const { return dir_.path(); }
+  std::string Path(const std::string& relative) const { return root() + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes);
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
@@ -44,6 +44,10 @@ class TempBbs {
   // The environment of a run: the drive, LOGTALLY and DB, a PATH for the
   // system's tools, nothing else.
   std::vector<std::string> Env() const;
+  // Runs the built program on the tree: `run` as given, with the program,
+  // the environment (Env()) and the working directory (the root) filled in
+  // where it leaves them empty.
+  BinaryResult Run(BinaryRun run = {}) const;
   // Today's "yymmdd", as the records of the fixture carry it.
   const std::string& today() const { return today_; }
 
@@ -67,7 +71,7 @@ class TempBbs {
   };
   Identity Identify(const std::string& relative) const;
 
-  std::string root_;
+  TempDir dir_;
   std::string today_;
   std::map<std::string, Identity> snapshot_;
 };

@@ -331,6 +331,9 @@ class FailingReads : public FileSystem {
   Status CreateOutput(std::string_view path, std::unique_ptr<OutputFile>* file) override {
     return inner_.CreateOutput(path, file);
   }
+  Status LockDirectory(std::string_view path, std::unique_ptr<DirectoryLock>* lock) override {
+    return inner_.LockDirectory(path, lock);
+  }
   Status Remove(std::string_view path) override { return inner_.Remove(path); }
   HostLocation Locate(std::string_view path) override { return inner_.Locate(path); }
 

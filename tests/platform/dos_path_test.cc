@@ -34,6 +34,16 @@ TEST(TranslateDosPathTest, Table) {
       {"\\Lastcall.Bbs", "/Lastcall.Bbs"},
       {"C:\\RA\\\\TXT\\LOGTALLY.ASC", "/srv/c/RA//TXT/LOGTALLY.ASC"},
       {"/usr/bin\\Config.Ra", "/usr/bin/Config.Ra"},
+      // ".." never leaves a drive: at its root it stays there, as on DOS.
+      {"C:\\..\\ESCAPE", "/srv/c/ESCAPE"},
+      {"C:\\RA\\..\\..\\..\\ESCAPE\\", "/srv/c/ESCAPE/"},
+      {"C:..\\ESCAPE", "/srv/c/ESCAPE"},
+      {"c:\\RA\\.\\..\\TXT", "/srv/c/TXT"},
+      {"C:\\RA\\TXT\\..", "/srv/c/RA"},
+      {"C:\\..", "/srv/c"},
+      {"D:\\..\\X", "/srv/d//X"},
+      {"C:\\RA/../../X", "/srv/c/X"},
+      {"C:\\RA\\..X\\...", "/srv/c/RA/..X/..."},
   };
   for (const Case& c : cases) {
     std::optional<std::string> host = TranslateDosPath(c.dos, Drives);
@@ -114,6 +124,7 @@ TEST_F(ResolutionTest, CaseInsensitiveLookupOnBothFileSystems) {
       {"C:\\RA\\", false},            {"C:\\RA\\CONFIG.RA\\", false},
       {"C:\\NONE\\CONFIG.RA", false}, {"E:\\RA\\CONFIG.RA", false},
       {"", false},
+      {"C:\\..\\RA\\CONFIG.RA", true}, {"C:\\ra\\..\\..\\Ra\\config.ra", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(memory_.IsFile(c.dos), c.is_file) << "memory " << c.dos;

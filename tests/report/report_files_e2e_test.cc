@@ -11,6 +11,7 @@
 #include "bbs_records.h"
 #include "report/golden_text.h"
 #include "support/run_binary.h"
+#include "support/sample_tree.h"
 
 namespace logtally {
 namespace {
@@ -19,27 +20,19 @@ namespace fs = std::filesystem;
 
 class ReportFilesEndToEndTest : public ::testing::Test {
  protected:
-  // RemoteAccess in C:\RA with its report directory C:\RA\TXT, an empty
-  // nodelist index, D'Bridge with no logs, no LASTCALL.BBS: an empty day.
+  // The empty day of the in-process report tests, on disk, with its reports
+  // sent to `report_path`.
   void BuildTree(const std::string& report_path = "C:\\RA\\TXT") {
     ASSERT_FALSE(tree_.path().empty());
-    records::Config config;
+    records::Config config = records::StandardConfig("Sample BBS", "Jan de Vries");
     config.report_path = report_path;
-    config.nodelist_path = "C:\\NODELIST";
-    config.lastcall_path = "C:\\RA";
-    config.system_name = "Sample BBS";
-    config.sysop_name = "Jan de Vries";
-    tree_.WriteFile("RA/CONFIG.RA", records::Encode(config));
-    tree_.MakeDir("RA/TXT");
-    tree_.WriteFile("NODELIST/NODEINC.RA", "");
-    tree_.WriteFile("NODELIST/NODEIDX.RA", "");
-    tree_.MakeDir("DB");
+    InstallTree(tree_, records::EmptyDayBbs(config));
   }
 
   BinaryResult Run(bool drop_privileges = false) {
     BinaryRun run;
     run.binary = LOGTALLY_BINARY;
-    run.env = {"LOGTALLY_DRIVE_C=" + tree_.path(), "LOGTALLY=C:\\RA", "DB=C:\\DB"};
+    run.env = BbsEnvironment(tree_.path());
     run.cwd = tree_.path();
     run.drop_privileges = drop_privileges;
     BinaryResult result = RunBinary(run);
@@ -107,9 +100,8 @@ TEST_F(ReportFilesEndToEndTest, ReadOnlyReportFileIsError5) {
   BinaryResult result = Run(/*drop_privileges=*/true);
   EXPECT_EQ(result.exit_code, 5) << result.err;
   EXPECT_EQ(tree_.ReadFile("RA/TXT/LOGTALLY.ASC"), "yesterday");
-  // The coloured file was created before the plain file's failure was seen.
-  EXPECT_TRUE(fs::exists(tree_.path() + "/RA/TXT/LOGTALLY.ANS"));
-  EXPECT_EQ(tree_.ReadFile("RA/TXT/LOGTALLY.ANS"), "");
+  // The coloured file's new file, made before the failure was seen, is gone.
+  EXPECT_EQ(ReportFiles(), std::vector<std::string>({"RA/TXT/LOGTALLY.ASC"}));
 }
 
 TEST_F(ReportFilesEndToEndTest, FullDiskIsError101) {
@@ -118,8 +110,11 @@ TEST_F(ReportFilesEndToEndTest, FullDiskIsError101) {
   fs::create_symlink("/dev/full", tree_.path() + "/RA/TXT/LOGTALLY.ASC");
   BinaryResult result = Run();
   EXPECT_EQ(result.exit_code, 101) << result.err;
-  // The run stopped at the first flush: nothing reached the coloured file.
-  EXPECT_EQ(tree_.ReadFile("RA/TXT/LOGTALLY.ANS"), "");
+  // A device is written in place; the run stopped at the first flush, and
+  // the coloured file never took the name.
+  EXPECT_TRUE(fs::is_symlink(tree_.path() + "/RA/TXT/LOGTALLY.ASC"));
+  EXPECT_FALSE(fs::exists(tree_.path() + "/RA/TXT/LOGTALLY.ANS"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tree_.path() + "/RA/TXT"), {}), 1);
 }
 
 }  // namespace

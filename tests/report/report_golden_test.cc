@@ -73,14 +73,9 @@ std::vector<GoldenCase> Cases() {
   };
 }
 
-// A BBS on drive C: RemoteAccess in C:\RA (LASTCALL.BBS beside CONFIG.RA),
-// the report in C:\RA\TXT, an empty nodelist index, D'Bridge with no logs.
+// An empty day with the case's names and sysop filter, and its callers.
 void BuildTree(FakePlatform& fake, const GoldenCase& c) {
-  records::Config config;
-  config.system_name = c.system_name;
-  config.sysop_name = "Jan de Vries";
-  config.exclude_sysop = c.exclude_sysop;
-  AddEmptyDay(fake, config);
+  AddEmptyDay(fake, records::StandardConfig(c.system_name, "Jan de Vries", c.exclude_sysop));
   if (c.callers) {
     std::string log;
     for (const LastCall& call : *c.callers) log += records::Encode(call);

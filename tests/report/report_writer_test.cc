@@ -178,7 +178,7 @@ TEST_F(WriteReportFilesTest, BothCreatedBeforeEitherIsChecked) {
   struct Case {
     const char* what;
     const char* directory_in_the_way;  // a directory under this file's name
-    const char* left_empty;
+    const char* other;                 // the name that is not made
   };
   for (const Case& c : {Case{"plain fails", "/bbs/TXT/LOGTALLY.ASC", "/bbs/TXT/LOGTALLY.ANS"},
                         Case{"coloured fails", "/bbs/TXT/LOGTALLY.ANS", "/bbs/TXT/LOGTALLY.ASC"}}) {
@@ -191,7 +191,8 @@ TEST_F(WriteReportFilesTest, BothCreatedBeforeEitherIsChecked) {
     EXPECT_FALSE(s.is_fatal());
     EXPECT_EQ(fake_.files.created,
               std::vector<std::string>({"/bbs/TXT/LOGTALLY.ASC", "/bbs/TXT/LOGTALLY.ANS"}));
-    EXPECT_EQ(fake_.files.Bytes(c.left_empty), "");
+    EXPECT_FALSE(fake_.files.Exists(c.other));
+    EXPECT_EQ(fake_.files.Temporaries("/bbs/TXT"), std::vector<std::string>());
     EXPECT_TRUE(fake_.files.writes.empty());
     EXPECT_EQ(fake_.files.open_files, 0);
   }
@@ -204,22 +205,52 @@ TEST_F(WriteReportFilesTest, MissingDirectory) {
   EXPECT_FALSE(fake_.files.Exists("/bbs/NOPE"));
 }
 
-// A full disk during page 2 of the plain file: page 1 of both files and what
-// fitted of page 2 stay; the coloured page 2 is never written.
-TEST_F(WriteReportFilesTest, DiskFullStopsAtThatWrite) {
+// A full disk during page 2 of the plain file stops the run at that write;
+// yesterday's bulletin stays under both names and no new file is left.
+TEST_F(WriteReportFilesTest, DiskFullStopsAtThatWriteAndKeepsYesterday) {
   AddCallers(3);
   ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists_};
   std::string plain1 = ReportPage(ReportStyle::kPlain, 1, inputs);
-  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ASC", "old");
+  std::string coloured1 = ReportPage(ReportStyle::kColoured, 1, inputs);
+  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ASC", "old plain");
+  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ANS", "old coloured");
   fake_.files.Find("/bbs/TXT/LOGTALLY.ASC")->capacity = plain1.size() + 10;
   Status s = Write();
   EXPECT_EQ(s.error_number(), 101);
-  const std::string& asc = fake_.files.Bytes("/bbs/TXT/LOGTALLY.ASC");
-  EXPECT_EQ(asc.size(), plain1.size() + 10);
-  EXPECT_EQ(asc.substr(0, plain1.size()), plain1);
-  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ANS"),
-            ReportPage(ReportStyle::kColoured, 1, inputs));
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ASC"), "old plain");
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ANS"), "old coloured");
+  EXPECT_EQ(fake_.files.Temporaries("/bbs/TXT"), std::vector<std::string>());
+  // Page 1 went out to both, then the plain page 2 met the full disk.
+  EXPECT_EQ(fake_.files.writes["/bbs/TXT/LOGTALLY.ASC"].size(), 2u);
+  EXPECT_EQ(fake_.files.writes["/bbs/TXT/LOGTALLY.ANS"],
+            std::vector<size_t>({coloured1.size()}));
   EXPECT_EQ(fake_.files.open_files, 0);
+  EXPECT_TRUE(fake_.files.locked.empty());
+}
+
+// A run that finds the report directory held by another waits for it, and
+// gives up after the bound with error 32, leaving the files alone.
+TEST_F(WriteReportFilesTest, WaitsForAnotherRunHoldingTheDirectory) {
+  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ASC", "other run's bulletin");
+  fake_.files.busy_for_attempts["/bbs/TXT"] = 3;
+  ASSERT_TRUE(Write().ok());
+  EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<int>(3, kReportLockPollMs));
+  EXPECT_NE(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ASC"), "other run's bulletin");
+  EXPECT_TRUE(fake_.files.locked.empty());
+
+  fake_.clock.sleeps_ms.clear();
+  fake_.files.created.clear();
+  fake_.files.AddFile("/bbs/TXT/LOGTALLY.ASC", "other run's bulletin");
+  fake_.files.busy_for_attempts["/bbs/TXT"] = 1000000;
+  Status s = Write();
+  EXPECT_EQ(s.error_number(), kDosSharingViolation);
+  EXPECT_FALSE(s.is_fatal());
+  EXPECT_NE(s.message().find("/bbs/TXT"), std::string::npos) << s.message();
+  int waited = 0;
+  for (int ms : fake_.clock.sleeps_ms) waited += ms;
+  EXPECT_EQ(waited, kReportLockWaitMs);
+  EXPECT_TRUE(fake_.files.created.empty());
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LOGTALLY.ASC"), "other run's bulletin");
 }
 
 // Existing files are replaced, not appended to, also when their names differ

@@ -57,20 +57,55 @@ void RunSample(RunResult* result, bool monochrome = false,
   result->code = RunProgram(platform, titles);
 }
 
-TEST(ConsoleWindowsTest, TitleWindowFrameTextAndShadow) {
+// Both windows as they stand after the report-files line: a single-line
+// frame in light blue, and a shadow of dark grey on black two columns wide
+// on the right and one row high below, offset by two columns.
+TEST(ConsoleWindowsTest, WindowFramesAndShadows) {
   RunResult run;
   RunSample(&run);
   ASSERT_EQ(run.code, 0);
   const TextScreen& s = run.console.after_last_text;
+  struct Frame {
+    const char* what;
+    int x1, y1, x2, y2;
+    int header_x1, header_x2;  // the top edge's header, 0 for none
+  };
+  const Frame frames[] = {
+      {"title window", 1, 1, 80, 3, 0, 0},
+      {"status window", 5, 19, 76, 24, 32, 48},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    EXPECT_EQ(s.At(f.x1, f.y1), (Cell{0xDA, 0x09, true}));
+    EXPECT_EQ(s.At(f.x2, f.y1), (Cell{0xBF, 0x09, true}));
+    EXPECT_EQ(s.At(f.x1, f.y2), (Cell{0xC0, 0x09, true}));
+    EXPECT_EQ(s.At(f.x2, f.y2), (Cell{0xD9, 0x09, true}));
+    for (int x = f.x1 + 1; x < f.x2; ++x) {
+      if (x < f.header_x1 || x > f.header_x2) {
+        EXPECT_EQ(s.At(x, f.y1), (Cell{0xC4, 0x09, true})) << x;
+      }
+      EXPECT_EQ(s.At(x, f.y2), (Cell{0xC4, 0x09, true})) << x;
+    }
+    for (int y = f.y1 + 1; y < f.y2; ++y) {
+      EXPECT_EQ(s.At(f.x1, y), (Cell{0xB3, 0x09, true})) << y;
+      EXPECT_EQ(s.At(f.x2, y), (Cell{0xB3, 0x09, true})) << y;
+    }
+    // The shadow, cut at the screen's edges; nothing else around the window
+    // is dark grey.
+    for (int y = f.y1; y <= f.y2 + 2 && y <= TextScreen::kRows; ++y)
+      for (int x = 1; x <= TextScreen::kColumns; ++x) {
+        bool right = (x == f.x2 + 1 || x == f.x2 + 2) && y > f.y1 && y <= f.y2;
+        bool below = y == f.y2 + 1 && x >= f.x1 + 2 && x <= f.x2 + 2;
+        EXPECT_EQ(s.At(x, y).attr == 0x08, right || below) << x << "," << y;
+      }
+  }
+}
 
-  EXPECT_EQ(s.At(1, 1), (Cell{0xDA, 0x09, true}));
-  EXPECT_EQ(s.At(80, 1), (Cell{0xBF, 0x09, true}));
-  EXPECT_EQ(s.At(1, 3), (Cell{0xC0, 0x09, true}));
-  EXPECT_EQ(s.At(80, 3), (Cell{0xD9, 0x09, true}));
-  EXPECT_EQ(s.At(1, 2), (Cell{0xB3, 0x09, true}));
-  EXPECT_EQ(s.At(80, 2), (Cell{0xB3, 0x09, true}));
-  EXPECT_EQ(RowText(s, 1, 2, 79), std::string(78, '\xC4'));
-  EXPECT_EQ(RowText(s, 3, 2, 79), std::string(78, '\xC4'));
+TEST(ConsoleWindowsTest, TitleWindowText) {
+  RunResult run;
+  RunSample(&run);
+  ASSERT_EQ(run.code, 0);
+  const TextScreen& s = run.console.after_last_text;
 
   // The 75-character title on one row of the 78-column interior, in light
   // cyan; the rest of the interior blank in the window's white.
@@ -82,13 +117,10 @@ TEST(ConsoleWindowsTest, TitleWindowFrameTextAndShadow) {
   EXPECT_EQ(RowText(s, 2, 77, 79), "   ");
   EXPECT_EQ(s.At(79, 2).attr, 0x0F);
 
-  // The shadow: row 4 from column 3 to the screen's edge, over
-  // "Initialising....", whose characters stay.
+  // The shadow lies over "Initialising....", whose characters stay.
   EXPECT_EQ(RowText(s, 4, 1, 16), "Initialising....");
   EXPECT_EQ(s.At(1, 4).attr, 0x8C);
   EXPECT_EQ(s.At(2, 4).attr, 0x8C);
-  for (int x = 3; x <= 80; ++x) EXPECT_EQ(s.At(x, 4).attr, 0x08) << x;
-  for (int x = 1; x <= 80; ++x) EXPECT_NE(s.At(x, 5).attr, 0x08) << x;
 }
 
 TEST(ConsoleWindowsTest, The286TitleHasTheSameLength) {
@@ -99,20 +131,14 @@ TEST(ConsoleWindowsTest, The286TitleHasTheSameLength) {
             "  LOGTALLY/286\xF9RemoteAccess & D'Bridge Calls Today\xF9Version 3.50 \xF9 19-Apr-93   ");
 }
 
-TEST(ConsoleWindowsTest, StatusWindowFrameHeaderShadowAndItsRowsAfterTheReportLine) {
+TEST(ConsoleWindowsTest, StatusWindowHeaderAndItsRowsAfterTheReportLine) {
   RunResult run;
   RunSample(&run);
   ASSERT_EQ(run.code, 0);
   const TextScreen& s = run.console.after_last_text;
 
-  EXPECT_EQ(s.At(5, 19), (Cell{0xDA, 0x09, true}));
-  EXPECT_EQ(s.At(76, 19), (Cell{0xBF, 0x09, true}));
-  EXPECT_EQ(s.At(5, 24), (Cell{0xC0, 0x09, true}));
-  EXPECT_EQ(s.At(76, 24), (Cell{0xD9, 0x09, true}));
   EXPECT_EQ(RowText(s, 19, 32, 48), " Do NOT disturb! ");
   for (int x = 32; x <= 48; ++x) EXPECT_EQ(s.At(x, 19).attr, 0x0E) << x;
-  EXPECT_EQ(s.At(31, 19), (Cell{0xC4, 0x09, true}));
-  EXPECT_EQ(s.At(49, 19), (Cell{0xC4, 0x09, true}));
 
   auto padded = [](std::string text) { return text + std::string(70 - text.size(), ' '); };
   EXPECT_EQ(RowText(s, 20, 6, 75), padded(" Processing.... "));
@@ -124,13 +150,6 @@ TEST(ConsoleWindowsTest, StatusWindowFrameHeaderShadowAndItsRowsAfterTheReportLi
     for (int x = 6; x <= 75; ++x) ASSERT_EQ(s.At(x, y).attr, 0x0F) << x << "," << y;
   EXPECT_EQ(s.cursor_x, 6);
   EXPECT_EQ(s.cursor_y, 23);
-
-  // Shadow: columns 77 and 78 of rows 20 to 24, row 25 from 7 to 78.
-  for (int y = 19; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x) {
-      bool shadow = ((x == 77 || x == 78) && y >= 20 && y <= 24) || (y == 25 && x >= 7 && x <= 78);
-      EXPECT_EQ(s.At(x, y).attr == 0x08, shadow) << x << "," << y;
-    }
 }
 
 TEST(ConsoleWindowsTest, MonochromeDisplayTakesTheMonochromeColourSet) {

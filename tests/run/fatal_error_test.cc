@@ -38,7 +38,7 @@ TEST(FatalErrorTest, MessageTable) {
     RecordingConsole sink;
     ScreenConsole console(sink);
     console.SetColor(kWhite);
-    EXPECT_EQ(FatalError(console, c.code, {"C:\\RA\\", "C:\\RA\\NODELIST", "LOGTALLY", "DB"}), c.code);
+    EXPECT_EQ(FatalError(console, c.code, {"C:\\RA\\", "C:\\RA\\NODELIST"}), c.code);
     std::string all;
     for (const auto& piece : sink.pieces) all += piece.text;
     std::string aborting = "Aborting! (" + std::to_string(c.code) + ")\r\n";

@@ -7,6 +7,7 @@
 #include "bbs_records.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
+#include "support/fatal_text.h"
 
 namespace logtally {
 namespace {
@@ -14,13 +15,7 @@ namespace {
 // A BBS on drive C: with its nodelist in C:\RA\NODELIST and D'Bridge in C:\DB.
 void AddBbs(FakePlatform& fake) {
   fake.files.drives['C'] = "/c";
-  records::Config config;
-  config.report_path = "C:\\RA\\TXT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "The Test BBS";
-  config.sysop_name = "Sysop";
-  fake.files.AddFile("/c/RA/CONFIG.RA", records::Encode(config));
+  fake.files.AddFile("/c/RA/CONFIG.RA", records::Encode(records::StandardConfig("The Test BBS", "Sysop")));
   fake.files.AddDir("/c/RA/TXT");
   fake.files.AddFile("/c/RA/NODELIST/NODELIST.362", "Zone,2,Europe,X\r\nHost,254,Net,X\r\n,100,Node,X\r\n");
   fake.files.AddFile("/c/RA/NODELIST/NODEINC.RA", records::EncodeNodeInc("NODELIST.362"));
@@ -64,12 +59,7 @@ TEST(MailStagesTest, AMissingListedNodelistStopsWithCodeTen) {
   ASSERT_TRUE(fake.files.Remove("C:\\RA\\NODELIST\\NODEIDX.RA").ok());
   EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), 10);
   std::string text = fake.console.PlainText();
-  EXPECT_TRUE(EndsWith(text,
-                       "Initialising....\n"
-                       "\nPANIC! Can't find FSXNET.001 in path C:\\RA\\NODELIST\n"
-                       "\nPlease use RANODE.EXE before proceeding.\n"
-                       "Aborting!\n\n"))
-      << text;
+  EXPECT_TRUE(EndsWith(text, "Initialising....\n" + MissingNodelistText("FSXNET.001"))) << text;
   EXPECT_EQ(fake.console.TextWithAttr(0x8C), "\r\nInitialising....\r\nAborting!\r\n");
   EXPECT_TRUE(fake.files.created.empty());
 }
@@ -79,23 +69,10 @@ TEST(MailStagesTest, FatalCodesOfTheIndexFilesAndTheLogs) {
     int code;
     const char* path;
     bool remove;  // else locked for three attempts
-    std::string message;
   } cases[] = {
-      {245, "/c/RA/NODELIST/NODEINC.RA", true,
-       "\nPANIC! Can't find NODEINC.RA in specified path C:\\RA\\NODELIST\n"
-       "\nPlease use RANODE.EXE before proceeding.\nAborting! (245)\n\n"},
-      {246, "/c/RA/NODELIST/NODEIDX.RA", true,
-       "\nPANIC! Can't find NODEIDX.RA in specified path C:\\RA\\NODELIST\n"
-       "\nPlease use RANODE.EXE before proceeding.\nAborting! (246)\n\n"},
-      {247, "/c/RA/NODELIST/NODEINC.RA", false,
-       "\nPANIC! Problem trying to access NODEINC.RA file!\n"
-       "\nPlease contact a support site for assistance.\nAborting! (247)\n\n"},
-      {248, "/c/RA/NODELIST/NODEIDX.RA", false,
-       "\nPANIC! Problem trying to access NODEIDX.RA file!\n"
-       "\nPlease contact a support site for assistance.\nAborting! (248)\n\n"},
-      {250, "/c/DB/DBRIDGE.DL1", false,
-       "\nPANIC! Problem trying to access RA / DBRIDGE call information files!\n"
-       "\nPlease contact a support site for assistance.\nAborting! (250)\n\n"},
+      {245, "/c/RA/NODELIST/NODEINC.RA", true},  {246, "/c/RA/NODELIST/NODEIDX.RA", true},
+      {247, "/c/RA/NODELIST/NODEINC.RA", false}, {248, "/c/RA/NODELIST/NODEIDX.RA", false},
+      {250, "/c/DB/DBRIDGE.DL1", false},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -106,7 +83,7 @@ TEST(MailStagesTest, FatalCodesOfTheIndexFilesAndTheLogs) {
       fake.files.Find(c.path)->locked_for_attempts = 3;
     EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), c.code);
     std::string text = fake.console.PlainText();
-    EXPECT_TRUE(EndsWith(text, c.message)) << c.code << ":\n" << text;
+    EXPECT_TRUE(EndsWith(text, FatalText(c.code))) << c.code << ":\n" << text;
     const std::vector<int> waits = c.remove ? std::vector<int>{} : std::vector<int>{50, 50, 50};
     EXPECT_EQ(fake.clock.sleeps_ms, waits) << c.code;
     EXPECT_TRUE(fake.files.created.empty()) << c.code;

@@ -4,6 +4,7 @@
 
 #include "support/fake_platform.h"
 #include "support/sample_tree.h"
+#include "support/fatal_text.h"
 
 namespace logtally {
 namespace {
@@ -54,9 +55,7 @@ TEST(ProgramRunTest, NeitherDirectoryFoundStopsWith242BeforeInitialising) {
   FakePlatform fake;
   EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), 242);
   EXPECT_EQ(fake.console.PlainText(),
-            std::string(kBanner) +
-                "\nPANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!\n"
-                "Aborting! (242)\n\n");
+            std::string(kBanner) + FatalText(kExitNoDBridgeDirectory));
   EXPECT_TRUE(fake.files.created.empty());
 }
 
@@ -64,7 +63,9 @@ TEST(ProgramRunTest, OnlyRemoteAccessMissingStopsWith241AfterTheDBridgeSearch) {
   FakePlatform fake;
   fake.env.vars["DB"] = "C:\\DB";
   EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), 241);
-  EXPECT_NE(fake.console.PlainText().find("Aborting! (241)"), std::string::npos);
+  const std::string text = fake.console.PlainText();
+  const std::string stop = FatalText(kExitNoRaDirectory);
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), stop.size())), stop) << text;
 }
 
 TEST(ProgramRunTest, MissingConfigWaitsThreeTimesAndStopsWith244) {
@@ -74,10 +75,7 @@ TEST(ProgramRunTest, MissingConfigWaitsThreeTimesAndStopsWith244) {
   EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), 244);
   EXPECT_EQ(fake.clock.sleeps_ms, (std::vector<int>{250, 250, 250}));
   EXPECT_EQ(fake.console.PlainText(),
-            std::string(kBanner) +
-                "\nInitialising....\n"
-                "\nPANIC! Problem trying to access configuration file CONFIG.RA\n\n"
-                "Please contact a support site for assistance!\nAborting! (244)\n\n");
+            std::string(kBanner) + "\nInitialising....\n" + FatalText(kExitConfigUnusable));
   EXPECT_TRUE(fake.files.created.empty());
   EXPECT_EQ(fake.files.open_files, 0);
 }

@@ -8,16 +8,7 @@
 namespace logtally {
 namespace {
 
-records::Config SampleConfig() {
-  records::Config c;
-  c.report_path = "C:\\RA\\TXT";
-  c.nodelist_path = "C:\\RA\\NODELIST";
-  c.lastcall_path = "C:\\RA";
-  c.system_name = "The Sample BBS";
-  c.sysop_name = "Sam Sysop";
-  c.exclude_sysop = 1;
-  return c;
-}
+records::Config SampleConfig() { return records::StandardConfig("The Sample BBS", "Sam Sysop", 1); }
 
 TEST(ReadConfigurationTest, RecordSizes) {
   struct Case {

@@ -10,6 +10,7 @@
 #include "run/program_run.h"
 #include "support/fake_platform.h"
 #include "support/sample_tree.h"
+#include "support/fatal_text.h"
 
 namespace logtally {
 namespace {
@@ -17,10 +18,7 @@ namespace {
 class ReportStagesTest : public ::testing::Test {
  protected:
   ReportStagesTest() {
-    records::Config config;
-    config.system_name = "Sample BBS";
-    config.sysop_name = "Jan de Vries";
-    AddEmptyDay(fake_, config);
+    AddEmptyDay(fake_, records::StandardConfig("Sample BBS", "Jan de Vries"));
     records::LastCall call;
     call.name = "Ann Smith";
     log_ = records::Encode(call);
@@ -51,9 +49,7 @@ TEST_F(ReportStagesTest, LockedCallerLogIsFatal250AndNoReport) {
   fake_.files.AddFile("/bbs/RA/LASTCALL.BBS", log_);
   fake_.files.Find("/bbs/RA/LASTCALL.BBS")->locked_for_attempts = 3;
   EXPECT_EQ(Run(), 250);
-  EXPECT_NE(fake_.console.PlainText().find(
-                "PANIC! Problem trying to access RA / DBRIDGE call information files!"),
-            std::string::npos);
+  EXPECT_NE(fake_.console.PlainText().find(FatalText(kExitActivityUnusable)), std::string::npos);
   EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<int>({50, 50, 50}));
   EXPECT_TRUE(fake_.files.created.empty());
   EXPECT_EQ(fake_.console.PlainText().find("Writing report files"), std::string::npos);

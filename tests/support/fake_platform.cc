@@ -1,10 +1,10 @@
 #include "support/fake_platform.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
+#include "platform/output_names.h"
 #include "platform/posix/plain_console.h"
 
 namespace logtally {
@@ -69,38 +69,6 @@ class MemoryProbe : public DirectoryProbe {
 
 namespace {
 
-class MemoryOutputFile : public OutputFile {
- public:
-  MemoryOutputFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {
-    ++fs_.open_files;
-  }
-  ~MemoryOutputFile() override {
-    if (open_) --fs_.open_files;
-  }
-  Status Write(std::string_view bytes) override {
-    MemoryFileSystem::Node* node = fs_.Find(path_);
-    if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
-    fs_.writes[path_].push_back(bytes.size());
-    if (node->bytes.size() + bytes.size() > node->capacity) {
-      node->bytes.append(bytes.substr(0, node->capacity - node->bytes.size()));
-      return Status::Error(kDosWriteError, "cannot write " + path_ + ": No space left on device (error 101)");
-    }
-    node->bytes.append(bytes);
-    return Status::Ok();
-  }
-  Status Close() override {
-    if (!open_) return Status::Error(kDosFileNotOpen, "not open");
-    open_ = false;
-    --fs_.open_files;
-    return Status::Ok();
-  }
-
- private:
-  MemoryFileSystem& fs_;
-  std::string path_;
-  bool open_ = true;
-};
-
 std::string Parent(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -108,6 +76,73 @@ std::string Parent(const std::string& path) {
 }
 
 }  // namespace
+
+// The new file lives under a name of the temporary pattern beside the name
+// it replaces until Commit moves its bytes there.
+class MemoryOutputFile : public OutputFile {
+ public:
+  MemoryOutputFile(MemoryFileSystem& fs, std::string target, std::string temporary)
+      : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)) {
+    ++fs_.open_files;
+  }
+  ~MemoryOutputFile() override {
+    if (open_) --fs_.open_files;
+    if (!committed_) fs_.nodes_.erase(temporary_);
+  }
+  Status Write(std::string_view bytes) override {
+    MemoryFileSystem::Node* node = fs_.Find(temporary_);
+    if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
+    fs_.writes[target_].push_back(bytes.size());
+    if (node->bytes.size() + bytes.size() > node->capacity) {
+      node->bytes.append(bytes.substr(0, node->capacity - node->bytes.size()));
+      return Status::Error(kDosWriteError, "cannot write " + target_ + ": No space left on device (error 101)");
+    }
+    node->bytes.append(bytes);
+    return Status::Ok();
+  }
+  Status Commit() override {
+    if (!open_) return Status::Error(kDosFileNotOpen, "not open");
+    open_ = false;
+    --fs_.open_files;
+    auto temporary = fs_.nodes_.find(temporary_);
+    if (temporary == fs_.nodes_.end()) return Status::Error(kDosFileNotOpen, "not open");
+    MemoryFileSystem::Node* old = fs_.Find(target_);
+    if (old != nullptr) old_bytes_ = old->bytes;
+    fs_.nodes_[target_].bytes = std::move(temporary->second.bytes);
+    fs_.nodes_.erase(temporary);
+    committed_ = true;
+    return Status::Ok();
+  }
+  Status Revert() override {
+    if (!committed_) return Status::Ok();
+    if (old_bytes_)
+      fs_.nodes_[target_].bytes = *old_bytes_;
+    else
+      fs_.nodes_.erase(target_);
+    committed_ = false;
+    return Status::Ok();
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string target_;
+  std::string temporary_;
+  bool open_ = true;
+  bool committed_ = false;
+  std::optional<std::string> old_bytes_;
+};
+
+class MemoryDirectoryLock : public DirectoryLock {
+ public:
+  MemoryDirectoryLock(MemoryFileSystem& fs, std::string dir) : fs_(fs), dir_(std::move(dir)) {
+    fs_.locked.insert(dir_);
+  }
+  ~MemoryDirectoryLock() override { fs_.locked.erase(dir_); }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string dir_;
+};
 
 MemoryFileSystem::MemoryFileSystem() {
   nodes_["/"].is_dir = true;
@@ -157,10 +192,9 @@ MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& host_path) {
 }
 
 const std::string& MemoryFileSystem::Bytes(const std::string& host_path) {
-  static const std::string none;
   Node* node = Find(host_path);
-  EXPECT_NE(node, nullptr) << host_path << " does not exist";
-  return node == nullptr ? none : node->bytes;
+  if (node == nullptr) throw std::out_of_range(host_path + " does not exist");
+  return node->bytes;
 }
 
 std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path) const {
@@ -222,10 +256,48 @@ Status MemoryFileSystem::CreateOutput(std::string_view dos_path,
   if (node != nullptr && node->is_dir)
     return Status::Error(kDosAccessDenied, "cannot create " + name + ": Is a directory (error 5)");
   if (node != nullptr && !node->open_error.ok()) return node->open_error;
-  Node& target = nodes_[Absolute(*host)];
-  target.bytes.clear();
-  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(*host));
+  std::string temporary = Absolute(Parent(Absolute(*host)) + "/" + OutputTemporaryName(temporaries_named++));
+  Node& fresh = nodes_[temporary];
+  if (node != nullptr) fresh.capacity = node->capacity;
+  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(*host), temporary);
   return Status::Ok();
+}
+
+Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,
+                                       std::unique_ptr<DirectoryLock>* lock) {
+  std::optional<std::string> host = HostPath(dos_dir);
+  std::string name = host ? *host : std::string(dos_dir);
+  Node* node = host ? Find(*host) : nullptr;
+  if (node == nullptr || !node->is_dir)
+    return Status::Error(kDosPathNotFound, "cannot lock " + name + ": No such file or directory (error 3)");
+  std::string dir = Absolute(*host);
+  int& busy = busy_for_attempts[dir];
+  if (busy > 0 || locked.count(dir) != 0) {
+    if (busy > 0) --busy;
+    return Status::Error(kDosSharingViolation, "cannot lock " + dir + ": held by another run (error 32)");
+  }
+  for (const std::string& path : Temporaries(dir)) nodes_.erase(path);
+  *lock = std::make_unique<MemoryDirectoryLock>(*this, dir);
+  return Status::Ok();
+}
+
+std::map<std::string, std::string> MemoryFileSystem::Snapshot() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, node] : nodes_)
+    if (!node.is_dir) files[path] = node.bytes;
+  return files;
+}
+
+std::vector<std::string> MemoryFileSystem::Temporaries(const std::string& host_dir) const {
+  std::string dir = Absolute(host_dir);
+  std::string prefix = dir == "/" ? "/" : dir + "/";
+  std::vector<std::string> found;
+  for (const auto& [path, node] : nodes_) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string_view rest = std::string_view(path).substr(prefix.size());
+    if (rest.find('/') == std::string::npos && IsOutputTemporaryName(rest)) found.push_back(path);
+  }
+  return found;
 }
 
 Status MemoryFileSystem::Remove(std::string_view dos_path) {

@@ -54,7 +54,8 @@ class MemoryFileSystem : public FileSystem {
     int locked_for_attempts = 0;
     // Every open fails with this when it is not ok.
     Status open_error;
-    // Writes fail with error 101 once the file would grow past this.
+    // Writes fail with error 101 once the file (or the new file that
+    // replaces it) would grow past this.
     size_t capacity = std::string::npos;
   };
 
@@ -64,7 +65,8 @@ class MemoryFileSystem : public FileSystem {
   void AddFile(const std::string& host_path, std::string bytes);
   void AddDir(const std::string& host_path);
   Node* Find(const std::string& host_path);
-  // The file's bytes; fails the test when it is missing.
+  // The file's bytes. A missing file throws std::out_of_range, which fails
+  // the test (or stops the fuzz target) that asked for it.
   const std::string& Bytes(const std::string& host_path);
   bool Exists(const std::string& host_path) const { return nodes_.count(host_path) != 0; }
 
@@ -72,6 +74,7 @@ class MemoryFileSystem : public FileSystem {
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
   // As on the real host: drive X: is told by LOGTALLY_DRIVE_X.
   HostLocation Locate(std::string_view dos_path) override;
@@ -91,10 +94,23 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::vector<size_t>> writes;
   // Files open now (input and output).
   int open_files = 0;
+  // Directories locked now (host paths), and how many more lock attempts
+  // find each directory held by another run.
+  std::set<std::string> locked;
+  std::map<std::string, int> busy_for_attempts;
+  // The names of the new files that replace outputs: the next is numbered
+  // by this.
+  uint64_t temporaries_named = 0;
+
+  // Every file (not directory) and its bytes, by host path.
+  std::map<std::string, std::string> Snapshot() const;
+  // Host paths of the files of the temporary pattern in the directory.
+  std::vector<std::string> Temporaries(const std::string& host_dir) const;
 
  private:
   friend class MemoryProbe;
   DriveMap Drives() const;
+  friend class MemoryOutputFile;
   std::string Absolute(const std::string& host_path) const;
   std::map<std::string, Node> nodes_;
 };

@@ -1,10 +1,11 @@
 #include "support/literal_lookup.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
-
-#include "base/text_helpers.h"
 
 namespace logtally {
 
@@ -77,6 +78,32 @@ std::string CutField(std::string& s) {
   return field;
 }
 
+// The number of a nodelist field as RemoteAccess converts it, worked out
+// here without the program's own parser: blanks around it, an optional sign,
+// decimal digits within 32 bits signed, or "$" and at most eight hexadecimal
+// digits; the result is its low 16 bits. nullopt when it does not convert.
+std::optional<int16_t> FieldNumber(const std::string& field) {
+  size_t first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  std::string text = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  bool negative = false;
+  if (text[0] == '+' || text[0] == '-') {
+    negative = text[0] == '-';
+    text.erase(0, 1);
+  }
+  bool hex = !text.empty() && text[0] == '$';
+  if (hex) text.erase(0, 1);
+  if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+  uint64_t magnitude = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, hex ? 16 : 10);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (hex && magnitude > 0xFFFFFFFFull) return std::nullopt;
+  if (!hex && magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return std::nullopt;
+  uint32_t low = uint32_t(magnitude);
+  if (negative) low = 0u - low;
+  return int16_t(uint16_t(low & 0xFFFF));
+}
+
 bool IsNetLine(const std::string& line) {
   std::string keyword = line.substr(0, line.find(','));
   size_t first = keyword.find_first_not_of(' ');
@@ -115,16 +142,16 @@ std::string LiteralLookupSystemName(const Platform& platform, const NodelistInde
       std::string line = text.ReadLine();
       DropFirstField(line);
       if (node == 0) {
-        ParsedInteger number = ParseInteger(CutField(line));
-        if (number.ok && number.value == net) name = CutField(line).substr(0, 22);
+        std::optional<int16_t> number = FieldNumber(CutField(line));
+        if (number && *number == net) name = CutField(line).substr(0, 22);
       } else {
         while (!text.Eof()) {
           line = text.ReadLine();
           if (!line.empty() && line[0] == ';') continue;
           if (IsNetLine(line)) break;
           DropFirstField(line);
-          ParsedInteger number = ParseInteger(CutField(line));
-          if (number.ok && number.value == node) {
+          std::optional<int16_t> number = FieldNumber(CutField(line));
+          if (number && *number == node) {
             name = CutField(line).substr(0, 22);
             break;
           }

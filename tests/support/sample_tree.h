@@ -1,39 +1,61 @@
 #ifndef LOGTALLY_TESTS_SUPPORT_SAMPLE_TREE_H_
 #define LOGTALLY_TESTS_SUPPORT_SAMPLE_TREE_H_
 
+// The trees of tools/sample_bbs.h installed where a run finds them: in the
+// fake file system of an in-process run, or in a temporary directory for a
+// run of the built program. Either way drive C: is the tree's root and the
+// run is pointed at it with LOGTALLY=C:\RA and DB=C:\DB.
+
+#include <string>
+#include <vector>
+
 #include "sample_bbs.h"
 #include "support/fake_platform.h"
+#include "support/run_binary.h"
 
 namespace logtally {
 
-// The sample BBS in the fake file system on drive C: ("/c"), dated on the
-// fake clock's day, with LOGTALLY=C:\RA and DB=C:\DB set.
-inline void AddSampleBbs(FakePlatform& fake) {
-  fake.files.drives['C'] = "/c";
-  for (const auto& file : records::SampleBbs(fake.clock.today.year, fake.clock.today.month,
-                                             fake.clock.today.day))
-    fake.files.AddFile("/c/" + file.path, file.bytes);
+// Drive C: of the fake file system at `root`, holding the tree; LOGTALLY
+// and DB set.
+inline void InstallTree(FakePlatform& fake, const std::vector<records::SampleFile>& tree,
+                        const std::string& root = "/c") {
+  fake.files.drives['C'] = root;
+  for (const records::SampleFile& file : tree) {
+    if (file.is_directory)
+      fake.files.AddDir(root + "/" + file.path);
+    else
+      fake.files.AddFile(root + "/" + file.path, file.bytes);
+  }
   fake.env.vars["LOGTALLY"] = "C:\\RA";
   fake.env.vars["DB"] = "C:\\DB";
 }
 
-// An empty day on drive C: ("/bbs"): RemoteAccess in C:\RA with its report
-// directory C:\RA\TXT and LASTCALL.BBS beside CONFIG.RA (none yet), an empty
-// nodelist index in C:\NODELIST, D'Bridge in C:\DB with no logs; LOGTALLY and
-// DB set. `config` gives the names and the sysop filter; its paths are set
-// here.
-inline void AddEmptyDay(FakePlatform& fake, records::Config config) {
-  fake.files.drives['C'] = "/bbs";
-  fake.env.vars["LOGTALLY"] = "C:\\RA";
-  fake.env.vars["DB"] = "C:\\DB";
-  config.report_path = "C:\\RA\\TXT";
-  config.nodelist_path = "C:\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  fake.files.AddFile("/bbs/RA/CONFIG.RA", records::Encode(config));
-  fake.files.AddDir("/bbs/RA/TXT");
-  fake.files.AddFile("/bbs/NODELIST/NODEINC.RA", "");
-  fake.files.AddFile("/bbs/NODELIST/NODEIDX.RA", "");
-  fake.files.AddDir("/bbs/DB");
+// The tree written into `dir`, which becomes drive C: through the
+// environment of BbsEnvironment().
+inline void InstallTree(const TempDir& dir, const std::vector<records::SampleFile>& tree) {
+  for (const records::SampleFile& file : tree) {
+    if (file.is_directory)
+      dir.MakeDir(file.path);
+    else
+      dir.WriteFile(file.path, file.bytes);
+  }
+}
+
+// The environment of a run of the built program on a tree in `root`: the
+// drive, LOGTALLY and DB, nothing else.
+inline std::vector<std::string> BbsEnvironment(const std::string& root) {
+  return {"LOGTALLY_DRIVE_C=" + root, "LOGTALLY=C:\\RA", "DB=C:\\DB"};
+}
+
+// The sample BBS on drive C: ("/c"), dated on the fake clock's day.
+inline void AddSampleBbs(FakePlatform& fake) {
+  InstallTree(fake, records::SampleBbs(fake.clock.today.year, fake.clock.today.month,
+                                       fake.clock.today.day));
+}
+
+// An empty day (records::EmptyDayBbs) with `config` on drive C: ("/bbs").
+inline void AddEmptyDay(FakePlatform& fake, const records::Config& config) {
+  InstallTree(fake, records::EmptyDayBbs(config), "/bbs");
 }
 
 }  // namespace logtally

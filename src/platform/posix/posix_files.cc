@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/posix_output.h"
 
 namespace logtally {
 
@@ -46,28 +47,6 @@ class PosixInputFile : public InputFile {
   FileDescriptor fd_;
   std::string name_;
   uint64_t size_;
-};
-
-class PosixOutputFile : public OutputFile {
- public:
-  PosixOutputFile(FileDescriptor fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
-
-  Status Write(std::string_view bytes) override {
-    if (!fd_.valid()) return Status::Error(kDosFileNotOpen, "cannot write " + name_ + ": file not open (error 103)");
-    if (int err = WriteAll(fd_.get(), bytes); err != 0)
-      return Status::FromErrno(err, FileOperation::kWrite, name_);
-    return Status::Ok();
-  }
-
-  Status Close() override {
-    if (!fd_.valid()) return Status::Error(kDosFileNotOpen, "cannot close " + name_ + ": file not open (error 103)");
-    if (int err = fd_.Close(); err != 0) return Status::FromErrno(err, FileOperation::kClose, name_);
-    return Status::Ok();
-  }
-
- private:
-  FileDescriptor fd_;
-  std::string name_;
 };
 
 // The host ends a name at its first NUL byte, so a path that holds one
@@ -136,11 +115,15 @@ Status PosixFileSystem::CreateOutput(std::string_view dos_path,
   if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, FileOperation::kCreate);
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
-  FileDescriptor fd(::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, *host);
-  listings_.Changed(*host);
-  *file = std::make_unique<PosixOutputFile>(std::move(fd), *host);
-  return Status::Ok();
+  return CreateReplacingOutput(*host, &listings_, file);
+}
+
+Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
+                                      std::unique_ptr<DirectoryLock>* lock) {
+  if (dos_dir.find('\0') != std::string_view::npos) return RefuseNul(dos_dir, FileOperation::kLock);
+  std::optional<std::string> host = HostPath(dos_dir);
+  if (!host) return Status::FromErrno(ENOENT, FileOperation::kLock, dos_dir);
+  return LockHostDirectory(*host, &listings_, lock);
 }
 
 HostLocation PosixFileSystem::Locate(std::string_view dos_path) {

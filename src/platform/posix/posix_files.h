@@ -25,6 +25,7 @@ class PosixFileSystem : public FileSystem {
                    std::unique_ptr<InputFile>* file) override;
   Status CreateOutput(std::string_view dos_path,
                       std::unique_ptr<OutputFile>* file) override;
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
   // The drive map is told by the variables of kDriveVariable.
   HostLocation Locate(std::string_view dos_path) override;

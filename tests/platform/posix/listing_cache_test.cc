@@ -64,9 +64,9 @@ TEST_F(ListingCacheTest, FilesCreatedOrDeletedByTheRunAreSeen) {
   EXPECT_FALSE(files.IsFile("C:\\RA\\logtally.asc"));  // the directory is listed
   std::unique_ptr<OutputFile> out;
   ASSERT_TRUE(files.CreateOutput("C:\\RA\\logtally.asc", &out).ok());
-  ASSERT_TRUE(out->Close().ok());
+  ASSERT_TRUE(out->Commit().ok());
   ASSERT_TRUE(files.CreateOutput("C:\\RA\\LOGTALLY.ASC", &out).ok());
-  ASSERT_TRUE(out->Close().ok());
+  ASSERT_TRUE(out->Commit().ok());
   EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "LOGTALLY.ASC"));
   EXPECT_TRUE(std::filesystem::exists(root_ / "RA" / "logtally.asc"));
 

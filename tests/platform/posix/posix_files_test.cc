@@ -90,7 +90,7 @@ TEST_F(PosixFilesTest, CreateReplacesAFileOfAnotherLetterCase) {
   std::unique_ptr<OutputFile> out;
   ASSERT_TRUE(files.CreateOutput("C:\\RA\\LOGTALLY.ASC", &out).ok());
   ASSERT_TRUE(out->Write("new").ok());
-  ASSERT_TRUE(out->Close().ok());
+  ASSERT_TRUE(out->Commit().ok());
   EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "LOGTALLY.ASC"));
   std::ifstream in(root_ / "RA" / "logtally.asc");
   std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The typical-day benchmark: the sample BBS of scripts/run-sample.sh (a few
+# callers and sessions, a small nodelist) made by a Release build, and the
+# run timed against a bare process start, `env true`.
+#
+#   bench/typical_day.sh [WORK_DIR] [PAIRS]
+#
+# WORK_DIR (default: a new directory under /tmp) receives the build and the
+# sample BBS; PAIRS (default 41) alternating pairs. Both sides start through
+# env (env VARIABLES logtally, env true), with the caller's PATH, which the
+# run searches for Dbridge.Prm; tools/time_pairs times them in turns and the
+# ratio is the median of the ratios of the pairs. Prints the figures and
+# the target:
+#   run / env true, wall clock           <= 2.5
+set -euo pipefail
+
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$(mktemp -d /tmp/logtally-typical.XXXXXX)}
+pairs=${2:-41}
+build=$work/build
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOGTALLY_BENCH_TOOLS=ON >"$work/build.log" 2>&1
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target logtally make_sample_bbs time_pairs \
+  >>"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+
+rm -rf "$work/sample-bbs"
+"$build/make_sample_bbs" "$work/sample-bbs" >/dev/null
+run=(env LOGTALLY_DRIVE_C="$work/sample-bbs" LOGTALLY='C:\RA' DB='C:\DB' "$build/logtally")
+"${run[@]}" >/dev/null  # the page cache warm, the reports there
+
+# a_wall b_wall a_cpu b_cpu wall_ratio cpu_ratio a_peak_kib
+read -r run_wall true_wall run_cpu true_cpu ratio_wall ratio_cpu peak_kib < <(
+  "$build/time_pairs" "$pairs" "${run[@]}" --vs env true)
+
+verdict() {  # value, awk condition on v
+  awk -v v="$1" "BEGIN { exit !($2) }" && echo "met" || echo "NOT met"
+}
+
+printf 'work directory            %s\n' "$work"
+printf 'PATH elements             %d\n' "$(tr ':' '\n' <<<"$PATH" | grep -c .)"
+printf 'pairs                     %d, medians\n' "$pairs"
+printf 'run                       wall %.2f ms, cpu %.2f ms, peak RSS %d KiB\n' \
+  "$(awk -v s="$run_wall" 'BEGIN { print s * 1000 }')" "$(awk -v s="$run_cpu" 'BEGIN { print s * 1000 }')" "$peak_kib"
+printf 'env true                  wall %.2f ms, cpu %.2f ms\n' \
+  "$(awk -v s="$true_wall" 'BEGIN { print s * 1000 }')" "$(awk -v s="$true_cpu" 'BEGIN { print s * 1000 }')"
+echo
+printf 'run / env true, wall clock               %.2f  (target <= 2.5: %s)\n' "$ratio_wall" \
+  "$(verdict "$ratio_wall" 'v <= 2.5')"
+printf 'run / env true, cpu                      %.2f\n' "$ratio_cpu"

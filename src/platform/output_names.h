@@ -1,0 +1,23 @@
+#ifndef LOGTALLY_PLATFORM_OUTPUT_NAMES_H_
+#define LOGTALLY_PLATFORM_OUTPUT_NAMES_H_
+
+// The names of the new files that replace report files (OutputFile in
+// platform.h). Every host names them the same way, so that the next run can
+// tell what a killed run left behind from anything else in the directory.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace logtally {
+
+// "LOGTALLY.~" followed by six upper-case letters and digits taken from
+// `unique`.
+std::string OutputTemporaryName(uint64_t unique);
+
+// True for a name of exactly that form (letter case as written).
+bool IsOutputTemporaryName(std::string_view name);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_OUTPUT_NAMES_H_
