@@ -83,6 +83,24 @@ TEST(TerminalRendererTest, DosColoursMapToAnsiWithBrightForegroundsAndBlink) {
   EXPECT_EQ(plain.AttributeSequence(0x70, true), "\x1b[0m\x1b[7m") << "the monochrome shadow";
 }
 
+// What Ctrl-Z's continue writes after a clear: everything the terminal
+// showed, and at the end the attribute the terminal had, so that the next
+// Present goes on from there.
+TEST(TerminalRendererTest, RepaintPaintsWhatWasShownAndEndsInTheShownAttribute) {
+  TextScreen screen;
+  TerminalRenderer renderer(Caps(), ColorMode::kColor);
+  StringSink out;
+  EXPECT_EQ(renderer.Repaint(), "") << "nothing shown yet";
+  renderer.SetSize(3, 2);
+  screen.At(1, 1) = Cell{'a', 0x0F, true};
+  renderer.Present(screen, out);
+  screen.At(2, 1) = Cell{'b', 0x0E, true};
+  renderer.Present(screen, out);  // the terminal's attribute is now yellow
+  EXPECT_EQ(renderer.Repaint(),
+            "\x1b[1;1H\x1b[0m\x1b[97m\x1b[40ma\x1b[0m\x1b[93m\x1b[40mb\x1b[0m\x1b[37m "
+            "\x1b[2;1H   \x1b[0m\x1b[93m\x1b[40m");
+}
+
 TEST(TerminalRendererTest, CellsShowTheirCodePage437Glyphs) {
   TextScreen screen;
   Shown shown(screen);
