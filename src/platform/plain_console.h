@@ -25,6 +25,8 @@ class PlainConsole : public ConsoleDevice {
   void WindowOpened() override;
   void Present(const TextScreen&) override {}
   void LeaveWindows() override;
+  // The windows' texts are already on the lines.
+  void StopInWindows(const TextScreen&) override { LeaveWindows(); }
   void RestoreCursor() override {}
   void ErrorLine(std::string_view line) override;
 

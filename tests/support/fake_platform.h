@@ -78,6 +78,8 @@ class MemoryFileSystem : public FileSystem {
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  // As on the real host: drive X: is told by LOGTALLY_DRIVE_X.
+  HostLocation Locate(std::string_view dos_path) override;
 
   // The resolved host path, or nullopt for an unmapped drive.
   std::optional<std::string> HostPath(std::string_view dos_path) const;
@@ -109,6 +111,7 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   friend class MemoryProbe;
+  DriveMap Drives() const;
   friend class MemoryOutputFile;
   std::string Absolute(const std::string& host_path) const;
   std::map<std::string, Node> nodes_;
@@ -146,6 +149,10 @@ class RecordingConsole : public ConsoleDevice {
     ++presents;
   }
   void LeaveWindows() override { events.push_back("leave"); }
+  void StopInWindows(const TextScreen& screen) override {
+    events.push_back("stop in windows");
+    last_screen = screen;
+  }
   void RestoreCursor() override { events.push_back("cursor"); }
   void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
 

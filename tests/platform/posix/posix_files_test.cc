@@ -55,7 +55,7 @@ TEST_F(PosixFilesTest, DenyWriteOpenFailsWhileAnotherHolderHasAWriteLock) {
 
   std::unique_ptr<InputFile> file;
   Status locked = files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file);
-  EXPECT_EQ(locked.error_number(), kDosAccessDenied) << locked.message();
+  EXPECT_EQ(locked.error_number(), kDosSharingViolation) << locked.message();
   // The default sharing does not mind the writer.
   EXPECT_TRUE(files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyNone, &file).ok());
 
@@ -195,6 +195,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
     void WindowOpened() override {}
     void Present(const TextScreen&) override {}
     void LeaveWindows() override {}
+    void StopInWindows(const TextScreen&) override {}
     void RestoreCursor() override {}
     void ErrorLine(std::string_view) override {}
   } console;
