@@ -25,6 +25,10 @@ class [[nodiscard]] Status {
   // The one place where a host errno becomes a DOS error number. The
   // message reads "cannot <operation> <path>: <reason> (error N)".
   static Status FromErrno(int host_errno, FileOperation operation, std::string_view path);
+  // A host's refusal with its DOS error number already found; every host's
+  // table ends here, so that all messages read the same.
+  static Status HostFailure(int dos_error, FileOperation operation, std::string_view path,
+                            std::string_view reason);
   // A record file ending in a piece shorter than one record (error 100).
   static Status ShortRecord(std::string_view path);
   // A numbered fatal condition (241 to 250, or 10 for a missing nodelist
@@ -51,6 +55,10 @@ class [[nodiscard]] Status {
   bool fatal_ = false;
   std::string message_;
 };
+
+// True for the operations that put bytes on the disk: a failure that no
+// host code explains is then a write error, else a read error.
+bool WritesToDisk(FileOperation operation);
 
 // Maps a host errno to the DOS error number of a failed `operation`.
 int DosErrorFromErrno(int host_errno, FileOperation operation);

@@ -3,7 +3,7 @@
 
 // The seam between the program and its host. Everything the run does to the
 // outside world goes through one of these interfaces: the real ones live in
-// platform/ (PosixFileSystem, PosixClock, ...), the fakes in tests/.
+// platform/posix/ and platform/windows/, the fakes in tests/.
 //
 // Paths handed to the file system are DOS paths exactly as the program builds
 // them ("C:\RA\CONFIG.RA", "Lastcall.Bbs", "\NODELIST\NODELIST.362"); the
@@ -33,6 +33,9 @@ class Environment {
   // ending in "\" (a host path with "/" turned into "\"), or the empty text
   // when the host cannot tell.
   virtual std::string ProgramDirectory() const = 0;
+  // The character between the directories of PATH: ":" on POSIX hosts,
+  // ";" on DOS and Windows.
+  virtual char PathListSeparator() const = 0;
 };
 
 // An input file open for reading. Move-only owner; closing happens when the

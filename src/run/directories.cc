@@ -41,9 +41,10 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
     if (platform.files.IsFile(full)) return full;
   }
   std::string path = platform.env.Get("PATH").value_or("");
+  const char separator = platform.env.PathListSeparator();
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = path.find(':', start);
+    size_t end = path.find(separator, start);
     if (end == std::string::npos) end = path.size();
     std::string element = path.substr(start, end - start);
     start = end + 1;

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "sample_bbs.h"
-#include "support/run_binary.h"
 #include "support/fatal_text.h"
+#include "support/run_binary.h"
+#include "support/sample_tree.h"
 
 namespace logtally {
 namespace {
@@ -22,8 +23,7 @@ class FoundationEndToEndTest : public ::testing::Test {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    for (const auto& file : records::SampleBbs(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday))
-      tree_.WriteFile("c/" + file.path, file.bytes);
+    InstallTree(tree_, records::SampleBbs(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), "c/");
   }
 
   BinaryResult Run(std::vector<std::string> env, const char* binary = LOGTALLY_BINARY) {

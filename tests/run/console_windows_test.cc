@@ -1,12 +1,9 @@
 #include "run/console_windows.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
 #include "run/fatal_error.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
@@ -277,16 +274,11 @@ TEST(ConsoleWindowsTest, FatalStopInTheRunLeavesBothWindowsOnTheScreen) {
 TEST(ConsoleWindowsTest, PlainConsoleShowsTheWindowTextsAsLines) {
   FakePlatform fake;
   AddSampleBbs(fake);
-  std::FILE* out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  PlainConsole plain(fileno(out), fileno(out));
+  std::string text;
+  auto to_text = [&text](std::string_view bytes) { text.append(bytes); };
+  PlainConsole plain(to_text, to_text);
   Platform platform{fake.env, fake.files, fake.clock, plain};
   ASSERT_EQ(RunProgram(platform, kStandardTitles), 0);
-  std::string text;
-  std::rewind(out);
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-  std::fclose(out);
 
   const std::string bullet = "\xE2\x88\x99";  // U+2219, code page 437 0xF9
   EXPECT_NE(text.find("\nInitialising....\n  LOGTALLY " + bullet +

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/output_names.h"
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
 
 namespace logtally {
 

@@ -22,9 +22,11 @@ class FakeEnvironment : public Environment {
  public:
   std::optional<std::string> Get(std::string_view name) const override;
   std::string ProgramDirectory() const override { return program_directory; }
+  char PathListSeparator() const override { return path_separator; }
 
   std::map<std::string, std::string> vars;
   std::string program_directory;  // DOS form, ending in "\"
+  char path_separator = ':';
 };
 
 // A file of fixed bytes, read as a file is. `open_files`, when given, counts

@@ -1,12 +1,14 @@
 #include "platform/real_platform.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/terminal_console.h"
@@ -39,6 +41,19 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+// Memory the run frees stays with the process for its next use: a busy day
+// frees and takes again large blocks (the read buffers of each log, a
+// nodelist read whole, the report buffers, growing lists), and with the
+// allocator's defaults each was a fresh mapping or a heap given back and
+// grown again, every page of it faulted in anew. Large blocks now come from
+// the heap, the heap grows in steps of a few megabytes and is not trimmed
+// until the run ends.
+void KeepFreedMemory() {
+  ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  ::mallopt(M_TOP_PAD, 4 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 Platform RealPlatform::platform() {
@@ -47,6 +62,7 @@ Platform RealPlatform::platform() {
 
 RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
   OpenClosedStandardDescriptors();
+  KeepFreedMemory();
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -67,7 +83,9 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
         STDOUT_FILENO, STDERR_FILENO, TerminalCaps::FromTerminfo(term),
         no_color.empty() ? ColorMode::kColor : ColorMode::kNoColor);
   } else {
-    host_->console = std::make_unique<PlainConsole>(STDOUT_FILENO, STDERR_FILENO);
+    host_->console = std::make_unique<PlainConsole>(
+        [](std::string_view bytes) { (void)WriteAll(STDOUT_FILENO, bytes); },
+        [](std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); });
   }
 }
 

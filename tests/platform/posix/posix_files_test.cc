@@ -2,6 +2,7 @@
 #include "platform/open_with_retries.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,6 +85,42 @@ TEST_F(PosixFilesTest, ReadsSeeksAndNeverOpensADirectory) {
             kDosFileNotFound);
 }
 
+// The descriptors this process has open now.
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Every refused open gives its descriptor back: a directory, a named pipe, a
+// file another writer holds locked, and a file that opens.
+TEST_F(PosixFilesTest, EveryOpenThatFailsClosesItsDescriptor) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count descriptors";
+  ASSERT_EQ(::mkfifo((root_ / "RA" / "PIPE.BBS").c_str(), 0644), 0);
+  int writer = LockForWriting();
+  ASSERT_GE(writer, 0);
+  PosixFileSystem files = Files();
+  const size_t before = OpenDescriptors();
+  struct Case {
+    const char* path;
+    ShareMode share;
+    bool opens;
+  } cases[] = {
+      {"C:\\RA", ShareMode::kDenyNone, false},
+      {"C:\\RA\\PIPE.BBS", ShareMode::kDenyWrite, false},
+      {"C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, false},
+      {"C:\\RA\\CONFIG.RA", ShareMode::kDenyNone, true},
+  };
+  for (const Case& c : cases) {
+    {
+      std::unique_ptr<InputFile> file;
+      EXPECT_EQ(files.OpenInput(c.path, c.share, &file).ok(), c.opens) << c.path;
+    }
+    EXPECT_EQ(OpenDescriptors(), before) << c.path;
+  }
+  ::close(writer);
+}
+
 TEST_F(PosixFilesTest, CreateReplacesAFileOfAnotherLetterCase) {
   PosixFileSystem files = Files();
   std::ofstream(root_ / "RA" / "logtally.asc") << "old contents";
@@ -150,6 +187,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
   struct NoEnvironment : Environment {
     std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
     std::string ProgramDirectory() const override { return ""; }
+    char PathListSeparator() const override { return ':'; }
   } env;
   struct NoConsole : ConsoleDevice {
     void Start() override {}
