@@ -2,12 +2,14 @@
 
 #include "platform/posix/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/output_names.h"
 
@@ -131,6 +133,30 @@ TEST_F(PosixOutputTest, LinksAreFollowedAndDevicesWrittenInPlace) {
   ASSERT_TRUE(out->Commit().ok());
   EXPECT_EQ(TemporaryCount(), 0u);
   EXPECT_TRUE(fs::is_symlink(root_ / "TXT" / "LOGTALLY.ANS"));
+}
+
+TEST_F(PosixOutputTest, ANamedPipeIsWrittenInPlace) {
+  std::string fifo = (root_ / "TXT" / "LOGTALLY.ASC").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::string got;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    got.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  PosixFileSystem files = Files();
+  std::unique_ptr<OutputFile> out;
+  Status s = files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out);
+  EXPECT_TRUE(s.ok()) << s.message();
+  if (s.ok()) {
+    EXPECT_TRUE(out->Write("today").ok());
+    EXPECT_TRUE(out->Commit().ok());
+  } else {
+    ::close(::open(fifo.c_str(), O_WRONLY));  // lets the reader go
+  }
+  reader.join();
+  EXPECT_EQ(got, "today");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(TemporaryCount(), 0u);
 }
 
 TEST_F(PosixOutputTest, AReadOnlyFileIsRefusedAsACreateWouldBe) {
