@@ -17,7 +17,9 @@
 # ratios of the pairs, so that a change in the machine's load falls on both
 # sides alike. Prints the figures and the targets:
 #   run / I/O floor, wall clock          <= 1.2
-#   run with doubled index / run         <  1.05
+#   run with doubled index / run, cpu    <  1.05 (the index costs processor
+#                                        time only; a 5% step is below the
+#                                        wall clock's noise on a busy machine)
 #   session stage, doubled sessions / it <= 2
 #   peak RSS                             <= 16 MiB + 100 B per index entry
 set -euo pipefail
@@ -114,9 +116,9 @@ echo
 printf 'run / I/O floor, wall clock              %.2f  (target <= 1.2: %s)\n' "$ratio_wall" \
   "$(verdict "$ratio_wall" 'v <= 1.2')"
 printf 'run / I/O floor, cpu                     %.2f\n' "$ratio_cpu"
-printf 'doubled index / run, wall clock          %.3f (target < 1.05: %s)\n' "$index2_ratio_wall" \
-  "$(verdict "$index2_ratio_wall" 'v < 1.05')"
-printf 'doubled index / run, cpu                 %.3f\n' "$index2_ratio_cpu"
+printf 'doubled index / run, cpu                 %.3f (target < 1.05: %s)\n' "$index2_ratio_cpu" \
+  "$(verdict "$index2_ratio_cpu" 'v < 1.05')"
+printf 'doubled index / run, wall clock          %.3f\n' "$index2_ratio_wall"
 sessions_ratio=$(calc "$stage_sessions2 / $stage_base")
 printf 'doubled sessions: session stage ratio    %.2f  (target <= 2: %s)\n' "$sessions_ratio" \
   "$(verdict "$sessions_ratio" 'v <= 2')"

@@ -17,15 +17,6 @@ std::string Variable(const Platform& platform, std::string_view name) {
   return CutText(platform.env.Get(name).value_or(""));
 }
 
-// How FindFileOnPath found `name` under the full name `found`.
-std::string FoundBy(const Platform& platform, std::string_view name, const std::string& found) {
-  std::string text = std::string(name) + " found as " + found;
-  std::string own = platform.env.ProgramDirectory();
-  if (found == name) return text + " in the current directory";
-  if (!own.empty() && found.rfind(own, 0) == 0) return text + " in the program's own directory";
-  return text + " on the PATH";
-}
-
 }  // namespace
 
 std::string WithSeparator(std::string_view value) {
@@ -50,9 +41,10 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
     if (platform.files.IsFile(full)) return full;
   }
   std::string path = platform.env.Get("PATH").value_or("");
+  const char separator = platform.env.PathListSeparator();
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = path.find(':', start);
+    size_t end = path.find(separator, start);
     if (end == std::string::npos) end = path.size();
     std::string element = path.substr(start, end - start);
     start = end + 1;
@@ -69,26 +61,28 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   int pending = 0;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->ra_directory = WithSeparator(value);
-    directories->ra_found_by = "the variable LOGTALLY";
+    directories->ra_source = "LOGTALLY";
   } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
     directories->ra_directory = DirectoryPart(*found);
-    directories->ra_found_by = FoundBy(platform, "Config.Ra", *found);
+    directories->ra_source = kFoundOnPath;
+    directories->ra_found_as = *found;
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->ra_directory = WithSeparator(ra);
-    directories->ra_found_by = "the variable RA";
+    directories->ra_source = "RA";
   } else {
     pending = kExitNoRaDirectory;
   }
 
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
     directories->dbridge_directory = DirectoryPart(*found);
-    directories->dbridge_found_by = FoundBy(platform, "Dbridge.Prm", *found);
+    directories->dbridge_source = kFoundOnPath;
+    directories->dbridge_found_as = *found;
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
     directories->dbridge_directory = WithSeparator(db);
-    directories->dbridge_found_by = "the variable DB";
+    directories->dbridge_source = "DB";
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->dbridge_directory = WithSeparator(dbridge);
-    directories->dbridge_found_by = "the variable DBRIDGE";
+    directories->dbridge_source = "DBRIDGE";
   } else {
     pending = kExitNoDBridgeDirectory;
   }

@@ -49,7 +49,7 @@ class ReadOnlyFiles : public FileSystem {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
   }
   void MapDrive(char drive, std::string directory) override { files_.MapDrive(drive, std::move(directory)); }
-  std::optional<std::string> HostPath(std::string_view path) const override { return files_.HostPath(path); }
+  HostLocation Locate(std::string_view path) override { return files_.Locate(path); }
   Status ListDirectory(std::string_view path, std::vector<std::string>* names) override {
     return files_.ListDirectory(path, names);
   }
@@ -90,9 +90,18 @@ class SetupCheck {
     if (code_ == 0) code_ = code;
   }
 
-  // The host path a DOS path becomes; the first use of a drive says how
-  // the drive was found.
+  // The host path a DOS path becomes, or nullopt when its drive is not
+  // mapped.
+  std::optional<std::string> HostPath(std::string_view dos_path) {
+    std::string host = files_.Locate(dos_path).host_path;
+    if (host.empty()) return std::nullopt;
+    return host;
+  }
+  // The same as text; the first use of a drive says how the drive was
+  // found.
   std::string HostOf(std::string_view dos_path);
+  // How a directory was found: its variable, or the marker file and where.
+  std::string FoundBy(const std::string& source, const std::string& found_as, std::string_view marker);
   // A DOS path as written, and the host path it becomes.
   std::string Where(std::string_view dos_path) {
     return Shown(dos_path) + " (host path " + HostOf(dos_path) + ")";
@@ -131,11 +140,11 @@ int SetupCheck::Run() {
   Line(std::string(kProgramName) + " " + std::string(kVersion) +
        ": how a run would see this BBS (nothing is written or deleted)");
   CheckDirectories();
-  if (!directories_.ra_found_by.empty() && CheckConfig()) {
+  if (!directories_.ra_source.empty() && CheckConfig()) {
     CheckNodelist();
     CheckCallers();
   }
-  if (!directories_.dbridge_found_by.empty()) CheckMailLogs();
+  if (!directories_.dbridge_source.empty()) CheckMailLogs();
   if (config_read_) CheckReportDirectory();
   std::string summary = problems_ == 0 ? "All is in place" : Plural(uint64_t(problems_), "problem", "problems");
   Line(summary + ": a run would end with exit code " + std::to_string(code_) + ".");
@@ -160,7 +169,7 @@ void SetupCheck::NoteDrive(char drive) {
       directory = *value;
     }
   }
-  std::optional<std::string> root = files_.HostPath(letter + ":");
+  std::optional<std::string> root = HostPath(letter + ":");
   if (!root) {
     Problem("drive " + letter + ": has no " + variable + "; set it to the host directory that is " +
             letter + ": to the BBS");
@@ -178,7 +187,7 @@ void SetupCheck::NoteDrive(char drive) {
 
 std::string SetupCheck::HostOf(std::string_view dos_path) {
   if (dos_path.size() >= 2 && dos_path[1] == ':') NoteDrive(dos_path[0]);
-  return files_.HostPath(dos_path).value_or("none: the drive is not mapped");
+  return HostPath(dos_path).value_or("none: the drive is not mapped");
 }
 
 void SetupCheck::NotOpened(std::string_view name, const std::string& path) {
@@ -220,30 +229,40 @@ void SetupCheck::CheckCaseTwins(const std::string& path) {
   std::sort(twins.begin(), twins.end());
   std::string listed;
   for (const std::string& twin : twins) listed += (listed.empty() ? "" : " and ") + twin;
-  std::optional<std::string> host = files_.HostPath(path);
+  std::optional<std::string> host = HostPath(path);
   std::string read = host ? host->substr(host->find_last_of('/') + 1) : twins.front();
   Problem(listed + " in " + Where(directory) + " differ only in letter case; a run reads " + read +
           ": remove or rename the other");
 }
 
+std::string SetupCheck::FoundBy(const std::string& source, const std::string& found_as,
+                                std::string_view marker) {
+  if (found_as.empty()) return "the variable " + source;
+  std::string own = platform_.env.ProgramDirectory();
+  std::string where = found_as == marker ? "in the current directory"
+                      : !own.empty() && found_as.rfind(own, 0) == 0 ? "in the program's own directory"
+                                                                    : "on the PATH";
+  return std::string(marker) + " found as " + found_as + " " + where;
+}
+
 void SetupCheck::CheckDirectories() {
   (void)LocateDirectories(platform_, &directories_);
-  if (directories_.ra_found_by.empty()) {
+  if (directories_.ra_source.empty()) {
     Problem("the RemoteAccess directory was not found: set LOGTALLY to the directory of CONFIG.RA "
             "(LOGTALLY='C:\\RA', say), or put that directory on the PATH");
   } else {
     Line("RemoteAccess directory: " + Where(directories_.ra_directory) + ", from " +
-         directories_.ra_found_by);
+         FoundBy(directories_.ra_source, directories_.ra_found_as, "Config.Ra"));
   }
-  if (directories_.dbridge_found_by.empty()) {
+  if (directories_.dbridge_source.empty()) {
     Problem("the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1 and "
             "DBRIDGE.DL2 (DB='C:\\DB', say)");
   } else {
     Line("D'Bridge directory: " + Where(directories_.dbridge_directory) + ", from " +
-         directories_.dbridge_found_by);
+         FoundBy(directories_.dbridge_source, directories_.dbridge_found_as, "Dbridge.Prm"));
   }
-  if (directories_.dbridge_found_by.empty()) Stage(kExitNoDBridgeDirectory);
-  else if (directories_.ra_found_by.empty()) Stage(kExitNoRaDirectory);
+  if (directories_.dbridge_source.empty()) Stage(kExitNoDBridgeDirectory);
+  else if (directories_.ra_source.empty()) Stage(kExitNoRaDirectory);
 }
 
 bool SetupCheck::CheckConfig() {
@@ -490,7 +509,7 @@ void SetupCheck::CheckMailLogs() {
   }
   if (files_.IsFile(kScratchFileName))
     Line(std::string(kScratchFileName) + " in the current directory (host path " +
-         files_.HostPath(kScratchFileName).value_or("") + "): a run deletes it");
+         HostPath(kScratchFileName).value_or("") + "): a run deletes it");
 }
 
 void SetupCheck::CheckReportDirectory() {

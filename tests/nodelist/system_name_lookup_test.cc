@@ -336,11 +336,11 @@ class FailingReads : public FileSystem {
   }
   Status Remove(std::string_view path) override { return inner_.Remove(path); }
   void MapDrive(char drive, std::string dir) override { inner_.MapDrive(drive, std::move(dir)); }
-  std::optional<std::string> HostPath(std::string_view path) const override { return inner_.HostPath(path); }
   Status ListDirectory(std::string_view path, std::vector<std::string>* names) override {
     return inner_.ListDirectory(path, names);
   }
   bool CanWrite(std::string_view path) override { return inner_.CanWrite(path); }
+  HostLocation Locate(std::string_view path) override { return inner_.Locate(path); }
 
  private:
   FileSystem& inner_;

@@ -67,12 +67,15 @@ void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
   mapped_[drive] = std::move(host_directory);
 }
 
+DriveMap PosixFileSystem::Drives() const {
+  return [this](char drive) -> std::optional<std::string> {
+    auto mapped = mapped_.find(drive);
+    return mapped != mapped_.end() ? mapped->second : drives_(drive);
+  };
+}
+
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host =
-      TranslateDosPath(dos_path, [this](char drive) -> std::optional<std::string> {
-        auto mapped = mapped_.find(drive);
-        return mapped != mapped_.end() ? mapped->second : drives_(drive);
-      });
+  std::optional<std::string> host = TranslateDosPath(dos_path, Drives());
   if (!host) return std::nullopt;
   return ResolveCase(*host, listings_);
 }
@@ -109,7 +112,10 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
     lock.l_len = 0;
     if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0 && errno != EINVAL && errno != ENOLCK) {
       int err = errno;
-      return Status::FromErrno(err == EAGAIN ? EACCES : err, FileOperation::kOpen, *host);
+      if (err == EAGAIN || err == EACCES)
+        return Status::Error(kDosSharingViolation,
+                             "cannot open " + *host + ": locked by another program (error 32)");
+      return Status::FromErrno(err, FileOperation::kOpen, *host);
     }
   }
   *file = std::make_unique<PosixInputFile>(std::move(fd), *host, uint64_t(st.st_size));
@@ -153,6 +159,12 @@ bool PosixFileSystem::CanWrite(std::string_view dos_path) {
   struct stat st;
   if (::stat(host->c_str(), &st) != 0) return false;
   return ::access(host->c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;
+}
+
+HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
+  char cwd[4096];
+  const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+  return LocateDosPath(dos_path, Drives(), kDriveVariable, listings_, here);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {

@@ -9,6 +9,10 @@
 
 namespace logtally {
 
+// Drive X: of a real run is the host directory in this variable followed by
+// the letter: LOGTALLY_DRIVE_C.
+inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
+
 // The host file system. DOS paths are translated and resolved by dos_path.h,
 // each directory listed at most once, and again after a file is created or
 // deleted in it (ListingCache; the run makes one file system). Deny-write sharing is an
@@ -26,13 +30,19 @@ class PosixFileSystem : public FileSystem {
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
-  std::optional<std::string> HostPath(std::string_view dos_path) const override;
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
   bool CanWrite(std::string_view dos_path) override;
+  // The drive map is told by the variables of kDriveVariable.
+  HostLocation Locate(std::string_view dos_path) override;
+
+  // The resolved host path of a DOS path, or nullopt for an unmapped drive.
+  std::optional<std::string> HostPath(std::string_view dos_path) const;
 
  private:
   DriveMap drives_;
   std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
+  // mapped_, then drives_.
+  DriveMap Drives() const;
   ListingCache listings_;
 };
 

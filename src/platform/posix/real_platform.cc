@@ -1,26 +1,26 @@
 #include "platform/real_platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/terminal_console.h"
 
 namespace logtally {
 
 struct RealPlatform::Host {
+  BreakKeysOff break_keys;
   PosixEnvironment env;
   std::unique_ptr<PosixFileSystem> files;
   PosixClock clock;
   std::unique_ptr<ConsoleDevice> console;
-  struct sigaction saved_interrupt;
-  struct sigaction saved_quit;
-  struct sigaction saved_pipe;
 };
 
 namespace {
@@ -39,6 +39,19 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+// Memory the run frees stays with the process for its next use: a busy day
+// frees and takes again large blocks (the read buffers of each log, a
+// nodelist read whole, the report buffers, growing lists), and with the
+// allocator's defaults each was a fresh mapping or a heap given back and
+// grown again, every page of it faulted in anew. Large blocks now come from
+// the heap, the heap grows in steps of a few megabytes and is not trimmed
+// until the run ends.
+void KeepFreedMemory() {
+  ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  ::mallopt(M_TOP_PAD, 4 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 Platform RealPlatform::platform() {
@@ -47,35 +60,29 @@ Platform RealPlatform::platform() {
 
 RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
   OpenClosedStandardDescriptors();
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &host_->saved_interrupt);
-  ::sigaction(SIGQUIT, &ignore, &host_->saved_quit);
-  ::sigaction(SIGPIPE, &ignore, &host_->saved_pipe);
+  KeepFreedMemory();
 
   // Drive X: is the host directory in LOGTALLY_DRIVE_X.
   host_->files = std::make_unique<PosixFileSystem>([host = host_.get()](char drive) -> std::optional<std::string> {
-    return host->env.Get(std::string("LOGTALLY_DRIVE_") + drive);
+    return host->env.Get(std::string(kDriveVariable) + drive);
   });
 
   std::string term = host_->env.Get("TERM").value_or("");
   bool terminal = ::isatty(STDOUT_FILENO) == 1 && !term.empty() && term != "dumb";
   if (terminal) {
     std::string no_color = host_->env.Get("NO_COLOR").value_or("");
+    TerminalCaps caps = TerminalCaps::FromTerminfo(term);
+    bool colours = no_color.empty() && caps.colors >= 8;
     host_->console = std::make_unique<TerminalConsole>(
-        STDOUT_FILENO, STDERR_FILENO, TerminalCaps::FromTerminfo(term),
-        no_color.empty() ? ColorMode::kColor : ColorMode::kNoColor);
+        STDOUT_FILENO, STDERR_FILENO, std::move(caps),
+        colours ? ColorMode::kColor : ColorMode::kNoColor);
   } else {
-    host_->console = std::make_unique<PlainConsole>(STDOUT_FILENO, STDERR_FILENO);
+    host_->console = std::make_unique<PlainConsole>(
+        [](std::string_view bytes) { (void)WriteAll(STDOUT_FILENO, bytes); },
+        [](std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); });
   }
 }
 
-RealPlatform::~RealPlatform() {
-  host_->console.reset();
-  ::sigaction(SIGINT, &host_->saved_interrupt, nullptr);
-  ::sigaction(SIGQUIT, &host_->saved_quit, nullptr);
-  ::sigaction(SIGPIPE, &host_->saved_pipe, nullptr);
-}
+RealPlatform::~RealPlatform() { host_->console.reset(); }
 
 }  // namespace logtally
