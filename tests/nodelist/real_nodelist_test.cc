@@ -48,12 +48,6 @@ std::string Named(std::string text) {
 
 class RealNodelistTest : public ::testing::Test {
  protected:
-  // The real nodelists lie beside the project; a clone with nothing beside
-  // it has none.
-  void SetUp() override {
-    if (!std::ifstream(std::string(LOGTALLY_REALDATA_DIR) + "/nodelists/fidonet-1996-day362/nodelist.362"))
-      GTEST_SKIP() << "no real nodelists in " << LOGTALLY_REALDATA_DIR;
-  }
   void Build(std::string fidonet) {
     std::string tqwnet = ReadRealNodelist(kTqwNet);
     ASSERT_GT(fidonet.size(), 2000000u);
