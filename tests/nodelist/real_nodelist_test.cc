@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +54,12 @@ std::string Named(std::string text) {
 
 class RealNodelistTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    for (const char* file : {"fidonet-1996-day362/nodelist.362", "tqwnet-2026/tqwnet.233"})
+      if (!std::filesystem::is_regular_file(std::string(LOGTALLY_REALDATA_DIR) + "/nodelists/" + file))
+        GTEST_SKIP() << "the real nodelists are not beside the project (" << LOGTALLY_REALDATA_DIR << ")";
+  }
+
   void Build(std::string fidonet) {
     std::string tqwnet = ReadRealFile("tqwnet-2026/tqwnet.233");
     ASSERT_GT(fidonet.size(), 2000000u) << "the real nodelist is missing";
