@@ -7,14 +7,21 @@
 #                               GoogleTest, tmux, clang for fuzzing, groff for
 #                               the man pages, ansilove for the pictures,
 #                               dpkg-dev and file for the .deb (the default)
+#   .ci/install-deps.sh windows the Windows build and its tests
+#                               (scripts/build-windows.sh, .ci/windows.sh):
+#                               the mingw-w64 compilers, GoogleTest's source,
+#                               groff for the packaged man pages, and wine
 set -euo pipefail
 build_packages=(cmake g++ make libncurses-dev)
 test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
                groff-base ansilove dpkg-dev file)
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
+                  groff-base wine wine64)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 64 ;;
+  windows) packages=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|windows]" >&2; exit 64 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

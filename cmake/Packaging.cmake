@@ -7,17 +7,52 @@
 #   (cd build && cpack -G DEB)
 #     logtally_3.50_<arch>.deb, installing under /usr
 #
+# The Windows build (scripts/build-windows.sh) packs a zip instead:
+#   (cd build-windows/x64 && cpack -G ZIP)
+#     logtally-3.50-win64.zip: LOGTALLY.EXE, LOGTALLY286.EXE, README.TXT and
+#     the man pages as LOGTALLY.TXT and LOGTALLY286.TXT, DOS text, to be
+#     unpacked into the BBS's directory
+#
 # The settings common to every package come first; each generator's own
 # settings follow in their own block, so a build for another system adds its
 # generator beside the Debian one.
 
 include(GNUInstallDirs)
 
-install(TARGETS logtally logtally286 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The man pages: as text on Windows; elsewhere compressed, as Debian keeps
-# them (gzip -n: the same bytes from every build).
-set(LOGTALLY_MAN_PAGES ${PROJECT_SOURCE_DIR}/man/logtally.1 ${PROJECT_SOURCE_DIR}/man/logtally286.1)
-if(NOT WIN32)
+if(WIN32)
+  # The zip is unpacked straight into the BBS's directory: the programs
+  # beside their texts, no folder of their own. The texts have DOS line
+  # ends, as Windows editors expect; the man pages are formatted as plain
+  # ASCII, without bold, underline or colour sequences.
+  set(LOGTALLY_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
+  file(MAKE_DIRECTORY ${LOGTALLY_PACKAGE_TEXT_DIR})
+  add_custom_command(
+    OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
+            -DOUT=${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT -P ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+    VERBATIM)
+  set(LOGTALLY_PACKAGE_TEXTS ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT)
+  find_program(LOGTALLY_GROFF NAMES groff REQUIRED)
+  foreach(page logtally logtally286)
+    string(TOUPPER ${page} text_name)
+    add_custom_command(
+      OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT
+      COMMAND ${LOGTALLY_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1
+              > ${LOGTALLY_PACKAGE_TEXT_DIR}/${page}.txt
+      COMMAND ${CMAKE_COMMAND} -DIN=${LOGTALLY_PACKAGE_TEXT_DIR}/${page}.txt
+              -DOUT=${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT -P ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+      VERBATIM)
+    list(APPEND LOGTALLY_PACKAGE_TEXTS ${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT)
+  endforeach()
+  add_custom_target(package_texts ALL DEPENDS ${LOGTALLY_PACKAGE_TEXTS})
+  install(TARGETS logtally logtally286 RUNTIME DESTINATION .)
+  install(FILES ${LOGTALLY_PACKAGE_TEXTS} DESTINATION .)
+else()
+  install(TARGETS logtally logtally286 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The man pages compressed, as Debian keeps them (gzip -n: the same bytes
+  # from every build).
   set(LOGTALLY_MAN_PAGES)
   foreach(page logtally.1 logtally286.1)
     add_custom_command(
@@ -29,12 +64,12 @@ if(NOT WIN32)
     list(APPEND LOGTALLY_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page}.gz)
   endforeach()
   add_custom_target(man_pages ALL DEPENDS ${LOGTALLY_MAN_PAGES})
+  install(FILES ${LOGTALLY_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+  install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+          USE_SOURCE_PERMISSIONS)
 endif()
-install(FILES ${LOGTALLY_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
-install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        USE_SOURCE_PERMISSIONS)
 
 # The version is the program's own, "Version 3.50" in program_identity.h.
 file(STRINGS "${PROJECT_SOURCE_DIR}/src/base/program_identity.h" LOGTALLY_VERSION_LINE
@@ -61,7 +96,15 @@ set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_SOURCE_GENERATOR "")
 
-if(NOT WIN32)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME logtally-${LOGTALLY_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME logtally-${LOGTALLY_VERSION}-win32)
+  endif()
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

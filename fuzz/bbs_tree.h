@@ -77,13 +77,15 @@ struct BbsTree {
   bool titles_286 = false;
 };
 
-inline std::string ConfigFromFields(std::string_view fields) {
-  records::Config config;
+// The tree's CONFIG.RA: the standard one with the reports in C:\RA\REPORT.
+inline records::Config TreeConfig() {
+  records::Config config = records::StandardConfig("Fuzz BBS", "Sysop");
   config.report_path = "C:\\RA\\REPORT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "Fuzz BBS";
-  config.sysop_name = "Sysop";
+  return config;
+}
+
+inline std::string ConfigFromFields(std::string_view fields) {
+  records::Config config = TreeConfig();
   if (!fields.empty()) {
     config.exclude_sysop = uint8_t(fields[0]);
     fields.remove_prefix(1);

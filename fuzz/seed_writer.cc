@@ -159,13 +159,7 @@ std::string SampleTree(uint8_t exclude, uint8_t run_flags) {
 
 void HandMadeSeeds(const fs::path& out) {
   // CONFIG.RA: flags, size, bytes.
-  Config config;
-  config.report_path = "C:\\RA\\REPORT";
-  config.nodelist_path = "C:\\RA\\NODELIST";
-  config.lastcall_path = "C:\\RA";
-  config.system_name = "Fuzz BBS";
-  config.sysop_name = "Sysop";
-  std::string record = Encode(config);
+  std::string record = Encode(fuzz::TreeConfig());
   auto sized = [&](uint8_t flags, size_t size) {
     return std::string(1, char(flags)) + char(size & 0xFF) + char(size >> 8) + record;
   };

@@ -10,6 +10,7 @@
 #include "bbs_tree.h"
 #include "fuzz_check.h"
 #include "platform/dos_path.h"
+#include "platform/output_names.h"
 #include "run/program_run.h"
 
 using namespace logtally;
@@ -54,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [path, sizes] : fake.files.writes) FUZZ_CHECK(is_report(path));
   for (const std::string& removed : fake.files.removed) FUZZ_CHECK(removed == "/cwd/LOGTALLY.$1$");
   if (FatalExit(code)) FUZZ_CHECK(fake.files.created.empty());
+  // No new file of the report stage is left, nor its lock held.
+  for (const auto& [path, bytes] : fake.files.Snapshot())
+    FUZZ_CHECK(!IsOutputTemporaryName(path.substr(path.rfind('/') + 1)));
+  FUZZ_CHECK(fake.files.locked.empty());
   // A run that ends well has written both reports.
   if (code == 0) {
     FUZZ_CHECK(fake.files.created.size() == 2);

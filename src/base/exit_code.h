@@ -27,7 +27,8 @@ enum DosError : int {
   kDosPathNotFound = 3,
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
-  kDosSharingViolation = 32,  // another run holds the report directory
+  kDosSharingViolation = 32,  // another program holds the file open for writing, or another run
+                              // the report directory
   kDosReadError = 100,   // a failed read, or a short trailing record
   kDosWriteError = 101,  // a failed write (disk full)
   kDosFileNotOpen = 103,

@@ -23,14 +23,12 @@ std::string_view OperationText(FileOperation operation) {
   return "cannot use";
 }
 
-// A failure that no errno explains is a write error for what puts bytes on
-// the disk, a read error for everything else.
-bool Writes(FileOperation operation) {
+}  // namespace
+
+bool WritesToDisk(FileOperation operation) {
   return operation == FileOperation::kCreate || operation == FileOperation::kWrite ||
          operation == FileOperation::kClose;
 }
-
-}  // namespace
 
 int DosErrorFromErrno(int host_errno, FileOperation operation) {
   switch (host_errno) {
@@ -54,23 +52,30 @@ int DosErrorFromErrno(int host_errno, FileOperation operation) {
     case EBADF:
       return kDosFileNotOpen;
     case ENOSPC:
+#ifdef EDQUOT  // not in every C library (mingw-w64 lacks it)
     case EDQUOT:
+#endif
     case EFBIG:
       return kDosWriteError;
     default:
-      return Writes(operation) ? kDosWriteError : kDosReadError;
+      return WritesToDisk(operation) ? kDosWriteError : kDosReadError;
   }
 }
 
 Status Status::FromErrno(int host_errno, FileOperation operation, std::string_view path) {
-  int dos = DosErrorFromErrno(host_errno, operation);
+  return HostFailure(DosErrorFromErrno(host_errno, operation), operation, path,
+                     std::strerror(host_errno));
+}
+
+Status Status::HostFailure(int dos_error, FileOperation operation, std::string_view path,
+                           std::string_view reason) {
   std::string message(OperationText(operation));
   message += ' ';
   message += path;
   message += ": ";
-  message += std::strerror(host_errno);
-  message += " (error " + std::to_string(dos) + ")";
-  return Status(dos, std::move(message));
+  message += reason;
+  message += " (error " + std::to_string(dos_error) + ")";
+  return Status(dos_error, std::move(message));
 }
 
 Status Status::ShortRecord(std::string_view path) {

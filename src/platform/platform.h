@@ -3,7 +3,7 @@
 
 // The seam between the program and its host. Everything the run does to the
 // outside world goes through one of these interfaces: the real ones live in
-// platform/ (PosixFileSystem, PosixClock, ...), the fakes in tests/.
+// platform/posix/ and platform/windows/, the fakes in tests/.
 //
 // Paths handed to the file system are DOS paths exactly as the program builds
 // them ("C:\RA\CONFIG.RA", "Lastcall.Bbs", "\NODELIST\NODELIST.362"); the
@@ -33,6 +33,9 @@ class Environment {
   // ending in "\" (a host path with "/" turned into "\"), or the empty text
   // when the host cannot tell.
   virtual std::string ProgramDirectory() const = 0;
+  // The character between the directories of PATH: ":" on POSIX hosts,
+  // ";" on DOS and Windows.
+  virtual char PathListSeparator() const = 0;
 };
 
 // An input file open for reading. Move-only owner; closing happens when the
@@ -97,6 +100,24 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
 };
 
+// Where a DOS path leads on the host, for the line a stop writes on standard
+// error. Nothing is opened to find it out.
+struct HostLocation {
+  // The absolute host path; empty when the path leads nowhere (a drive the
+  // host does not map).
+  std::string host_path;
+  // The first directory on the way to host_path that does not exist; empty
+  // when all of them do.
+  std::string absent_directory;
+  // When the host's mapping of the path's drive is at fault: what is wrong
+  // ("drive C: is not mapped") and what to do about it ("set
+  // LOGTALLY_DRIVE_C to the host directory of C:"); both empty otherwise.
+  std::string problem;
+  std::string remedy;
+
+  bool operator==(const HostLocation&) const = default;
+};
+
 enum class ShareMode {
   kDenyWrite,  // fails at once while another process has the file open for writing
   kDenyNone,   // the default sharing: any other opener is fine
@@ -108,7 +129,9 @@ class FileSystem {
   // True when the name resolves to something that is not a directory. An
   // empty name is never a file.
   virtual bool IsFile(std::string_view dos_path) = 0;
-  // Opens for reading only; never creates. A directory never opens.
+  // Opens for reading only; never creates. A directory never opens. A
+  // deny-write open refused because another program has the file open for
+  // writing fails with error 32 (sharing violation).
   virtual Status OpenInput(std::string_view dos_path, ShareMode share,
                            std::unique_ptr<InputFile>* file) = 0;
   // Starts the replacement of the file `dos_path` names (see OutputFile).
@@ -132,6 +155,8 @@ class FileSystem {
                                std::unique_ptr<DirectoryLock>* lock) = 0;
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
+  // Where the DOS path leads, and what is wrong with its drive, if anything.
+  virtual HostLocation Locate(std::string_view dos_path) = 0;
 };
 
 class Clock {
@@ -163,9 +188,14 @@ class ConsoleDevice {
   virtual void WindowOpened() = 0;
   // The screen model changed inside the window phase.
   virtual void Present(const TextScreen& screen) = 0;
-  // The window phase is over (all windows closed, or a fatal report must
-  // stay readable): back to the plain screen.
+  // The window phase is over, every window closed: back to the plain
+  // screen.
   virtual void LeaveWindows() = 0;
+  // The run stops with its windows open (a fatal stop): back to the plain
+  // screen, with `screen` -- the windows and the report in the status
+  // window -- drawn there, so that the windows stay in view and the report
+  // stays readable once the program has ended.
+  virtual void StopInWindows(const TextScreen& screen) = 0;
   // The normal cursor shape, shown again.
   virtual void RestoreCursor() = 0;
   // One line of diagnostics (UTF-8), on standard error.

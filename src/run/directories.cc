@@ -41,9 +41,10 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
     if (platform.files.IsFile(full)) return full;
   }
   std::string path = platform.env.Get("PATH").value_or("");
+  const char separator = platform.env.PathListSeparator();
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = path.find(':', start);
+    size_t end = path.find(separator, start);
     if (end == std::string::npos) end = path.size();
     std::string element = path.substr(start, end - start);
     start = end + 1;
@@ -60,20 +61,26 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   int pending = 0;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->ra_directory = WithSeparator(value);
+    directories->ra_source = "LOGTALLY";
   } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
     directories->ra_directory = DirectoryPart(*found);
+    directories->ra_source = kFoundOnPath;
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->ra_directory = WithSeparator(ra);
+    directories->ra_source = "RA";
   } else {
     pending = kExitNoRaDirectory;
   }
 
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
     directories->dbridge_directory = DirectoryPart(*found);
+    directories->dbridge_source = kFoundOnPath;
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
     directories->dbridge_directory = WithSeparator(db);
+    directories->dbridge_source = "DB";
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->dbridge_directory = WithSeparator(dbridge);
+    directories->dbridge_source = "DBRIDGE";
   } else {
     pending = kExitNoDBridgeDirectory;
   }

@@ -115,9 +115,10 @@ TEST(BulletinReplacementTest, AFullDiskKeepsYesterdaysBulletin) {
   EXPECT_EQ(Temporaries(bbs.Path(TempBbs::kReportDir)), std::vector<std::string>());
 }
 
-// A hub day killed 20 times at random moments of its run: after each kill,
-// each name holds what it held before that run or today's whole file; the
-// next whole run clears what the killed ones left.
+// A hub day killed 20 times at random moments of its run: a caller reading
+// the bulletin meanwhile, and each name after the kill, find what it held
+// before that run or today's whole file; the next whole run clears what the
+// killed ones left.
 TEST(BulletinReplacementTest, RunsKilledAtRandomMomentsLeaveOldOrWholeFiles) {
   TempDir work;
   std::string tree = work.path() + "/hub";
@@ -156,10 +157,18 @@ TEST(BulletinReplacementTest, RunsKilledAtRandomMomentsLeaveOldOrWholeFiles) {
     SCOPED_TRACE("run " + std::to_string(i));
     const std::string before_asc = read("LOGTALLY.ASC"), before_ans = read("LOGTALLY.ANS");
     long at = moment(random);
-    BinaryResult r = run([at](pid_t pid) {
-      std::this_thread::sleep_for(std::chrono::microseconds(at));
+    // A caller reads the bulletin while the run goes on, until the kill.
+    int reads = 0, pieces = 0;
+    BinaryResult r = run([&](pid_t pid) {
+      auto kill_at = std::chrono::steady_clock::now() + std::chrono::microseconds(at);
+      while (std::chrono::steady_clock::now() < kill_at) {
+        std::string seen = read("LOGTALLY.ASC");
+        ++reads;
+        pieces += seen != before_asc && seen != today_asc;
+      }
       ::kill(pid, SIGKILL);
     });
+    EXPECT_EQ(pieces, 0) << "of " << reads << " reads during the run";
     killed += r.signal == SIGKILL;
     EXPECT_TRUE(r.signal == SIGKILL || r.exit_code == 0) << r.exit_code << " " << r.err;
     const std::string asc = read("LOGTALLY.ASC"), ans = read("LOGTALLY.ANS");

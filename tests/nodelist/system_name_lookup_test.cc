@@ -335,6 +335,7 @@ class FailingReads : public FileSystem {
     return inner_.LockDirectory(path, lock);
   }
   Status Remove(std::string_view path) override { return inner_.Remove(path); }
+  HostLocation Locate(std::string_view path) override { return inner_.Locate(path); }
 
  private:
   FileSystem& inner_;

@@ -15,6 +15,7 @@ struct DirectoryCase {
   const char* ra;       // expected ra_directory
   const char* dbridge;  // expected dbridge_directory
   int fatal;            // 0, 241 or 242
+  char path_separator = ':';  // ';' as on a DOS or Windows host
 };
 
 void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
@@ -29,6 +30,7 @@ TEST_P(LocateDirectoriesTest, FindsBothDirectories) {
   for (const std::string& file : c.files) fake.files.AddFile(file, "x");
   fake.env.vars = c.vars;
   fake.env.program_directory = c.program_directory;
+  fake.env.path_separator = c.path_separator;
 
   Directories dirs;
   Status status = LocateDirectories(fake.platform(), &dirs);
@@ -69,6 +71,11 @@ const DirectoryCase kCases[] = {
     {"OnlyDBridgeMissing", {{"LOGTALLY", "C:\\RA"}}, {}, "", "", "", 242},
     {"BothMissingGives242", {{"PATH", "C:\\DOS"}}, {}, "", "", "", 242},
     {"MarkerThatIsADirectoryDoesNotCount", {{"PATH", "/c/RA"}, {"DB", "C:\\DB"}}, {"/c/RA/CONFIG.RA/x"}, "", "", "", 241},
+    // A host whose PATH is split at ";" keeps the drive letters of its
+    // elements whole.
+    {"SemicolonPathWithDrives", {{"PATH", "C:\\DOS;;D:\\MAILER\\;C:\\RA"}}, {"/c/RA/CONFIG.RA", "/d/MAILER/DBRIDGE.PRM"}, "", "C:\\RA\\", "D:\\MAILER\\", 0, ';'},
+    {"SemicolonPathDoesNotSplitAtColons", {{"PATH", "C:\\RA"}, {"DB", "C:\\DB"}}, {"/c/RA/CONFIG.RA"}, "", "C:\\RA\\", "C:\\DB\\", 0, ';'},
+    {"ColonPathSplitsADriveLetter", {{"PATH", "C:\\RA"}, {"DB", "C:\\DB"}}, {"/c/RA/CONFIG.RA"}, "", "", "", 241, ':'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocateDirectoriesTest, ::testing::ValuesIn(kCases),

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/output_names.h"
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
 
 namespace logtally {
 
@@ -198,16 +198,24 @@ const std::string& MemoryFileSystem::Bytes(const std::string& host_path) {
 }
 
 std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host = TranslateDosPath(dos_path, [this](char d) -> std::optional<std::string> {
-    auto it = drives.find(d);
-    if (it == drives.end()) return std::nullopt;
-    return it->second;
-  });
+  std::optional<std::string> host = TranslateDosPath(dos_path, Drives());
   if (!host) return std::nullopt;
   bool trailing = host->size() > 1 && host->back() == '/';
   std::string resolved = Absolute(ResolveCase(*host, MemoryProbe(*this)));
   if (trailing) resolved += '/';
   return resolved;
+}
+
+DriveMap MemoryFileSystem::Drives() const {
+  return [this](char d) -> std::optional<std::string> {
+    auto it = drives.find(d);
+    if (it == drives.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+HostLocation MemoryFileSystem::Locate(std::string_view dos_path) {
+  return LocateDosPath(dos_path, Drives(), "LOGTALLY_DRIVE_", MemoryProbe(*this), cwd);
 }
 
 bool MemoryFileSystem::IsFile(std::string_view dos_path) {
@@ -230,7 +238,7 @@ Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   if (!node->open_error.ok()) return node->open_error;
   if (share == ShareMode::kDenyWrite && node->locked_for_attempts > 0) {
     --node->locked_for_attempts;
-    return Status::Error(kDosAccessDenied, "cannot open " + name + ": locked (error 5)");
+    return Status::Error(kDosSharingViolation, "cannot open " + name + ": locked by another program (error 32)");
   }
   *file = std::make_unique<MemoryInputFile>(node->bytes, name, &open_files);
   return Status::Ok();

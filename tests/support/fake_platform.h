@@ -22,9 +22,11 @@ class FakeEnvironment : public Environment {
  public:
   std::optional<std::string> Get(std::string_view name) const override;
   std::string ProgramDirectory() const override { return program_directory; }
+  char PathListSeparator() const override { return path_separator; }
 
   std::map<std::string, std::string> vars;
   std::string program_directory;  // DOS form, ending in "\"
+  char path_separator = ':';
 };
 
 // A file of fixed bytes, read as a file is. `open_files`, when given, counts
@@ -76,6 +78,8 @@ class MemoryFileSystem : public FileSystem {
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  // As on the real host: drive X: is told by LOGTALLY_DRIVE_X.
+  HostLocation Locate(std::string_view dos_path) override;
 
   // The resolved host path, or nullopt for an unmapped drive.
   std::optional<std::string> HostPath(std::string_view dos_path) const;
@@ -107,6 +111,7 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   friend class MemoryProbe;
+  DriveMap Drives() const;
   friend class MemoryOutputFile;
   std::string Absolute(const std::string& host_path) const;
   std::map<std::string, Node> nodes_;
@@ -144,6 +149,10 @@ class RecordingConsole : public ConsoleDevice {
     ++presents;
   }
   void LeaveWindows() override { events.push_back("leave"); }
+  void StopInWindows(const TextScreen& screen) override {
+    events.push_back("stop in windows");
+    last_screen = screen;
+  }
   void RestoreCursor() override { events.push_back("cursor"); }
   void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
 

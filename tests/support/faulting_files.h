@@ -46,6 +46,8 @@ class FaultingFileSystem : public FileSystem {
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  // Handed on, not counted: it opens nothing and only tells a stop's line.
+  HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
 
   // Counts one operation; true when it is the one to fail, which sets
   // `failure` to what it fails with.

@@ -30,14 +30,15 @@ inline void InstallTree(FakePlatform& fake, const std::vector<records::SampleFil
   fake.env.vars["DB"] = "C:\\DB";
 }
 
-// The tree written into `dir`, which becomes drive C: through the
-// environment of BbsEnvironment().
-inline void InstallTree(const TempDir& dir, const std::vector<records::SampleFile>& tree) {
+// The tree written into `dir`, or into its folder `under` ("c/"), which
+// becomes drive C: through the environment of BbsEnvironment().
+inline void InstallTree(const TempDir& dir, const std::vector<records::SampleFile>& tree,
+                        const std::string& under = "") {
   for (const records::SampleFile& file : tree) {
     if (file.is_directory)
-      dir.MakeDir(file.path);
+      dir.MakeDir(under + file.path);
     else
-      dir.WriteFile(file.path, file.bytes);
+      dir.WriteFile(under + file.path, file.bytes);
   }
 }
 

@@ -100,7 +100,10 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
     lock.l_len = 0;
     if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0 && errno != EINVAL && errno != ENOLCK) {
       int err = errno;
-      return Status::FromErrno(err == EAGAIN ? EACCES : err, FileOperation::kOpen, *host);
+      if (err == EAGAIN || err == EACCES)
+        return Status::Error(kDosSharingViolation,
+                             "cannot open " + *host + ": locked by another program (error 32)");
+      return Status::FromErrno(err, FileOperation::kOpen, *host);
     }
   }
   *file = std::make_unique<PosixInputFile>(std::move(fd), *host, uint64_t(st.st_size));
@@ -121,6 +124,12 @@ Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
   std::optional<std::string> host = HostPath(dos_dir);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kLock, dos_dir);
   return LockHostDirectory(*host, &listings_, lock);
+}
+
+HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
+  char cwd[4096];
+  const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+  return LocateDosPath(dos_path, drives_, kDriveVariable, listings_, here);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {

@@ -7,6 +7,10 @@
 
 namespace logtally {
 
+// Drive X: of a real run is the host directory in this variable followed by
+// the letter: LOGTALLY_DRIVE_C.
+inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
+
 // The host file system. DOS paths are translated and resolved by dos_path.h,
 // each directory listed at most once, and again after a file is created or
 // deleted in it (ListingCache; the run makes one file system). Deny-write sharing is an
@@ -23,6 +27,8 @@ class PosixFileSystem : public FileSystem {
                       std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  // The drive map is told by the variables of kDriveVariable.
+  HostLocation Locate(std::string_view dos_path) override;
 
   // The resolved host path of a DOS path, or nullopt for an unmapped drive.
   std::optional<std::string> HostPath(std::string_view dos_path) const;

@@ -13,6 +13,7 @@ class PosixEnvironment : public Environment {
   std::optional<std::string> Get(std::string_view name) const override;
   // The directory of /proc/self/exe, "/" turned into "\".
   std::string ProgramDirectory() const override;
+  char PathListSeparator() const override { return ':'; }
 };
 
 class PosixClock : public Clock {

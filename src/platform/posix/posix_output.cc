@@ -225,8 +225,17 @@ Status CreateReplacingOutput(const std::string& host, ListingCache* listings,
   }
   std::string temporary;
   FileDescriptor fd;
-  if (int err = CreateTemporary(DirectoryOf(target), &temporary, &fd); err != 0)
+  if (int err = CreateTemporary(DirectoryOf(target), &temporary, &fd); err != 0) {
+    // A directory that takes no new file, holding a file the run may
+    // write: that file is written in place, as it always was.
+    if (had_old && (err == EACCES || err == EPERM)) {
+      FileDescriptor in_place(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+      if (!in_place.valid()) return Status::FromErrno(errno, FileOperation::kCreate, host);
+      *file = std::make_unique<InPlaceOutputFile>(std::move(in_place), host);
+      return Status::Ok();
+    }
     return Status::FromErrno(err, FileOperation::kCreate, host);
+  }
   if (had_old) {
     // Owner and group first: a change of owner clears the set-id bits.
     if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd.get(), uid_t(-1), st.st_gid);

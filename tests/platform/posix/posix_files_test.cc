@@ -2,6 +2,7 @@
 #include "platform/open_with_retries.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ TEST_F(PosixFilesTest, DenyWriteOpenFailsWhileAnotherHolderHasAWriteLock) {
 
   std::unique_ptr<InputFile> file;
   Status locked = files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file);
-  EXPECT_EQ(locked.error_number(), kDosAccessDenied) << locked.message();
+  EXPECT_EQ(locked.error_number(), kDosSharingViolation) << locked.message();
   // The default sharing does not mind the writer.
   EXPECT_TRUE(files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyNone, &file).ok());
 
@@ -82,6 +83,42 @@ TEST_F(PosixFilesTest, ReadsSeeksAndNeverOpensADirectory) {
   EXPECT_EQ(files.OpenInput("C:\\RA\\NONE", ShareMode::kDenyWrite, &file).error_number(), kDosFileNotFound);
   EXPECT_EQ(files.OpenInput("E:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file).error_number(),
             kDosFileNotFound);
+}
+
+// The descriptors this process has open now.
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Every refused open gives its descriptor back: a directory, a named pipe, a
+// file another writer holds locked, and a file that opens.
+TEST_F(PosixFilesTest, EveryOpenThatFailsClosesItsDescriptor) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count descriptors";
+  ASSERT_EQ(::mkfifo((root_ / "RA" / "PIPE.BBS").c_str(), 0644), 0);
+  int writer = LockForWriting();
+  ASSERT_GE(writer, 0);
+  PosixFileSystem files = Files();
+  const size_t before = OpenDescriptors();
+  struct Case {
+    const char* path;
+    ShareMode share;
+    bool opens;
+  } cases[] = {
+      {"C:\\RA", ShareMode::kDenyNone, false},
+      {"C:\\RA\\PIPE.BBS", ShareMode::kDenyWrite, false},
+      {"C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, false},
+      {"C:\\RA\\CONFIG.RA", ShareMode::kDenyNone, true},
+  };
+  for (const Case& c : cases) {
+    {
+      std::unique_ptr<InputFile> file;
+      EXPECT_EQ(files.OpenInput(c.path, c.share, &file).ok(), c.opens) << c.path;
+    }
+    EXPECT_EQ(OpenDescriptors(), before) << c.path;
+  }
+  ::close(writer);
 }
 
 TEST_F(PosixFilesTest, CreateReplacesAFileOfAnotherLetterCase) {
@@ -150,6 +187,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
   struct NoEnvironment : Environment {
     std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
     std::string ProgramDirectory() const override { return ""; }
+    char PathListSeparator() const override { return ':'; }
   } env;
   struct NoConsole : ConsoleDevice {
     void Start() override {}
@@ -157,6 +195,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
     void WindowOpened() override {}
     void Present(const TextScreen&) override {}
     void LeaveWindows() override {}
+    void StopInWindows(const TextScreen&) override {}
     void RestoreCursor() override {}
     void ErrorLine(std::string_view) override {}
   } console;

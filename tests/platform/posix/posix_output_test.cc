@@ -2,12 +2,14 @@
 
 #include "platform/posix/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/output_names.h"
 
@@ -133,6 +135,30 @@ TEST_F(PosixOutputTest, LinksAreFollowedAndDevicesWrittenInPlace) {
   EXPECT_TRUE(fs::is_symlink(root_ / "TXT" / "LOGTALLY.ANS"));
 }
 
+TEST_F(PosixOutputTest, ANamedPipeIsWrittenInPlace) {
+  std::string fifo = (root_ / "TXT" / "LOGTALLY.ASC").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::string got;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    got.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  PosixFileSystem files = Files();
+  std::unique_ptr<OutputFile> out;
+  Status s = files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out);
+  EXPECT_TRUE(s.ok()) << s.message();
+  if (s.ok()) {
+    EXPECT_TRUE(out->Write("today").ok());
+    EXPECT_TRUE(out->Commit().ok());
+  } else {
+    ::close(::open(fifo.c_str(), O_WRONLY));  // lets the reader go
+  }
+  reader.join();
+  EXPECT_EQ(got, "today");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(TemporaryCount(), 0u);
+}
+
 TEST_F(PosixOutputTest, AReadOnlyFileIsRefusedAsACreateWouldBe) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
   Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
@@ -144,6 +170,39 @@ TEST_F(PosixOutputTest, AReadOnlyFileIsRefusedAsACreateWouldBe) {
   EXPECT_EQ(Names(), std::vector<std::string>({"LOGTALLY.ASC"}));
 }
 
+// A directory that takes no new file: a file the run may write there is
+// written in place, as before files were replaced whole.
+TEST_F(PosixOutputTest, ADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may create files in any directory";
+  Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
+  fs::permissions(root_ / "TXT", fs::perms(0555));
+  PosixFileSystem files = Files();
+  std::unique_ptr<OutputFile> out;
+  Status s = files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out);
+  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_TRUE(out->Write("today").ok());
+  ASSERT_TRUE(out->Commit().ok());
+  EXPECT_EQ(Read(root_ / "TXT" / "LOGTALLY.ASC"), "today");
+  EXPECT_EQ(files.CreateOutput("C:\\TXT\\LOGTALLY.ANS", &out).error_number(), kDosAccessDenied);
+  fs::permissions(root_ / "TXT", fs::perms(0755));
+}
+
+// The new file takes the old one's owner and group (where the run may set
+// them, as root may).
+TEST_F(PosixOutputTest, TheOwnerAndGroupAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
+  ASSERT_EQ(::chown((root_ / "TXT" / "LOGTALLY.ASC").c_str(), 65534, 65534), 0);
+  PosixFileSystem files = Files();
+  std::unique_ptr<OutputFile> out;
+  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out).ok());
+  ASSERT_TRUE(out->Commit().ok());
+  struct stat st;
+  ASSERT_EQ(::stat((root_ / "TXT" / "LOGTALLY.ASC").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
 // One holder at a time; the holder clears what a killed run left, and
 // nothing else.
 TEST_F(PosixOutputTest, TheDirectoryLockIsExclusiveAndClearsLeftovers) {
@@ -152,12 +211,14 @@ TEST_F(PosixOutputTest, TheDirectoryLockIsExclusiveAndClearsLeftovers) {
                                   std::string("NOTES.TXT")})
     Write(root_ / "TXT" / name, "x");
   fs::create_directories(root_ / "TXT" / OutputTemporaryName(7));
+  Write(root_ / leftover, "not in the directory locked");
   PosixFileSystem files = Files();
   std::unique_ptr<DirectoryLock> first, second;
   ASSERT_TRUE(files.LockDirectory("C:\\TXT\\", &first).ok());
   EXPECT_FALSE(fs::exists(root_ / "TXT" / leftover));
   EXPECT_EQ(Names().size(), 4u);
   EXPECT_TRUE(fs::is_directory(root_ / "TXT" / OutputTemporaryName(7)));
+  EXPECT_TRUE(fs::exists(root_ / leftover));
 
   Status busy = files.LockDirectory("C:\\txt", &second);
   EXPECT_EQ(busy.error_number(), kDosSharingViolation);

@@ -1,17 +1,8 @@
-#include "platform/posix/plain_console.h"
+#include "platform/plain_console.h"
 
 #include "base/cp437.h"
-#include "platform/posix/file_descriptor.h"
 
 namespace logtally {
-
-namespace {
-
-// Writes everything, or gives up quietly: a closed or broken standard output
-// loses the progress lines, never the bulletin.
-void WriteOrDrop(int fd, std::string_view bytes) { (void)WriteAll(fd, bytes); }
-
-}  // namespace
 
 std::string PlainConsole::ToPlain(std::string_view cp437) {
   std::string out;
@@ -38,12 +29,12 @@ void PlainConsole::LeaveWindows() {
 void PlainConsole::ErrorLine(std::string_view line) {
   std::string text(line);
   text += '\n';
-  WriteOrDrop(err_fd_, text);
+  err_(text);
 }
 
 void PlainConsole::Emit(const std::string& bytes) {
   if (bytes.empty()) return;
-  WriteOrDrop(out_fd_, bytes);
+  out_(bytes);
   at_line_start_ = bytes.back() == '\n';
 }
 

@@ -1,6 +1,7 @@
-#ifndef LOGTALLY_PLATFORM_POSIX_PLAIN_CONSOLE_H_
-#define LOGTALLY_PLATFORM_POSIX_PLAIN_CONSOLE_H_
+#ifndef LOGTALLY_PLATFORM_PLAIN_CONSOLE_H_
+#define LOGTALLY_PLATFORM_PLAIN_CONSOLE_H_
 
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,14 +14,19 @@ namespace logtally {
 // window starting on a new line.
 class PlainConsole : public ConsoleDevice {
  public:
-  // Writes to the descriptors given (standard output and standard error).
-  PlainConsole(int out_fd, int err_fd) : out_fd_(out_fd), err_fd_(err_fd) {}
+  // Where the bytes go: standard output and standard error of the host. A
+  // writer that fails gives up quietly: a closed or broken standard output
+  // loses the progress lines, never the bulletin.
+  using Writer = std::function<void(std::string_view bytes)>;
+  PlainConsole(Writer out, Writer err) : out_(std::move(out)), err_(std::move(err)) {}
 
   void Start() override {}
   void Text(std::string_view cp437, uint8_t attr, Area area) override;
   void WindowOpened() override;
   void Present(const TextScreen&) override {}
   void LeaveWindows() override;
+  // The windows' texts are already on the lines.
+  void StopInWindows(const TextScreen&) override { LeaveWindows(); }
   void RestoreCursor() override {}
   void ErrorLine(std::string_view line) override;
 
@@ -30,11 +36,11 @@ class PlainConsole : public ConsoleDevice {
  private:
   void Emit(const std::string& bytes);
 
-  int out_fd_;
-  int err_fd_;
+  Writer out_;
+  Writer err_;
   bool at_line_start_ = true;
 };
 
 }  // namespace logtally
 
-#endif  // LOGTALLY_PLATFORM_POSIX_PLAIN_CONSOLE_H_
+#endif  // LOGTALLY_PLATFORM_PLAIN_CONSOLE_H_

@@ -1,0 +1,117 @@
+#include "platform/windows/windows_console.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "base/cp437.h"
+#include "base/text_screen.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/windows_host.h"
+
+namespace logtally {
+
+namespace {
+
+void SetCursorVisible(HANDLE buffer, bool visible, DWORD size) {
+  CONSOLE_CURSOR_INFO info;
+  info.dwSize = size;
+  info.bVisible = visible ? TRUE : FALSE;
+  ::SetConsoleCursorInfo(buffer, &info);
+}
+
+}  // namespace
+
+WindowsConsole::WindowsConsole(void* out, void* err, bool no_color)
+    : out_(out), err_(err), no_color_(no_color) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (::GetConsoleScreenBufferInfo(out_, &info)) user_attributes_ = info.wAttributes;
+}
+
+WindowsConsole::~WindowsConsole() {
+  LeaveWindows();
+  RestoreCursor();
+}
+
+uint16_t WindowsConsole::ConsoleAttribute(uint8_t attr, bool no_color) {
+  // The PC's attribute bits are the console's: blue, green, red and
+  // intensity, for the foreground and then the background.
+  uint16_t value = attr & 0x7F;
+  if (!no_color) return value;
+  bool background = (value & 0x70) != 0;
+  uint16_t bright = value & FOREGROUND_INTENSITY;
+  if (background) return BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE | bright;
+  return (value & 0x07) != 0 ? uint16_t(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | bright)
+                             : bright;
+}
+
+void WindowsConsole::Start() {
+  CONSOLE_CURSOR_INFO info;
+  if (::GetConsoleCursorInfo(out_, &info)) {
+    cursor_saved_ = true;
+    cursor_visible_ = info.bVisible != FALSE;
+    cursor_size_ = info.dwSize;
+  }
+  SetCursorVisible(out_, false, cursor_size_);
+}
+
+void WindowsConsole::Text(std::string_view cp437, uint8_t attr, Area area) {
+  // Text inside a window shows through Present.
+  if (area == Area::kWindow || window_buffer_ != nullptr) return;
+  ::SetConsoleTextAttribute(out_, ConsoleAttribute(attr, no_color_));
+  std::wstring wide = Cp437TextToWide(cp437);
+  DWORD written;
+  ::WriteConsoleW(out_, wide.data(), DWORD(wide.size()), &written, nullptr);
+}
+
+void WindowsConsole::WindowOpened() {
+  if (window_buffer_ != nullptr) return;
+  HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (buffer == INVALID_HANDLE_VALUE) return;
+  // The PC's screen: 80 by 25 cells, when the console window allows it.
+  ::SetConsoleScreenBufferSize(buffer, COORD{TextScreen::kColumns, TextScreen::kRows});
+  SetCursorVisible(buffer, false, cursor_size_);
+  if (!::SetConsoleActiveScreenBuffer(buffer)) {
+    ::CloseHandle(buffer);
+    return;
+  }
+  window_buffer_ = buffer;
+}
+
+void WindowsConsole::Present(const TextScreen& screen) {
+  if (window_buffer_ == nullptr) return;
+  std::vector<CHAR_INFO> cells(TextScreen::kColumns * TextScreen::kRows);
+  for (int y = 1; y <= TextScreen::kRows; ++y) {
+    for (int x = 1; x <= TextScreen::kColumns; ++x) {
+      const Cell& cell = screen.At(x, y);
+      CHAR_INFO& out = cells[size_t((y - 1) * TextScreen::kColumns + (x - 1))];
+      out.Char.UnicodeChar = wchar_t(Cp437Glyph(cell.ch));
+      out.Attributes = ConsoleAttribute(cell.attr, no_color_);
+    }
+  }
+  SMALL_RECT region{0, 0, TextScreen::kColumns - 1, TextScreen::kRows - 1};
+  ::WriteConsoleOutputW(window_buffer_, cells.data(), COORD{TextScreen::kColumns, TextScreen::kRows},
+                        COORD{0, 0}, &region);
+}
+
+void WindowsConsole::LeaveWindows() {
+  if (window_buffer_ == nullptr) return;
+  ::SetConsoleActiveScreenBuffer(out_);
+  ::CloseHandle(window_buffer_);
+  window_buffer_ = nullptr;
+}
+
+void WindowsConsole::RestoreCursor() {
+  ::SetConsoleTextAttribute(out_, user_attributes_);
+  if (cursor_saved_) SetCursorVisible(out_, cursor_visible_, cursor_size_);
+}
+
+void WindowsConsole::ErrorLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  WriteUtf8ToHandle(err_, text);
+}
+
+}  // namespace logtally

@@ -1,0 +1,144 @@
+#include "platform/windows/windows_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "base/exit_code.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/windows_errors.h"
+#include "platform/windows/windows_output.h"
+
+namespace logtally {
+
+namespace {
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// Only a file on a disk is read or written: a device (NUL, CON, COM1, a
+// pipe) need never end, or swallows the bulletin.
+bool OnDisk(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
+class WindowsInputFile : public InputFile {
+ public:
+  WindowsInputFile(HANDLE handle, std::string name, uint64_t size)
+      : handle_(handle), name_(std::move(name)), size_(size) {}
+  ~WindowsInputFile() override { ::CloseHandle(handle_); }
+
+  Status Read(uint8_t* buffer, size_t size, size_t* got) override {
+    size_t total = 0;
+    while (total < size) {
+      DWORD want = DWORD(std::min<size_t>(size - total, 1u << 30));
+      DWORD n = 0;
+      if (!::ReadFile(handle_, buffer + total, want, &n, nullptr)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        *got = total;
+        return FromWindowsError(error, FileOperation::kRead, name_);
+      }
+      if (n == 0) break;
+      total += n;
+    }
+    *got = total;
+    return Status::Ok();
+  }
+
+  Status Seek(uint64_t offset) override {
+    LARGE_INTEGER to;
+    to.QuadPart = LONGLONG(offset);
+    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
+      return FromWindowsError(::GetLastError(), FileOperation::kSeek, name_);
+    return Status::Ok();
+  }
+
+  uint64_t Size() const override { return size_; }
+  const std::string& Name() const override { return name_; }
+
+ private:
+  HANDLE handle_;
+  std::string name_;
+  uint64_t size_;
+};
+
+// Windows ends a name at its first NUL, so a path that holds one names
+// another file than the one the program built. Creating and deleting refuse
+// such a path as not found.
+Status RefuseNul(std::string_view dos_path, FileOperation operation) {
+  std::string shown(dos_path.substr(0, dos_path.find('\0')));
+  shown += "<NUL>";
+  return FromWindowsError(ERROR_FILE_NOT_FOUND, operation, shown);
+}
+
+bool HasNul(std::string_view dos_path) { return dos_path.find('\0') != std::string_view::npos; }
+
+}  // namespace
+
+std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) {
+    std::optional<std::string> root = drives(Upper(dos_path[0]));
+    if (root && !root->empty()) {
+      std::string host = *root;
+      std::string_view rest = dos_path.substr(2);
+      // "C:" and "C:NAME" both start at the drive's directory.
+      bool rest_rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+      bool root_ends = host.back() == '\\' || host.back() == '/';
+      if (rest_rooted && root_ends)
+        rest.remove_prefix(1);
+      else if (!rest_rooted && !root_ends && !rest.empty())
+        host += '\\';
+      host += rest;
+      return host;
+    }
+  }
+  if (dos_path.empty()) return ".";
+  return std::string(dos_path);
+}
+
+bool WindowsFileSystem::IsFile(std::string_view dos_path) {
+  if (dos_path.empty() || HasNul(dos_path)) return false;
+  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(HostPath(dos_path)).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
+                                    std::unique_ptr<InputFile>* file) {
+  std::string host = HostPath(dos_path);
+  DWORD sharing = share == ShareMode::kDenyWrite
+                      ? FILE_SHARE_READ
+                      : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = ::CreateFileW(Cp437NameToWide(host).c_str(), GENERIC_READ, sharing, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return FromWindowsError(::GetLastError(), FileOperation::kOpen, host);
+  LARGE_INTEGER size;
+  if (!OnDisk(handle) || !::GetFileSizeEx(handle, &size)) {
+    ::CloseHandle(handle);
+    return FromWindowsError(ERROR_ACCESS_DENIED, FileOperation::kOpen, host);
+  }
+  *file = std::make_unique<WindowsInputFile>(handle, host, uint64_t(size.QuadPart));
+  return Status::Ok();
+}
+
+Status WindowsFileSystem::CreateOutput(std::string_view dos_path,
+                                       std::unique_ptr<OutputFile>* file) {
+  if (HasNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
+  return CreateReplacingOutput(HostPath(dos_path), file);
+}
+
+Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,
+                                        std::unique_ptr<DirectoryLock>* lock) {
+  if (HasNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
+  return LockHostDirectory(HostPath(dos_dir), lock);
+}
+
+Status WindowsFileSystem::Remove(std::string_view dos_path) {
+  if (HasNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
+  std::string host = HostPath(dos_path);
+  if (!::DeleteFileW(Cp437NameToWide(host).c_str()))
+    return FromWindowsError(::GetLastError(), FileOperation::kDelete, host);
+  return Status::Ok();
+}
+
+}  // namespace logtally

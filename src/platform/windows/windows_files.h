@@ -1,0 +1,45 @@
+#ifndef LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
+#define LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+
+namespace logtally {
+
+// The host path of a DOS path on Windows, where DOS paths are native: the
+// path as written, except that a drive the map gives a directory for (as
+// DOSBox's "mount c C:\BBS" does) starts in that directory. UNC and
+// relative paths pass through unchanged.
+std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives);
+
+// The Windows file system, through its wide calls; names are converted from
+// code page 437. Deny-write sharing is the share mode NTVDM gives DOS's
+// deny-write open: others may read but not write, and the open fails at
+// once while another program has the file open for writing. Report files
+// are replaced whole (windows_output.h).
+class WindowsFileSystem : public FileSystem {
+ public:
+  explicit WindowsFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
+
+  bool IsFile(std::string_view dos_path) override;
+  Status OpenInput(std::string_view dos_path, ShareMode share,
+                   std::unique_ptr<InputFile>* file) override;
+  Status CreateOutput(std::string_view dos_path,
+                      std::unique_ptr<OutputFile>* file) override;
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
+  Status Remove(std::string_view dos_path) override;
+
+  std::string HostPath(std::string_view dos_path) const {
+    return WindowsHostPath(dos_path, drives_);
+  }
+
+ private:
+  DriveMap drives_;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_

@@ -1,0 +1,74 @@
+#include "platform/windows/windows_host.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/windows/wide_text.h"
+
+namespace logtally {
+
+std::optional<std::string> WindowsEnvironment::Get(std::string_view name) const {
+  std::wstring wide_name = Cp437NameToWide(name);
+  std::vector<wchar_t> value(256);
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    DWORD n = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), DWORD(value.size()));
+    if (n == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) return WideToCp437(std::wstring_view(value.data(), n));
+    value.resize(n);
+  }
+}
+
+std::string WindowsEnvironment::ProgramDirectory() const {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (n == 0) return "";
+    if (n < path.size()) {
+      std::string name = WideToCp437(std::wstring_view(path.data(), n));
+      size_t last = name.find_last_of("\\/");
+      if (last == std::string::npos) return "";
+      name.resize(last + 1);
+      std::replace(name.begin(), name.end(), '/', '\\');
+      return name;
+    }
+    if (path.size() >= 32768) return "";
+    path.resize(path.size() * 2);
+  }
+}
+
+CivilDate WindowsClock::Today() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return CivilDate{now.wYear, now.wMonth, now.wDay};
+}
+
+void WindowsClock::SleepMs(int ms) {
+  if (ms > 0) ::Sleep(DWORD(ms));
+}
+
+void WriteUtf8ToHandle(void* handle, std::string_view utf8) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD mode;
+  if (::GetConsoleMode(handle, &mode)) {
+    std::wstring wide = Utf8ToWide(utf8);
+    DWORD written;
+    ::WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+    return;
+  }
+  while (!utf8.empty()) {
+    DWORD n = 0;
+    if (!::WriteFile(handle, utf8.data(), DWORD(std::min<size_t>(utf8.size(), 1u << 30)), &n,
+                     nullptr) ||
+        n == 0)
+      return;
+    utf8.remove_prefix(n);
+  }
+}
+
+}  // namespace logtally

@@ -1,0 +1,35 @@
+#ifndef LOGTALLY_PLATFORM_WINDOWS_WINDOWS_HOST_H_
+#define LOGTALLY_PLATFORM_WINDOWS_WINDOWS_HOST_H_
+
+// The process environment, the clock and the standard handles of Windows.
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace logtally {
+
+class WindowsEnvironment : public Environment {
+ public:
+  // Windows compares variable names ignoring case; the value comes back in
+  // code page 437.
+  std::optional<std::string> Get(std::string_view name) const override;
+  // The directory of the program's own file (GetModuleFileNameW).
+  std::string ProgramDirectory() const override;
+  char PathListSeparator() const override { return ';'; }
+};
+
+class WindowsClock : public Clock {
+ public:
+  CivilDate Today() override;
+  void SleepMs(int ms) override;
+};
+
+// Writes UTF-8 text to a standard handle: as characters to a console, as
+// the bytes themselves to a file or a pipe. A failure gives up quietly.
+// `handle` is a HANDLE.
+void WriteUtf8ToHandle(void* handle, std::string_view utf8);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_WINDOWS_WINDOWS_HOST_H_
