@@ -10,6 +10,7 @@ namespace logtally {
 enum ExitCode : int {
   kExitOk = 0,
   kExitMissingNodelist = 10,   // a nodelist file named in NODEINC.RA is missing
+  kExitUsage = 64,             // an unknown or malformed option (sysexits' EX_USAGE)
   kExitNoRaDirectory = 241,    // CONFIG.RA not found via LOGTALLY, PATH or RA
   kExitNoDBridgeDirectory = 242,  // DBRIDGE.PRM not found via PATH, DB or DBRIDGE
   kExitNoConfigFile = 243,     // CONFIG.RA not in the directory named
@@ -27,7 +28,8 @@ enum DosError : int {
   kDosPathNotFound = 3,
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
-  kDosSharingViolation = 32,  // another run holds the report directory
+  kDosSharingViolation = 32,  // another program holds the file open for writing, or another run
+                              // the report directory
   kDosReadError = 100,   // a failed read, or a short trailing record
   kDosWriteError = 101,  // a failed write (disk full)
   kDosFileNotOpen = 103,

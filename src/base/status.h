@@ -9,7 +9,7 @@
 namespace logtally {
 
 // What was being done to a file when the host refused it.
-enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kRename, kLock };
+enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kRename, kLock, kList };
 
 // The outcome of a platform operation: ok, or a DOS error number with a
 // message that names the operation, the file and the host's reason. A result
@@ -32,10 +32,19 @@ class [[nodiscard]] Status {
   // A record file ending in a piece shorter than one record (error 100).
   static Status ShortRecord(std::string_view path);
   // A numbered fatal condition (241 to 250, or 10 for a missing nodelist
-  // file, whose name is the detail), to be reported by the run.
+  // file), to be reported by the run. The detail names what the condition
+  // is about: the DOS path of the file (for code 10 the file's name as
+  // NODEINC.RA lists it). `cause` is the failure behind it, when there was
+  // one: the last failed open, or a read that fell short.
   static Status Fatal(int code, std::string detail = {}) {
     Status status(code, std::move(detail));
     status.fatal_ = true;
+    return status;
+  }
+  static Status Fatal(int code, std::string detail, const Status& cause) {
+    Status status = Fatal(code, std::move(detail));
+    status.cause_error_ = cause.error_;
+    status.cause_message_ = cause.message_;
     return status;
   }
 
@@ -46,6 +55,10 @@ class [[nodiscard]] Status {
   int error_number() const { return error_; }
   // For an unchecked failure the message; for a fatal one its detail.
   const std::string& message() const { return message_; }
+  // For a fatal condition: the error number and message of its cause (0
+  // and empty when it has none).
+  int cause_error() const { return cause_error_; }
+  const std::string& cause_message() const { return cause_message_; }
 
  private:
   Status(int error, std::string message)
@@ -54,6 +67,8 @@ class [[nodiscard]] Status {
   int error_ = 0;
   bool fatal_ = false;
   std::string message_;
+  int cause_error_ = 0;
+  std::string cause_message_;
 };
 
 // True for the operations that put bytes on the disk: a failure that no

@@ -13,6 +13,10 @@ namespace logtally {
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
+  // Drawn by a window (frame, interior, header, shadow): its black
+  // background is the window's own. Elsewhere a black background is
+  // whatever the display shows behind text.
+  bool window = false;
   bool operator==(const Cell&) const = default;
 };
 

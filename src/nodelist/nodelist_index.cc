@@ -54,7 +54,7 @@ namespace {
 // Reads NODEINC.RA, testing each listed file before storing its name.
 Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFileTable* table) {
   std::string path = std::string(dir) + "\\NODEINC.RA";
-  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeInc);
+  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeInc, path);
   *table = NodelistFileTable();
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIncUnusable, &file);
@@ -76,7 +76,7 @@ Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFil
 Status LoadEntries(const Platform& platform, std::string_view dir,
                    std::vector<NodeIndexEntry>* entries) {
   std::string path = std::string(dir) + "\\NODEIDX.RA";
-  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeIdx);
+  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeIdx, path);
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIdxUnusable, &file);
   if (!status.ok()) return status;

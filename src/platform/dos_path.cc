@@ -93,10 +93,16 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
     if (probe.Exists(host_path)) {
       as_spelt = host_path.size();
     } else if (host_path.back() != '/') {
-      last_missing = true;
+      // The last name is missing as spelt only where its directory is the
+      // one spelt: below a directory found in another letter case the name
+      // may still exist exactly, and then wins.
       size_t slash = host_path.rfind('/');
-      if (slash != std::string::npos && slash > 0 && probe.Exists(host_path.substr(0, slash)))
+      if (slash == std::string::npos || slash == 0) {
+        last_missing = true;
+      } else if (probe.Exists(host_path.substr(0, slash))) {
         as_spelt = slash;
+        last_missing = true;
+      }
     }
   }
   std::string resolved;
@@ -128,6 +134,50 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
   if (resolved.empty()) resolved = ".";
   if (trailing && resolved.back() != '/') resolved += '/';
   return resolved;
+}
+
+HostLocation LocateDosPath(std::string_view dos_path, const DriveMap& drives,
+                           std::string_view drive_variable, const DirectoryProbe& probe,
+                           std::string_view cwd) {
+  HostLocation where;
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) {
+    char drive = Upper(dos_path[0]);
+    std::string variable = std::string(drive_variable) + drive;
+    std::string letter = std::string(1, drive) + ":";
+    std::optional<std::string> root = drives(drive);
+    if (!root || root->empty()) {
+      where.problem = "drive " + letter + " is not mapped";
+      where.remedy = "set " + variable + " to the host directory of " + letter;
+      return where;
+    }
+    if ((*root)[0] == '~') {
+      where.problem = "'~' in " + variable + " is not expanded by cron";
+      where.remedy = "write the full path";
+    } else if (!probe.Exists(*root)) {
+      where.problem = variable + " is " + *root + ", which does not exist";
+      where.remedy = "set it to the host directory of " + letter;
+    }
+  }
+  std::optional<std::string> host = TranslateDosPath(dos_path, drives);
+  if (!host) return where;
+  std::string resolved = ResolveCase(*host, probe);
+  if (resolved[0] != '/' && !cwd.empty()) {
+    std::string base(cwd);
+    if (resolved == ".") resolved = base;
+    else resolved = Join(base, resolved.rfind("./", 0) == 0 ? resolved.substr(2) : resolved);
+  }
+  where.host_path = resolved;
+  // The directories on the way, shortest first; the last component is the
+  // file itself.
+  for (size_t slash = resolved.find('/', 1); slash != std::string::npos;
+       slash = resolved.find('/', slash + 1)) {
+    std::string directory = resolved.substr(0, slash);
+    if (!probe.Exists(directory)) {
+      where.absent_directory = directory;
+      break;
+    }
+  }
+  return where;
 }
 
 }  // namespace logtally

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace logtally {
 
 // Host directory of a drive letter (upper case), or nullopt when unmapped.
@@ -44,6 +46,16 @@ class DirectoryProbe {
 // equals it ignoring ASCII letter case, else the component as given. A
 // trailing "/" is kept.
 std::string ResolveCase(const std::string& host_path, const DirectoryProbe& probe);
+
+// Where `dos_path` leads on a host whose drives are mapped by `drives` from
+// the variables named `drive_variable` followed by the letter
+// (LOGTALLY_DRIVE_C): the drive's trouble (unmapped, a '~' that no shell
+// expanded, a directory that does not exist), else the resolved host path,
+// made absolute against `cwd`, and the first directory on its way that does
+// not exist.
+HostLocation LocateDosPath(std::string_view dos_path, const DriveMap& drives,
+                           std::string_view drive_variable, const DirectoryProbe& probe,
+                           std::string_view cwd);
 
 // True when the two names are equal ignoring ASCII letter case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

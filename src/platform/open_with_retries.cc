@@ -4,11 +4,13 @@ namespace logtally {
 
 Status OpenWithRetries(const Platform& platform, std::string_view path, int wait_ms,
                        int fatal_code, std::unique_ptr<InputFile>* file) {
+  Status last;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (platform.files.OpenInput(path, ShareMode::kDenyWrite, file).ok()) return Status::Ok();
+    last = platform.files.OpenInput(path, ShareMode::kDenyWrite, file);
+    if (last.ok()) return Status::Ok();
     platform.clock.SleepMs(wait_ms);
   }
-  return Status::Fatal(fatal_code);
+  return Status::Fatal(fatal_code, std::string(path), last);
 }
 
 }  // namespace logtally

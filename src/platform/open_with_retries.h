@@ -14,7 +14,8 @@ constexpr int kOpenAttempts = 3;
 // The one rule for opening an input record file: read-only with deny-write
 // sharing, up to three attempts, a wait of `wait_ms` after every failed
 // attempt (the third included). After the third failure it gives
-// Status::Fatal(fatal_code). The record size is the reader's business.
+// Status::Fatal(fatal_code) naming the path, the third failure its cause.
+// The record size is the reader's business.
 Status OpenWithRetries(const Platform& platform, std::string_view path, int wait_ms,
                        int fatal_code, std::unique_ptr<InputFile>* file);
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/civil_date.h"
 #include "base/status.h"
@@ -100,6 +101,24 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
 };
 
+// Where a DOS path leads on the host, for the line a stop writes on standard
+// error. Nothing is opened to find it out.
+struct HostLocation {
+  // The absolute host path; empty when the path leads nowhere (a drive the
+  // host does not map).
+  std::string host_path;
+  // The first directory on the way to host_path that does not exist; empty
+  // when all of them do.
+  std::string absent_directory;
+  // When the host's mapping of the path's drive is at fault: what is wrong
+  // ("drive C: is not mapped") and what to do about it ("set
+  // LOGTALLY_DRIVE_C to the host directory of C:"); both empty otherwise.
+  std::string problem;
+  std::string remedy;
+
+  bool operator==(const HostLocation&) const = default;
+};
+
 enum class ShareMode {
   kDenyWrite,  // fails at once while another process has the file open for writing
   kDenyNone,   // the default sharing: any other opener is fine
@@ -111,7 +130,9 @@ class FileSystem {
   // True when the name resolves to something that is not a directory. An
   // empty name is never a file.
   virtual bool IsFile(std::string_view dos_path) = 0;
-  // Opens for reading only; never creates. A directory never opens.
+  // Opens for reading only; never creates. A directory never opens. A
+  // deny-write open refused because another program has the file open for
+  // writing fails with error 32 (sharing violation).
   virtual Status OpenInput(std::string_view dos_path, ShareMode share,
                            std::unique_ptr<InputFile>* file) = 0;
   // Starts the replacement of the file `dos_path` names (see OutputFile).
@@ -135,6 +156,22 @@ class FileSystem {
                                std::unique_ptr<DirectoryLock>* lock) = 0;
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
+  // Where the DOS path leads, and what is wrong with its drive, if anything.
+  virtual HostLocation Locate(std::string_view dos_path) = 0;
+
+  // From now on drive `drive` (a letter, upper case) is the host directory
+  // `host_directory`, whatever else would have given the drive's directory
+  // (LOGTALLY_DRIVE_X). Set from the command line before the run.
+  virtual void MapDrive(char drive, std::string host_directory) = 0;
+
+  // Questions that only the set-up check asks; they change nothing.
+  // The names in a directory, without "." and "..", in no set order; an
+  // error (with the host's reason) when it is not a directory or cannot be
+  // read.
+  virtual Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) = 0;
+  // True when this process may write the file, or create files in the
+  // directory, that the path names.
+  virtual bool CanWrite(std::string_view dos_path) = 0;
 };
 
 class Clock {
@@ -166,13 +203,21 @@ class ConsoleDevice {
   virtual void WindowOpened() = 0;
   // The screen model changed inside the window phase.
   virtual void Present(const TextScreen& screen) = 0;
-  // The window phase is over (all windows closed, or a fatal report must
-  // stay readable): back to the plain screen.
+  // The window phase is over, every window closed: back to the plain
+  // screen.
   virtual void LeaveWindows() = 0;
+  // The run stops with its windows open (a fatal stop): back to the plain
+  // screen, with `screen` -- the windows and the report in the status
+  // window -- drawn there, so that the windows stay in view and the report
+  // stays readable once the program has ended.
+  virtual void StopInWindows(const TextScreen& screen) = 0;
   // The normal cursor shape, shown again.
   virtual void RestoreCursor() = 0;
   // One line of diagnostics (UTF-8), on standard error.
   virtual void ErrorLine(std::string_view line) = 0;
+  // One line of plain text (UTF-8) on standard output, with no colour or
+  // other control sequence: help, version and the set-up check.
+  virtual void OutputLine(std::string_view line) = 0;
   // True when the display shows no colours: windows then take their
   // monochrome colour set.
   virtual bool Monochrome() const { return false; }

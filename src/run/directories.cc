@@ -61,20 +61,28 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   int pending = 0;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->ra_directory = WithSeparator(value);
+    directories->ra_source = "LOGTALLY";
   } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
     directories->ra_directory = DirectoryPart(*found);
+    directories->ra_source = kFoundOnPath;
+    directories->ra_found_as = *found;
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->ra_directory = WithSeparator(ra);
+    directories->ra_source = "RA";
   } else {
     pending = kExitNoRaDirectory;
   }
 
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
     directories->dbridge_directory = DirectoryPart(*found);
+    directories->dbridge_source = kFoundOnPath;
+    directories->dbridge_found_as = *found;
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
     directories->dbridge_directory = WithSeparator(db);
+    directories->dbridge_source = "DB";
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->dbridge_directory = WithSeparator(dbridge);
+    directories->dbridge_source = "DBRIDGE";
   } else {
     pending = kExitNoDBridgeDirectory;
   }

@@ -9,11 +9,23 @@
 
 namespace logtally {
 
+// The source of a directory whose marker file was found by FindFileOnPath.
+inline constexpr char kFoundOnPath[] = "the PATH";
+
 // Where CONFIG.RA and the D'Bridge logs lie. Each ends in "\" or ":" or is
 // empty (the current directory); file names are appended directly.
 struct Directories {
   std::string ra_directory;
   std::string dbridge_directory;
+  // Where each came from, for messages: the variable ("LOGTALLY", "RA",
+  // "DB", "DBRIDGE") or "the PATH" for a marker file found; empty when the
+  // search failed.
+  std::string ra_source;
+  std::string dbridge_source;
+  // The full name under which the marker file was found, when it was
+  // (Config.Ra, Dbridge.Prm).
+  std::string ra_found_as;
+  std::string dbridge_found_as;
 };
 
 // Finds both directories, the RemoteAccess one first: from LOGTALLY, a

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/open_with_retries.h"
+
 namespace logtally {
 
 namespace {
@@ -39,14 +41,91 @@ void WriteAborting(ScreenConsole& console, std::string_view text) {
   console.WriteLine(text);
   console.SetColor(kWhite);
   console.WriteLine();
+  console.StopInWindows();
   console.RestoreCursor();
+}
+
+// The name of the file a DOS path names: after its last "\" or ":".
+std::string FileNameOf(std::string_view dos_path) {
+  size_t last = dos_path.find_last_of("\\:");
+  return std::string(last == std::string_view::npos ? dos_path : dos_path.substr(last + 1));
+}
+
+// The directory a file is looked for in, as the sysop would write it:
+// "C:\RA" for "C:\RA\CONFIG.RA", "C:\" for "C:\CONFIG.RA".
+std::string DirectoryOf(std::string_view dos_path) {
+  size_t last = dos_path.find_last_of("\\:");
+  if (last == std::string_view::npos) return "the current directory";
+  std::string directory(dos_path.substr(0, last + 1));
+  if (directory.size() > 1 && directory.back() == '\\' && directory[directory.size() - 2] != ':')
+    directory.pop_back();
+  return directory;
+}
+
+// A host failure's message without its own "(error N)": the line ends with
+// the exit code instead.
+std::string WithoutErrorNumber(std::string_view message) {
+  size_t at = message.rfind(" (error ");
+  if (at != std::string_view::npos && message.back() == ')') message = message.substr(0, at);
+  return std::string(message);
+}
+
+// "(CONFIG.RA is looked for in C:\RA)", and `whence` the directory came
+// ("from LOGTALLY").
+std::string LookedFor(std::string_view dos_path, std::string_view whence = {}) {
+  std::string text = "(" + FileNameOf(dos_path) + " is looked for in " + DirectoryOf(dos_path);
+  if (!whence.empty()) text += ", " + std::string(whence);
+  return text + ")";
+}
+
+// The whole line when the way to `dos_path` is at fault before any file:
+// the host's mapping of its drive, or a '~' that `variable` holds and that
+// no shell expanded. Empty otherwise.
+std::string MappingProblem(const HostLocation& where, std::string_view dos_path,
+                           std::string_view variable) {
+  if (!where.problem.empty()) return where.problem + " " + LookedFor(dos_path) + ": " + where.remedy;
+  if (!variable.empty() && !dos_path.empty() && dos_path[0] == '~')
+    return "'~' in " + std::string(variable) + " is not expanded by cron " + LookedFor(dos_path) +
+           ": write the full path";
+  return "";
+}
+
+// What is not there: the first directory on the way, else the file.
+std::string Absence(const HostLocation& where, std::string_view dos_path, std::string_view whence) {
+  std::string missing = where.absent_directory.empty()
+                            ? (where.host_path.empty() ? std::string(dos_path) : where.host_path)
+                            : "the directory " + where.absent_directory;
+  return missing + " does not exist " + LookedFor(dos_path, whence);
+}
+
+// The line for a file that is not there (`remedy` follows its absence) or
+// that did not open in its attempts. `variable` is where the file's
+// directory came from, when a variable named it.
+std::string FileProblem(const Status& fatal, std::string_view dos_path, FileSystem& files,
+                        std::string_view variable, std::string_view whence,
+                        std::string_view remedy) {
+  HostLocation where = files.Locate(dos_path);
+  if (std::string line = MappingProblem(where, dos_path, variable); !line.empty()) return line;
+  std::string host = where.host_path.empty() ? std::string(dos_path) : where.host_path;
+  std::string attempts = std::to_string(kOpenAttempts) + " attempts";
+  switch (fatal.cause_error()) {
+    case kDosSharingViolation:
+      return host + " stayed locked by another program for " + attempts;
+    case 0:  // the presence test failed
+    case kDosFileNotFound:
+    case kDosPathNotFound: {
+      std::string line = Absence(where, dos_path, whence);
+      if (!remedy.empty()) line += ": " + std::string(remedy);
+      return line;
+    }
+    default:
+      return WithoutErrorNumber(fatal.cause_message()) + ", " + attempts;
+  }
 }
 
 }  // namespace
 
 int FatalError(ScreenConsole& console, int code, const FatalContext& context) {
-  // On a terminal the report must outlive the process: leave the windows.
-  console.LeaveWindows();
   console.WriteLine();
   for (const FatalMessage& message : kMessages) {
     if (message.code != code) continue;
@@ -65,7 +144,6 @@ int FatalError(ScreenConsole& console, int code, const FatalContext& context) {
 
 int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
                         std::string_view nodelist_path) {
-  console.LeaveWindows();
   console.WriteLine();
   std::string line = "PANIC! Can't find ";
   line += file_name;
@@ -76,6 +154,61 @@ int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
   console.WriteLine("Please use RANODE.EXE before proceeding.");
   WriteAborting(console, "Aborting!");
   return kExitMissingNodelist;
+}
+
+std::string FatalErrorLine(const Status& fatal, const Directories& directories,
+                           std::string_view nodelist_path, FileSystem& files) {
+  constexpr char kNodelistPath[] = "the nodelist path in CONFIG.RA";
+  constexpr char kRunRanode[] = "run RANODE.EXE to build the nodelist index";
+  int code = fatal.error_number();
+  std::string line;
+  switch (code) {
+    case kExitNoRaDirectory:
+      line = "CONFIG.RA was not found: LOGTALLY and RA are not set and no directory on the PATH "
+             "holds it; set LOGTALLY to its DOS directory, for example LOGTALLY=C:\\RA";
+      break;
+    case kExitNoDBridgeDirectory:
+      if (directories.ra_source.empty())
+        line = "neither CONFIG.RA nor the D'Bridge directory was found: set LOGTALLY to the DOS "
+               "directory of CONFIG.RA and DB to that of DBRIDGE.DL1 and DBRIDGE.DL2, for "
+               "example LOGTALLY=C:\\RA DB=C:\\DB";
+      else
+        line = "the D'Bridge directory was not found: DB and DBRIDGE are not set and no directory "
+               "on the PATH holds DBRIDGE.PRM; set DB to the DOS directory of DBRIDGE.DL1 and "
+               "DBRIDGE.DL2, for example DB=C:\\DB";
+      break;
+    case kExitConfigUnusable: {
+      const std::string& source = directories.ra_source;
+      std::string variable = source == kFoundOnPath ? "" : source;
+      std::string whence = source.empty() ? "" : "from " + source;
+      if (fatal.cause_error() == kDosReadError)
+        line = WithoutErrorNumber(fatal.cause_message());
+      else
+        line = FileProblem(fatal, fatal.message(), files, variable, whence,
+                           "set " + (variable.empty() ? std::string("LOGTALLY") : variable) +
+                               " to the DOS directory that holds CONFIG.RA");
+      break;
+    }
+    case kExitNoNodeInc:
+    case kExitNoNodeIdx:
+    case kExitNodeIncUnusable:
+    case kExitNodeIdxUnusable:
+      line = FileProblem(fatal, fatal.message(), files, {}, kNodelistPath, kRunRanode);
+      break;
+    case kExitActivityUnusable:
+      line = FileProblem(fatal, fatal.message(), files, {}, {}, {});
+      break;
+    case kExitMissingNodelist: {
+      std::string path = std::string(nodelist_path) + "\\" + fatal.message();
+      line = FileProblem(fatal, path, files, {}, "as NODEINC.RA lists it",
+                         "run RANODE.EXE to build the nodelist index again");
+      break;
+    }
+    default:
+      line = "the run stopped";
+      break;
+  }
+  return "logtally: " + line + " (error " + std::to_string(code) + ")";
 }
 
 }  // namespace logtally

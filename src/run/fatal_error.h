@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/exit_code.h"
+#include "run/directories.h"
 #include "run/screen_console.h"
 
 namespace logtally {
@@ -16,8 +17,15 @@ struct FatalContext {
 
 // Writes the report of fatal condition `code` to the current output area
 // and gives the exit code, which is `code`. The run stops there: nothing
-// else is written and no window is closed.
+// else is written and no window is closed; open windows stay in view.
 int FatalError(ScreenConsole& console, int code, const FatalContext& context);
+
+// The one line a fatal stop writes on standard error, after its report:
+// the program's name, the condition, the file or variable with its host
+// path, the host's reason, what to do, and the exit code. `fatal` is the
+// stage's Status::Fatal; `directories` as the search left them.
+std::string FatalErrorLine(const Status& fatal, const Directories& directories,
+                           std::string_view nodelist_path, FileSystem& files);
 
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.

@@ -39,8 +39,8 @@ class ProgramRun {
   int Run();
 
  private:
-  // The exit code for a failed stage: the fatal report, or one line on
-  // standard error for an unchecked failure.
+  // The exit code for a failed stage: the fatal report and its line on
+  // standard error, or only that line for an unchecked failure.
   int Stop(const Status& status);
 
   const Platform& platform_;
@@ -117,12 +117,16 @@ int ProgramRun::Run() {
 
 int ProgramRun::Stop(const Status& status) {
   if (status.is_fatal()) {
-    if (status.error_number() == kExitMissingNodelist)
-      return MissingNodelistStop(console_, status.message(), state_.config.nodelist_path);
-    return FatalError(console_, status.error_number(),
-                      {state_.directories.ra_directory, state_.config.nodelist_path});
+    const Directories& dirs = state_.directories;
+    FatalContext context{dirs.ra_directory, state_.config.nodelist_path};
+    int code = status.error_number() == kExitMissingNodelist
+                   ? MissingNodelistStop(console_, status.message(), state_.config.nodelist_path)
+                   : FatalError(console_, status.error_number(), context);
+    platform_.console.ErrorLine(
+        FatalErrorLine(status, dirs, state_.config.nodelist_path, platform_.files));
+    return code;
   }
-  console_.LeaveWindows();
+  console_.StopInWindows();
   console_.RestoreCursor();
   platform_.console.ErrorLine("logtally: " + status.message());
   return status.error_number();

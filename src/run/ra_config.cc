@@ -44,8 +44,14 @@ Status ReadConfiguration(const Platform& platform, std::string_view ra_directory
   if (!status.ok()) return status;
   std::vector<uint8_t> record(kConfigRecordSize);
   size_t got = 0;
-  if (!file->Read(record.data(), record.size(), &got).ok() || got != record.size())
-    return Status::Fatal(kExitConfigUnusable);
+  if (Status read = file->Read(record.data(), record.size(), &got); !read.ok())
+    return Status::Fatal(kExitConfigUnusable, path, read);
+  if (got != record.size()) {
+    // The CONFIG.RA of RemoteAccess 1.x is shorter than the record.
+    std::string why = platform.files.Locate(path).host_path + " is " + std::to_string(file->Size()) +
+                      " bytes; RemoteAccess 2.x writes " + std::to_string(kConfigRecordSize);
+    return Status::Fatal(kExitConfigUnusable, path, Status::Error(kDosReadError, why));
+  }
   file.reset();
   *config = ParseConfigRecord(record);
   return Status::Ok();

@@ -70,6 +70,12 @@ void ScreenConsole::LeaveWindows() {
   sink_.LeaveWindows();
 }
 
+void ScreenConsole::StopInWindows() {
+  if (!windows_shown_) return;
+  windows_shown_ = false;
+  sink_.StopInWindows(screen_);
+}
+
 void ScreenConsole::NewLine() {
   if (cursor_y_ < area_.y2)
     ++cursor_y_;
@@ -80,7 +86,11 @@ void ScreenConsole::NewLine() {
 void ScreenConsole::ScrollArea() {
   for (int y = area_.y1; y < area_.y2; ++y)
     for (int x = area_.x1; x <= area_.x2; ++x) screen_.At(x, y) = screen_.At(x, y + 1);
-  for (int x = area_.x1; x <= area_.x2; ++x) screen_.At(x, area_.y2) = Cell{' ', attribute_};
+  for (int x = area_.x1; x <= area_.x2; ++x) {
+    Cell& cell = screen_.At(x, area_.y2);  // a window's cell stays the window's
+    cell.ch = ' ';
+    cell.attr = attribute_;
+  }
 }
 
 }  // namespace logtally

@@ -69,6 +69,9 @@ class ScreenConsole {
   void WindowOpened();
   void Present();
   void LeaveWindows();
+  // The run stops with its windows open: the platform shows the final
+  // screen, windows and all, where it outlives the program.
+  void StopInWindows();
   bool in_window_phase() const { return windows_shown_; }
 
   ConsoleDevice& sink() { return sink_; }

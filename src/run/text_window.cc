@@ -56,22 +56,22 @@ void TextWindow::DrawBox(const Rect& outer) {
     const FrameChars& f = frame_chars_;
     uint8_t a = colors_.frame;
     for (int x = outer.x1 + 1; x < outer.x2; ++x) {
-      screen.At(x, outer.y1) = Cell{f.top, a};
-      screen.At(x, outer.y2) = Cell{f.bottom, a};
+      screen.At(x, outer.y1) = Cell{f.top, a, true};
+      screen.At(x, outer.y2) = Cell{f.bottom, a, true};
     }
     for (int y = outer.y1 + 1; y < outer.y2; ++y) {
-      screen.At(outer.x1, y) = Cell{f.left, a};
-      screen.At(outer.x2, y) = Cell{f.right, a};
+      screen.At(outer.x1, y) = Cell{f.left, a, true};
+      screen.At(outer.x2, y) = Cell{f.right, a, true};
     }
-    screen.At(outer.x1, outer.y1) = Cell{f.upper_left, a};
-    screen.At(outer.x1, outer.y2) = Cell{f.lower_left, a};
-    screen.At(outer.x2, outer.y1) = Cell{f.upper_right, a};
-    screen.At(outer.x2, outer.y2) = Cell{f.lower_right, a};
+    screen.At(outer.x1, outer.y1) = Cell{f.upper_left, a, true};
+    screen.At(outer.x1, outer.y2) = Cell{f.lower_left, a, true};
+    screen.At(outer.x2, outer.y1) = Cell{f.upper_right, a, true};
+    screen.At(outer.x2, outer.y2) = Cell{f.lower_right, a, true};
     inside = Rect{outer.x1 + 1, outer.y1 + 1, outer.x2 - 1, outer.y2 - 1};
   }
   if (!options_.cleared) return;
   for (int y = inside.y1; y <= inside.y2; ++y)
-    for (int x = inside.x1; x <= inside.x2; ++x) screen.At(x, y) = Cell{' ', colors_.text};
+    for (int x = inside.x1; x <= inside.x2; ++x) screen.At(x, y) = Cell{' ', colors_.text, true};
 }
 
 Rect TextWindow::StepRect(int step) const {
@@ -126,12 +126,15 @@ void TextWindow::Draw() {
     int start = interior_.x1 + (interior_.width() - int(header_.size())) / 2;
     for (size_t i = 0; i < header_.size(); ++i) {
       int x = start + int(i);
-      if (x > o.x1 && x < o.x2) screen.At(x, o.y1) = Cell{uint8_t(header_[i]), colors_.header};
+      if (x > o.x1 && x < o.x2) screen.At(x, o.y1) = Cell{uint8_t(header_[i]), colors_.header, true};
     }
   }
   for (int y = b.y1; y <= b.y2; ++y)
     for (int x = b.x1; x <= b.x2; ++x)
-      if (InShadow(x, y)) screen.At(x, y).attr = colors_.shadow;
+      if (InShadow(x, y)) {
+        screen.At(x, y).attr = colors_.shadow;
+        screen.At(x, y).window = true;
+      }
 
   saved_area_ = console_->area();
   saved_cursor_x_ = console_->cursor_x();

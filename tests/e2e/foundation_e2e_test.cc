@@ -46,17 +46,30 @@ TEST_F(FoundationEndToEndTest, PlainConsoleLinesAndExitCodes) {
     std::vector<std::string> env;
     int exit_code;
     std::string begins;  // the plain console text begins so
+    std::string err;     // standard error, whole
   } cases[] = {
-      {"complete run", {"LOGTALLY=C:\\RA", "DB=C:\\DB"}, 0, std::string(kBanner) + "\nInitialising....\n"},
+      {"complete run", {"LOGTALLY=C:\\RA", "DB=C:\\DB"}, 0, std::string(kBanner) + "\nInitialising....\n", ""},
       {"nothing found", {"PATH=/usr/bin:/bin"}, 242,
-       std::string(kBanner) + FatalText(kExitNoDBridgeDirectory)},
+       std::string(kBanner) + FatalText(kExitNoDBridgeDirectory),
+       "logtally: neither CONFIG.RA nor the D'Bridge directory was found: set LOGTALLY to the DOS directory of "
+       "CONFIG.RA and DB to that of DBRIDGE.DL1 and DBRIDGE.DL2, for example LOGTALLY=C:\\RA DB=C:\\DB (error 242)\n"},
       {"no RemoteAccess", {"DB=C:\\DB"}, 241,
-       std::string(kBanner) + FatalText(kExitNoRaDirectory)},
+       std::string(kBanner) + FatalText(kExitNoRaDirectory),
+       "logtally: CONFIG.RA was not found: LOGTALLY and RA are not set and no directory on the PATH holds it; set "
+       "LOGTALLY to its DOS directory, for example LOGTALLY=C:\\RA (error 241)\n"},
       {"no CONFIG.RA there", {"LOGTALLY=C:\\DB", "DB=C:\\DB"}, 244,
-       std::string(kBanner) + "\nInitialising....\n" + FatalText(kExitConfigUnusable)},
-      {"unmapped drive", {"LOGTALLY=E:\\RA", "DB=C:\\DB"}, 244, std::string(kBanner) + "\nInitialising....\n"},
+       std::string(kBanner) + "\nInitialising....\n" + FatalText(kExitConfigUnusable),
+       "logtally: " + tree_.path() + "/c/DB/CONFIG.RA does not exist (CONFIG.RA is looked for in C:\\DB, from "
+       "LOGTALLY): set LOGTALLY to the DOS directory that holds CONFIG.RA (error 244)\n"},
+      {"unmapped drive", {"LOGTALLY=E:\\RA", "DB=C:\\DB"}, 244, std::string(kBanner) + "\nInitialising....\n",
+       "logtally: drive E: is not mapped (CONFIG.RA is looked for in E:\\RA): set LOGTALLY_DRIVE_E to the host "
+       "directory of E: (error 244)\n"},
+      {"'~' in the drive", {"LOGTALLY_DRIVE_D=~/.dosemu/drive_c", "LOGTALLY=D:\\RA", "DB=C:\\DB"}, 244,
+       std::string(kBanner) + "\nInitialising....\n",
+       "logtally: '~' in LOGTALLY_DRIVE_D is not expanded by cron (CONFIG.RA is looked for in D:\\RA): write the "
+       "full path (error 244)\n"},
       {"Config.Ra and Dbridge.Prm on the PATH", {"PATH=/usr/bin:" + tree_.path() + "/c/RA:" + tree_.path() + "/c/DB"},
-       0, std::string(kBanner) + "\nInitialising....\n"},
+       0, std::string(kBanner) + "\nInitialising....\n", ""},
   };
   tree_.WriteFile("c/DB/DBRIDGE.PRM", "");
   for (const Case& c : cases) {
@@ -64,8 +77,9 @@ TEST_F(FoundationEndToEndTest, PlainConsoleLinesAndExitCodes) {
     EXPECT_EQ(result.exit_code, c.exit_code) << c.name << "\n" << result.out << result.err;
     EXPECT_EQ(result.out.substr(0, c.begins.size()), c.begins) << c.name;
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "plain lines have no escape: " << c.name;
+    // A stop says on standard error what to fix, with the real host's paths.
+    EXPECT_EQ(result.err, c.err) << c.name;
     if (c.exit_code == 0) {
-      EXPECT_EQ(result.err, "") << c.name;
       EXPECT_EQ(result.out.substr(result.out.size() - 2), "\n\n") << "the run ends with an empty line";
     }
   }

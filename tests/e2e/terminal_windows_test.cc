@@ -1,4 +1,5 @@
-// The built program on a real terminal: a detached tmux session of 80 by 25.
+// The built program on a real terminal: a detached tmux session, 80 by 25
+// unless a test says otherwise.
 // The run is held inside the window phase by a nodelist file that is a
 // named pipe: the name lookups open it for reading, which waits until the
 // test opens the pipe for writing -- after it has captured the pane.
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -171,21 +173,38 @@ class TerminalRun {
 
   // The run goes in the background of a small script that notes its
   // process id and, when it has ended, its exit status, and then keeps the
-  // pane open as the run left it.
-  void Start(int columns = 80, int rows = 25) {
+  // pane open as the run left it. `term` is the run's TERM when not empty.
+  void Start(int columns = 80, int rows = 25, const std::string& term = "") {
     std::ofstream(root_ / "run.sh")
         << "cd '" << root_.string() << "'\n"
-        << "env -u NO_COLOR LOGTALLY_DRIVE_C='" << (root_ / "c").string()
-        << "' LOGTALLY='C:\\RA' DB='C:\\DB' '" LOGTALLY_BINARY "' &\n"
+        << "env -u NO_COLOR " << (term.empty() ? "" : "TERM=" + term + " ") << "LOGTALLY_DRIVE_C='"
+        << (root_ / "c").string() << "' LOGTALLY='C:\\RA' DB='C:\\DB' '" LOGTALLY_BINARY "' &\n"
         << "echo $! > pid\n"
         << "wait $!\n"
         << "echo $? > status.new && mv status.new status\n"
         << "exec sleep 600\n";
-    RunCapture({"tmux", "-L", socket_, "-f", (root_ / "tmux.conf").string(), "new-session", "-d",
-                "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", "run",
-                "sh " + (root_ / "run.sh").string()},
-               nullptr, /*capture=*/false);
+    NewSession(columns, rows, "sh " + (root_ / "run.sh").string());
   }
+
+  // An interactive shell with job control and the prompt "ready$ ", in the
+  // sample BBS's directory, the run's variables set; the test types the
+  // command. False when no shell with job control is at hand.
+  bool StartShell() {
+    std::string shell = fs::exists("/bin/bash") ? "/bin/bash --norc --noprofile -i" : "/bin/sh -i";
+    NewSession(80, 25, "cd '" + root_.string() + "' && env -u NO_COLOR PS1='ready$ ' LOGTALLY_DRIVE_C='" +
+                           (root_ / "c").string() + "' LOGTALLY='C:\\RA' DB='C:\\DB' " + shell);
+    for (int i = 0; i < 100; ++i) {
+      if (Capture(false).find("ready$") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Types `text` into the pane as it stands, then Enter when asked.
+  void Type(const std::string& text, bool enter = false) {
+    Tmux({"send-keys", "-t", "run", "-l", text});
+    if (enter) Tmux({"send-keys", "-t", "run", "Enter"});
+  }
+  void Key(const std::string& key) { Tmux({"send-keys", "-t", "run", key}); }
 
   std::string Tmux(std::vector<std::string> args, int* status = nullptr) {
     std::vector<std::string> argv = {"tmux", "-L", socket_};
@@ -229,16 +248,42 @@ class TerminalRun {
     return false;
   }
 
-  // Lets every lookup through (one open of the pipe each) until the run ends.
+  // Lets a waiting lookup through: one open of the pipe.
+  void FeedOnce() {
+    int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  // Lets every lookup through until the run ends.
   bool FeedUntilDone() {
     for (int i = 0; i < 1000; ++i) {
-      int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
+      FeedOnce();
       if (Dead()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
+
+  // Waits until `text` shows in the pane; false when it does not come.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (Capture(false).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Waits until the run sits on the nodelist pipe with its windows shown as
+  // plain lines: " Processing.... " on the user's screen, no alternate
+  // screen, and a moment later the run is still there.
+  bool WaitHeldInLines() {
+    if (!WaitFor(" Processing....") || Dead()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return !Dead() && Format("#{alternate_on}") == "0";
+  }
+
+  // The whole pane with its scrollback, as text.
+  // Wrapped lines are joined (and keep their trailing blanks).
+  std::string History() { return Tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "run"}); }
 
   // The sample BBS is under root() / "c".
   const fs::path& root() const { return root_; }
@@ -250,6 +295,12 @@ class TerminalRun {
   }
 
  private:
+  void NewSession(int columns, int rows, const std::string& command) {
+    RunCapture({"tmux", "-L", socket_, "-f", (root_ / "tmux.conf").string(), "new-session", "-d",
+                "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", "run", command},
+               nullptr, /*capture=*/false);
+  }
+
   static inline int counter_ = 0;
   fs::path root_;
   fs::path fifo_;
@@ -258,6 +309,9 @@ class TerminalRun {
 
 constexpr char kBannerLine[] =
     "LOGTALLY \xC2\xB7 RemoteAccess(tm) & D'Bridge(tm) Calls Today! \xC2\xB7 Version 3.50";
+const std::string kH = "\xE2\x94\x80", kV = "\xE2\x94\x82";
+constexpr char kTitleText[] =
+    "  LOGTALLY \xE2\x88\x99 RemoteAccess & D'Bridge Calls Today \xE2\x88\x99 Version 3.50 \xE2\x88\x99 19-Apr-93   ";
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -265,8 +319,39 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
+// The cells of a pane capture with attributes, by 1-based column and row.
+class PaneCells {
+ public:
+  explicit PaneCells(const std::string& capture) {
+    PaneCell state;
+    for (const std::string& line : SplitLines(capture)) rows_.push_back(ParseLine(line, state));
+  }
+  const PaneCell& At(int x, int y) const {
+    static const PaneCell blank{" "};
+    if (size_t(y - 1) >= rows_.size()) return blank;
+    const std::vector<PaneCell>& row = rows_[size_t(y - 1)];
+    return size_t(x - 1) < row.size() ? row[size_t(x - 1)] : blank;
+  }
+  // True when no cell of the pane has a colour of its own.
+  bool Colourless() const {
+    for (const auto& row : rows_)
+      for (const PaneCell& cell : row)
+        if (cell.fg != -1 || cell.bg != -1) return false;
+    return true;
+  }
+
+ private:
+  std::vector<std::vector<PaneCell>> rows_;
+};
+
+// Typed keys are echoed again: the terminal's modes are back.
+void ExpectEchoBack(TerminalRun& run) {
+  run.Type("echo-is-back");
+  EXPECT_TRUE(run.WaitFor("echo-is-back")) << run.Capture(false);
+}
+
 // The normal screen after the run: banner and "Initialising...." as the
-// run wrote them, no window left, the cursor shown.
+// run wrote them, no window left, the cursor shown, typed keys echoed.
 void ExpectTerminalGivenBack(TerminalRun& run) {
   EXPECT_EQ(run.Format("#{alternate_on}"), "0");
   EXPECT_EQ(run.Format("#{cursor_flag}"), "1") << "the cursor is visible";
@@ -279,6 +364,23 @@ void ExpectTerminalGivenBack(TerminalRun& run) {
   std::string all = run.Capture(false);
   EXPECT_EQ(all.find("\xE2\x94\x8C"), std::string::npos) << "no frame is left: " << all;
   EXPECT_EQ(all.find("Do NOT disturb"), std::string::npos) << all;
+  ExpectEchoBack(run);
+}
+
+// The windows as the 80 by 25 model holds them while the run is held at
+// the name lookups, the leading empty row of the status window not yet
+// scrolled out; `top` is the row of the title window's frame.
+void ExpectWindowsHeld(const std::vector<std::string>& text, size_t top) {
+  ASSERT_GE(text.size(), top + 24);
+  EXPECT_EQ(text[top], "\xE2\x94\x8C" + Repeat(kH, 78) + "\xE2\x94\x90");
+  EXPECT_EQ(text[top + 1], kV + kTitleText + kV);
+  EXPECT_EQ(text[top + 2], "\xE2\x94\x94" + Repeat(kH, 78) + "\xE2\x94\x98");
+  EXPECT_EQ(text[top + 3], "Initialising....") << "the shadow keeps the characters under it";
+  EXPECT_EQ(text[top + 18],
+            "    \xE2\x94\x8C" + Repeat(kH, 26) + " Do NOT disturb! " + Repeat(kH, 27) + "\xE2\x94\x90");
+  EXPECT_EQ(text[top + 19], "    " + kV + std::string(70, ' ') + kV);
+  EXPECT_EQ(text[top + 20], "    " + kV + " Processing.... " + std::string(54, ' ') + kV);
+  EXPECT_EQ(text[top + 23], "    \xE2\x94\x94" + Repeat(kH, 70) + "\xE2\x94\x98");
 }
 
 TEST(TerminalWindowsTest, CompleteRunGivesTheTerminalBack) {
@@ -298,31 +400,9 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   run.Start();
   ASSERT_TRUE(run.WaitHeldInWindows()) << "the run was not held on the nodelist pipe";
 
-  std::vector<std::string> text = SplitLines(run.Capture(false));
-  std::vector<std::string> lines = SplitLines(run.Capture(true));
-  ASSERT_GE(text.size(), 25u);
-  ASSERT_GE(lines.size(), 25u);
-  const std::string h = "\xE2\x94\x80", v = "\xE2\x94\x82";
-  EXPECT_EQ(text[0], "\xE2\x94\x8C" + Repeat(h, 78) + "\xE2\x94\x90");
-  EXPECT_EQ(text[1], v + "  LOGTALLY \xE2\x88\x99 RemoteAccess & D'Bridge Calls Today \xE2\x88\x99 "
-                         "Version 3.50 \xE2\x88\x99 19-Apr-93   " + v);
-  EXPECT_EQ(text[2], "\xE2\x94\x94" + Repeat(h, 78) + "\xE2\x94\x98");
-  EXPECT_EQ(text[3], "Initialising....") << "the shadow keeps the characters under it";
-  EXPECT_EQ(text[18], "    \xE2\x94\x8C" + Repeat(h, 26) + " Do NOT disturb! " + Repeat(h, 27) +
-                          "\xE2\x94\x90");
-  // Held at the name lookups: the leading empty row has not scrolled out yet.
-  EXPECT_EQ(text[19], "    " + v + std::string(70, ' ') + v);
-  EXPECT_EQ(text[20], "    " + v + " Processing.... " + std::string(54, ' ') + v);
-  EXPECT_EQ(text[23], "    \xE2\x94\x94" + Repeat(h, 70) + "\xE2\x94\x98");
-
-  std::vector<std::vector<PaneCell>> cells;
-  PaneCell state;
-  for (const std::string& line : lines) cells.push_back(ParseLine(line, state));
-  auto at = [&](int x, int y) -> const PaneCell& {
-    static const PaneCell blank{" "};
-    const std::vector<PaneCell>& row = cells[size_t(y - 1)];
-    return size_t(x - 1) < row.size() ? row[size_t(x - 1)] : blank;
-  };
+  ExpectWindowsHeld(SplitLines(run.Capture(false)), 0);
+  PaneCells cells(run.Capture(true));
+  auto at = [&](int x, int y) -> const PaneCell& { return cells.At(x, y); };
   // Light blue frames, light cyan title, yellow header, white status text.
   EXPECT_EQ(at(1, 1).fg, 12);
   EXPECT_EQ(at(80, 3).fg, 12);
@@ -346,7 +426,24 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   EXPECT_EQ(at(78, 25).fg, 8);
   EXPECT_NE(at(6, 25).fg, 8);
   EXPECT_NE(at(79, 20).fg, 8);
+  // The windows' black is sent, so that a light terminal shows it; the rest
+  // of the screen keeps the terminal's own background.
+  struct Background {
+    int x, y;
+    int bg;
+    const char* what;
+  } backgrounds[] = {
+      {1, 1, 0, "title frame"},     {40, 2, 0, "title interior"}, {32, 19, 0, "header"},
+      {7, 21, 0, "status text"},    {60, 22, 0, "status blank"},  {3, 4, 0, "shadow on the text"},
+      {77, 20, 0, "status shadow"}, {1, 4, -1, "the plain screen"}, {1, 10, -1, "the plain screen"},
+  };
+  for (const Background& b : backgrounds) EXPECT_EQ(at(b.x, b.y).bg, b.bg) << b.what;
   EXPECT_EQ(run.Format("#{cursor_flag}"), "0") << "the cursor is hidden during the run";
+
+  // Keys typed during the run are not echoed into the windows.
+  run.Type("typed-keys");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(run.Capture(false).find("typed-keys"), std::string::npos) << run.Capture(false);
 
   ASSERT_TRUE(run.FeedUntilDone()) << "the run did not end";
   EXPECT_EQ(run.ExitStatus(), "0");
@@ -354,12 +451,14 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
 }
 
 // A fatal stop inside the window phase: the caller log is write-locked by
-// another process for all three attempts. The report must stay on the
-// user's screen, below the lines of the run, in its colours.
-TEST(TerminalWindowsTest, FatalStopInTheWindowPhaseStaysReadable) {
+// another process for all three attempts. The final screen -- both windows,
+// the report inside the status window -- is drawn on the user's screen
+// below the lines of the run, and the line on standard error follows it.
+TEST(TerminalWindowsTest, FatalStopInTheWindowPhaseLeavesTheWindowsInView) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run(/*fifo=*/false);
-  int fd = ::open((run.root() / "c" / "RA" / "LASTCALL.BBS").c_str(), O_RDWR);
+  fs::path lastcall = run.root() / "c" / "RA" / "LASTCALL.BBS";
+  int fd = ::open(lastcall.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   struct flock lock = {};
   lock.l_type = F_WRLCK;
@@ -374,40 +473,132 @@ TEST(TerminalWindowsTest, FatalStopInTheWindowPhaseStaysReadable) {
   EXPECT_EQ(run.Format("#{alternate_on}"), "0");
   EXPECT_EQ(run.Format("#{cursor_flag}"), "1");
 
-  std::vector<std::string> text = SplitLines(run.Capture(false));
+  std::vector<std::string> text = SplitLines(run.History());
+  for (std::string& line : text) line.erase(line.find_last_not_of(' ') + 1);
   ASSERT_GE(text.size(), 9u);
   EXPECT_EQ(text[1], kBannerLine);
   EXPECT_EQ(text[3], "Initialising....");
-  EXPECT_EQ(text[4], "");
-  EXPECT_EQ(text[5], "PANIC! Problem trying to access RA / DBRIDGE call information files!");
-  EXPECT_EQ(text[6], "");
-  EXPECT_EQ(text[7], "Please contact a support site for assistance.");
-  EXPECT_EQ(text[8], "Aborting! (250)");
-  std::vector<std::string> lines = SplitLines(run.Capture(true));
-  PaneCell state;
-  std::vector<std::vector<PaneCell>> cells;
-  for (const std::string& line : lines) cells.push_back(ParseLine(line, state));
-  ASSERT_GE(cells.size(), 9u);
-  ASSERT_FALSE(cells[5].empty());
-  ASSERT_FALSE(cells[8].empty());
-  EXPECT_EQ(cells[5][0].fg, 15) << "white";
-  EXPECT_EQ(cells[8][0].fg, 9) << "light red";
-  EXPECT_TRUE(cells[8][0].blink);
+  size_t top = 4;
+  ASSERT_GE(text.size(), top + 26) << run.History();
+  EXPECT_EQ(text[top], "\xE2\x94\x8C" + Repeat(kH, 78) + "\xE2\x94\x90") << run.History();
+  EXPECT_EQ(text[top + 1], kV + kTitleText + kV);
+  EXPECT_EQ(text[top + 3], "Initialising....");
+  auto row = [](const std::string& inside) {
+    return "    " + kV + inside + std::string(70 - inside.size(), ' ') + kV;
+  };
+  // The status window's four rows after the report scrolled through them.
+  EXPECT_EQ(text[top + 19], row("Please contact a support site for assistance."));
+  EXPECT_EQ(text[top + 20], row("Aborting! (250)"));
+  EXPECT_EQ(text[top + 21], row(""));
+  EXPECT_EQ(text[top + 22], row(""));
+  EXPECT_EQ(text[top + 23], "    \xE2\x94\x94" + Repeat(kH, 70) + "\xE2\x94\x98");
+  EXPECT_EQ(text[top + 25], "logtally: " + lastcall.string() +
+                                " stayed locked by another program for 3 attempts (error 250)");
+
+  PaneCells cells(run.Capture(true));
+  int status_top = 0;  // the status frame's row in the pane as it shows now
+  for (int y = 1; y <= 25 && status_top == 0; ++y)
+    if (cells.At(5, y).glyph == "\xE2\x94\x8C") status_top = y;
+  ASSERT_GT(status_top, 0) << run.Capture(false);
+  EXPECT_EQ(cells.At(5, status_top).fg, 12) << "the frame in light blue";
+  EXPECT_EQ(cells.At(5, status_top).bg, 0) << "on the window's black";
+  const PaneCell& aborting = cells.At(6, status_top + 2);
+  EXPECT_EQ(aborting.glyph, "A");
+  EXPECT_EQ(aborting.fg, 9) << "light red";
+  EXPECT_TRUE(aborting.blink);
+  EXPECT_EQ(aborting.bg, 0);
 }
 
-TEST(TerminalWindowsTest, SmallTerminalShowsWhatFits) {
+// A terminal smaller than the 80 by 25 screen gets the windows' texts as
+// plain lines, not windows cut off at its edges.
+TEST(TerminalWindowsTest, SmallTerminalGetsPlainLines) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run;
   run.Start(60, 20);
-  ASSERT_TRUE(run.WaitHeldInWindows(/*status_row_visible=*/false)) << "the run was not held on the nodelist pipe";
+  ASSERT_TRUE(run.WaitHeldInLines()) << run.Capture(false);
   std::vector<std::string> text = SplitLines(run.Capture(false));
-  ASSERT_EQ(text.size(), 20u);
-  const std::string h = "\xE2\x94\x80";
-  EXPECT_EQ(text[0], "\xE2\x94\x8C" + Repeat(h, 59));
-  EXPECT_EQ(text[18], "    \xE2\x94\x8C" + Repeat(h, 26) + " Do NOT disturb! " + Repeat(h, 12));
-  EXPECT_EQ(text[19], "    \xE2\x94\x82");
+  std::string all = run.Capture(false);
+  EXPECT_EQ(all.find("\xE2\x94\x8C"), std::string::npos) << "no frame: " << all;
+  EXPECT_NE(std::find(text.begin(), text.end(), " Processing...."), text.end()) << all;
   ASSERT_TRUE(run.FeedUntilDone()) << "the run did not end";
   EXPECT_EQ(run.ExitStatus(), "0");
+  EXPECT_EQ(run.Format("#{alternate_on}"), "0");
+  EXPECT_EQ(run.Format("#{cursor_flag}"), "1");
+  EXPECT_NE(run.History().find(" Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )"),
+            std::string::npos)
+      << run.History();
+}
+
+// What the terminal's description offers decides the screen: an alternate
+// screen or plain lines, colours or none.
+TEST(TerminalWindowsTest, TerminalDescriptionsDecideWindowsAndColours) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct TermCase {
+    const char* term;
+    bool windows;  // an alternate screen to show them on
+    bool colours;
+  } cases[] = {
+      {"vt100", false, false},      // neither
+      {"linux", false, true},       // the Linux console: colours, no alternate screen
+      {"xterm-mono", true, false},  // an alternate screen, no colours
+  };
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(c.term);
+    TerminalRun run;
+    run.Start(80, 25, c.term);
+    ASSERT_TRUE(c.windows ? run.WaitHeldInWindows() : run.WaitHeldInLines()) << run.Capture(false);
+    PaneCells cells(run.Capture(true));
+    if (c.windows) {
+      ExpectWindowsHeld(SplitLines(run.Capture(false)), 0);
+    } else {
+      std::string all = run.Capture(false);
+      EXPECT_EQ(all.find("\xE2\x94\x8C"), std::string::npos) << "no frame: " << all;
+      std::string title = kTitleText;
+      title.resize(title.find_last_not_of(' ') + 1);
+      EXPECT_NE(all.find("\n" + title + "\n"), std::string::npos) << "the title as a line: " << all;
+    }
+    if (c.colours)
+      EXPECT_EQ(cells.At(1, 2).fg, 14) << "the banner in light cyan";
+    else
+      EXPECT_TRUE(cells.Colourless()) << run.Capture(true);
+    ASSERT_TRUE(run.FeedUntilDone()) << "the run did not end";
+    EXPECT_EQ(run.ExitStatus(), "0");
+    EXPECT_EQ(run.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(run.Format("#{cursor_flag}"), "1");
+  }
+}
+
+// Ctrl-Z in an interactive shell: the terminal is given back before the run
+// stops, and `fg` draws the windows again.
+TEST(TerminalWindowsTest, CtrlZGivesTheTerminalBackAndFgDrawsTheWindowsAgain) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TerminalRun run;
+  ASSERT_TRUE(run.StartShell()) << "no interactive shell: " << run.Capture(false);
+  run.Type("'" LOGTALLY_BINARY "'", /*enter=*/true);
+  ASSERT_TRUE(run.WaitHeldInWindows()) << run.Capture(false);
+
+  run.Key("C-z");
+  for (int i = 0; i < 100 && run.Format("#{alternate_on}") != "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(run.Format("#{alternate_on}"), "0");
+  EXPECT_TRUE(run.WaitFor("Stopped")) << run.Capture(false);
+  EXPECT_EQ(run.Format("#{cursor_flag}"), "1");
+  EXPECT_NE(run.Capture(false).find(kBannerLine), std::string::npos) << "the user's screen is back";
+
+  run.Type("fg", /*enter=*/true);
+  ASSERT_TRUE(run.WaitHeldInWindows()) << run.Capture(false);
+  ExpectWindowsHeld(SplitLines(run.Capture(false)), 0);
+  EXPECT_EQ(run.Format("#{cursor_flag}"), "0");
+
+  // Typed ahead while the run holds the terminal, the shell reads it after.
+  run.Type("echo status=$?", /*enter=*/true);
+  bool done = false;
+  for (int i = 0; i < 1000 && !done; ++i) {
+    run.FeedOnce();
+    done = run.Capture(false).find("status=0") != std::string::npos;
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(done) << run.History();
   EXPECT_EQ(run.Format("#{alternate_on}"), "0");
   EXPECT_EQ(run.Format("#{cursor_flag}"), "1");
 }

@@ -55,6 +55,35 @@ TEST(TranslateDosPathTest, Table) {
   }
 }
 
+// Where a DOS path leads, for the messages of a stop: the host path made
+// absolute and resolved in letter case, the first directory missing on the
+// way, and the drive's trouble with what to do about it.
+TEST(LocateDosPathTest, Table) {
+  MemoryFileSystem files;
+  files.drives['C'] = "/srv/c";
+  files.drives['T'] = "~/.dosemu/drive_c";
+  files.drives['M'] = "/srv/missing";
+  files.AddFile("/srv/c/RA/CONFIG.RA", "x");
+  struct Case {
+    const char* dos;
+    HostLocation where;
+  } cases[] = {
+      {"c:\\ra\\config.ra", {"/srv/c/RA/CONFIG.RA", "", "", ""}},
+      {"C:\\RA\\LASTCALL.BBS", {"/srv/c/RA/LASTCALL.BBS", "", "", ""}},
+      {"C:\\RAX\\TXT\\LOGTALLY.ASC", {"/srv/c/RAX/TXT/LOGTALLY.ASC", "/srv/c/RAX", "", ""}},
+      {"CONFIG.RA", {"/cwd/CONFIG.RA", "", "", ""}},
+      {"E:\\RA\\CONFIG.RA",
+       {"", "", "drive E: is not mapped", "set LOGTALLY_DRIVE_E to the host directory of E:"}},
+      {"T:\\RA\\CONFIG.RA",
+       {"/cwd/~/.dosemu/drive_c/RA/CONFIG.RA", "/cwd/~", "'~' in LOGTALLY_DRIVE_T is not expanded by cron",
+        "write the full path"}},
+      {"M:\\RA\\CONFIG.RA",
+       {"/srv/missing/RA/CONFIG.RA", "/srv/missing", "LOGTALLY_DRIVE_M is /srv/missing, which does not exist",
+        "set it to the host directory of M:"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.Locate(c.dos), c.where) << c.dos;
+}
+
 // The same resolution cases against the memory file system and the real one.
 class ResolutionTest : public ::testing::Test {
  protected:
@@ -105,6 +134,9 @@ TEST_F(ResolutionTest, CaseInsensitiveLookupOnBothFileSystems) {
   EXPECT_EQ(*posix.HostPath("C:\\Bbs\\LastCall.Bbs"), root + "/Bbs/LastCall.Bbs");
   EXPECT_EQ(*posix.HostPath("C:\\Bbs\\lastcall.bbs"), root + "/Bbs/lastcall.bbs");
   EXPECT_EQ(*memory_.HostPath("C:\\Bbs\\LastCall.Bbs"), "/drive/Bbs/LastCall.Bbs");
+  // Also below a directory written in another letter case.
+  EXPECT_EQ(*posix.HostPath("C:\\bbs\\lastcall.bbs"), root + "/Bbs/lastcall.bbs");
+  EXPECT_EQ(*memory_.HostPath("C:\\BBS\\lastcall.bbs"), "/drive/Bbs/lastcall.bbs");
   // Otherwise the first case-insensitive match, in byte order.
   EXPECT_EQ(*posix.HostPath("C:\\BBS\\LASTCALL.BBS"), root + "/Bbs/LastCall.Bbs");
   EXPECT_EQ(*memory_.HostPath("C:\\BBS\\LASTCALL.BBS"), "/drive/Bbs/LastCall.Bbs");

@@ -73,19 +73,19 @@ TEST(ConsoleWindowsTest, WindowFramesAndShadows) {
   };
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.what);
-    EXPECT_EQ(s.At(f.x1, f.y1), (Cell{0xDA, 0x09}));
-    EXPECT_EQ(s.At(f.x2, f.y1), (Cell{0xBF, 0x09}));
-    EXPECT_EQ(s.At(f.x1, f.y2), (Cell{0xC0, 0x09}));
-    EXPECT_EQ(s.At(f.x2, f.y2), (Cell{0xD9, 0x09}));
+    EXPECT_EQ(s.At(f.x1, f.y1), (Cell{0xDA, 0x09, true}));
+    EXPECT_EQ(s.At(f.x2, f.y1), (Cell{0xBF, 0x09, true}));
+    EXPECT_EQ(s.At(f.x1, f.y2), (Cell{0xC0, 0x09, true}));
+    EXPECT_EQ(s.At(f.x2, f.y2), (Cell{0xD9, 0x09, true}));
     for (int x = f.x1 + 1; x < f.x2; ++x) {
       if (x < f.header_x1 || x > f.header_x2) {
-        EXPECT_EQ(s.At(x, f.y1), (Cell{0xC4, 0x09})) << x;
+        EXPECT_EQ(s.At(x, f.y1), (Cell{0xC4, 0x09, true})) << x;
       }
-      EXPECT_EQ(s.At(x, f.y2), (Cell{0xC4, 0x09})) << x;
+      EXPECT_EQ(s.At(x, f.y2), (Cell{0xC4, 0x09, true})) << x;
     }
     for (int y = f.y1 + 1; y < f.y2; ++y) {
-      EXPECT_EQ(s.At(f.x1, y), (Cell{0xB3, 0x09})) << y;
-      EXPECT_EQ(s.At(f.x2, y), (Cell{0xB3, 0x09})) << y;
+      EXPECT_EQ(s.At(f.x1, y), (Cell{0xB3, 0x09, true})) << y;
+      EXPECT_EQ(s.At(f.x2, y), (Cell{0xB3, 0x09, true})) << y;
     }
     // The shadow, cut at the screen's edges; nothing else around the window
     // is dark grey.
@@ -219,8 +219,8 @@ TEST(WindowStackTest, CounterRuleAndCloseAllInOrder) {
 }
 
 // A fatal stop inside the window phase: the windows stay in the model, the
-// report goes into the status window there, and the terminal is told to
-// leave the window phase first so that the report stays readable.
+// report goes into the status window there, and the platform is handed the
+// final screen so that it stays in view once the program has ended.
 TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
   RecordingConsole sink;
   FakeClock clock;
@@ -235,10 +235,13 @@ TEST(WindowStackTest, FatalStopLeavesTheWindowsStanding) {
 
   EXPECT_EQ(FatalError(console, 250, {}), 250);
   EXPECT_EQ(sink.events,
-            (std::vector<std::string>{"start", "window", "window", "leave", "cursor"}));
+            (std::vector<std::string>{"start", "window", "window", "stop in windows", "cursor"}));
+  TextScreen handed = sink.last_screen;
+  handed.cursor_visible = console.screen().cursor_visible;  // shown only after
+  EXPECT_EQ(handed, console.screen()) << "the final screen, report and all";
   ASSERT_GT(sink.pieces.size(), before);
   for (size_t i = before; i < sink.pieces.size(); ++i)
-    EXPECT_EQ(sink.pieces[i].area, ConsoleDevice::Area::kScreen) << sink.pieces[i].text;
+    EXPECT_EQ(sink.pieces[i].area, ConsoleDevice::Area::kWindow) << sink.pieces[i].text;
   EXPECT_EQ(stack.counter(), 2);
   EXPECT_EQ(console.area(), kStatusWindowInterior);
   const TextScreen& s = console.screen();
@@ -257,7 +260,7 @@ TEST(ConsoleWindowsTest, FatalStopInTheRunLeavesBothWindowsOnTheScreen) {
   fake.files.Find("/c/RA/LASTCALL.BBS")->locked_for_attempts = 3;
   ASSERT_EQ(RunProgram(fake.platform(), kStandardTitles), 250);
   EXPECT_EQ(fake.console.events,
-            (std::vector<std::string>{"start", "window", "window", "leave", "cursor"}));
+            (std::vector<std::string>{"start", "window", "window", "stop in windows", "cursor"}));
   const TextScreen& s = fake.console.last_screen;
   EXPECT_EQ(s.At(1, 1).ch, 0xDA);
   EXPECT_EQ(s.At(5, 19).ch, 0xDA);
@@ -266,7 +269,7 @@ TEST(ConsoleWindowsTest, FatalStopInTheRunLeavesBothWindowsOnTheScreen) {
   for (size_t i = 0; i < fake.console.pieces.size(); ++i)
     if (fake.console.pieces[i].text.find("PANIC!") != std::string::npos) panic = i;
   ASSERT_NE(panic, 0u);
-  EXPECT_EQ(fake.console.pieces[panic].area, ConsoleDevice::Area::kScreen);
+  EXPECT_EQ(fake.console.pieces[panic].area, ConsoleDevice::Area::kWindow);
 }
 
 // The plain console of a pipe or a log: the window texts come as lines,

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "run/program_run.h"
 #include "support/fake_platform.h"
+#include "support/sample_tree.h"
 
 namespace logtally {
 namespace {
@@ -56,6 +60,101 @@ TEST(FatalErrorTest, MissingNodelistStopHasItsOwnTextAndCode10) {
             "Please use RANODE.EXE before proceeding.\nAborting!\n\n");
   EXPECT_EQ(sink.TextWithAttr(0x8C), "Aborting!\r\n");
   EXPECT_EQ(sink.events.back(), "cursor");
+}
+
+// Every fatal stop of a whole run writes one line on standard error, after
+// its report, that names the file or variable with its host path, the
+// reason and what to do.
+TEST(FatalErrorTest, EveryStopWritesItsLineOnStandardError) {
+  struct LineCase {
+    const char* name;
+    std::function<void(FakePlatform&)> arrange;  // on the sample BBS in /c
+    int code;
+    std::string line;
+  };
+  auto lock = [](const char* host_path) {
+    return [=](FakePlatform& f) { f.files.Find(host_path)->locked_for_attempts = 3; };
+  };
+  auto remove = [](const char* dos_path) {
+    return [=](FakePlatform& f) { ASSERT_TRUE(f.files.Remove(dos_path).ok()); };
+  };
+  const LineCase cases[] = {
+      {"nothing set", [](FakePlatform& f) { f.env.vars.clear(); }, 242,
+       "logtally: neither CONFIG.RA nor the D'Bridge directory was found: set LOGTALLY to the DOS "
+       "directory of CONFIG.RA and DB to that of DBRIDGE.DL1 and DBRIDGE.DL2, for example "
+       "LOGTALLY=C:\\RA DB=C:\\DB (error 242)"},
+      {"no RemoteAccess directory", [](FakePlatform& f) { f.env.vars.erase("LOGTALLY"); }, 241,
+       "logtally: CONFIG.RA was not found: LOGTALLY and RA are not set and no directory on the PATH "
+       "holds it; set LOGTALLY to its DOS directory, for example LOGTALLY=C:\\RA (error 241)"},
+      {"no D'Bridge directory", [](FakePlatform& f) { f.env.vars.erase("DB"); }, 242,
+       "logtally: the D'Bridge directory was not found: DB and DBRIDGE are not set and no "
+       "directory on the PATH holds DBRIDGE.PRM; set DB to the DOS directory of DBRIDGE.DL1 and "
+       "DBRIDGE.DL2, for example DB=C:\\DB (error 242)"},
+      {"drive not mapped", [](FakePlatform& f) { f.files.drives.clear(); }, 244,
+       "logtally: drive C: is not mapped (CONFIG.RA is looked for in C:\\RA): set LOGTALLY_DRIVE_C "
+       "to the host directory of C: (error 244)"},
+      {"drive mapped with a '~'", [](FakePlatform& f) { f.files.drives['C'] = "~/.dosemu/drive_c"; },
+       244,
+       "logtally: '~' in LOGTALLY_DRIVE_C is not expanded by cron (CONFIG.RA is looked for in "
+       "C:\\RA): write the full path (error 244)"},
+      {"drive mapped to nothing", [](FakePlatform& f) { f.files.drives['C'] = "/srv/bsb"; }, 244,
+       "logtally: LOGTALLY_DRIVE_C is /srv/bsb, which does not exist (CONFIG.RA is looked for in "
+       "C:\\RA): set it to the host directory of C: (error 244)"},
+      {"'~' in LOGTALLY", [](FakePlatform& f) { f.env.vars["LOGTALLY"] = "~/bbs/RA"; }, 244,
+       "logtally: '~' in LOGTALLY is not expanded by cron (CONFIG.RA is looked for in ~/bbs/RA): "
+       "write the full path (error 244)"},
+      {"LOGTALLY mistyped", [](FakePlatform& f) { f.env.vars["LOGTALLY"] = "C:\\RAX"; }, 244,
+       "logtally: the directory /c/RAX does not exist (CONFIG.RA is looked for in C:\\RAX, from "
+       "LOGTALLY): set LOGTALLY to the DOS directory that holds CONFIG.RA (error 244)"},
+      {"CONFIG.RA not there", [](FakePlatform& f) { f.env.vars["RA"] = "C:\\DB"; f.env.vars.erase("LOGTALLY"); },
+       244,
+       "logtally: /c/DB/CONFIG.RA does not exist (CONFIG.RA is looked for in C:\\DB, from RA): "
+       "set RA to the DOS directory that holds CONFIG.RA (error 244)"},
+      {"CONFIG.RA locked", lock("/c/RA/CONFIG.RA"), 244,
+       "logtally: /c/RA/CONFIG.RA stayed locked by another program for 3 attempts (error 244)"},
+      {"CONFIG.RA unreadable",
+       [](FakePlatform& f) {
+         f.files.Find("/c/RA/CONFIG.RA")->open_error =
+             Status::FromErrno(EACCES, FileOperation::kOpen, "/c/RA/CONFIG.RA");
+       },
+       244, "logtally: cannot open /c/RA/CONFIG.RA: Permission denied, 3 attempts (error 244)"},
+      {"CONFIG.RA of RemoteAccess 1.x",
+       [](FakePlatform& f) { f.files.Find("/c/RA/CONFIG.RA")->bytes.resize(3191); }, 244,
+       "logtally: /c/RA/CONFIG.RA is 3191 bytes; RemoteAccess 2.x writes 6331 (error 244)"},
+      {"NODEINC.RA missing", remove("C:\\RA\\NODELIST\\NODEINC.RA"), 245,
+       "logtally: /c/RA/NODELIST/NODEINC.RA does not exist (NODEINC.RA is looked for in "
+       "C:\\RA\\NODELIST, the nodelist path in CONFIG.RA): run RANODE.EXE to build the "
+       "nodelist index (error 245)"},
+      {"NODEIDX.RA missing", remove("C:\\RA\\NODELIST\\NODEIDX.RA"), 246,
+       "logtally: /c/RA/NODELIST/NODEIDX.RA does not exist (NODEIDX.RA is looked for in "
+       "C:\\RA\\NODELIST, the nodelist path in CONFIG.RA): run RANODE.EXE to build the "
+       "nodelist index (error 246)"},
+      {"NODEINC.RA locked", lock("/c/RA/NODELIST/NODEINC.RA"), 247,
+       "logtally: /c/RA/NODELIST/NODEINC.RA stayed locked by another program for 3 attempts "
+       "(error 247)"},
+      {"NODEIDX.RA locked", lock("/c/RA/NODELIST/NODEIDX.RA"), 248,
+       "logtally: /c/RA/NODELIST/NODEIDX.RA stayed locked by another program for 3 attempts "
+       "(error 248)"},
+      {"LASTCALL.BBS locked", lock("/c/RA/LASTCALL.BBS"), 250,
+       "logtally: /c/RA/LASTCALL.BBS stayed locked by another program for 3 attempts (error 250)"},
+      {"DBRIDGE.DL2 unreadable",
+       [](FakePlatform& f) {
+         f.files.Find("/c/DB/DBRIDGE.DL2")->open_error =
+             Status::FromErrno(EACCES, FileOperation::kOpen, "/c/DB/DBRIDGE.DL2");
+       },
+       250, "logtally: cannot open /c/DB/DBRIDGE.DL2: Permission denied, 3 attempts (error 250)"},
+      {"listed nodelist file missing", remove("C:\\RA\\NODELIST\\NODELIST.001"), 10,
+       "logtally: /c/RA/NODELIST/NODELIST.001 does not exist (NODELIST.001 is looked for in "
+       "C:\\RA\\NODELIST, as NODEINC.RA lists it): run RANODE.EXE to build the nodelist index "
+       "again (error 10)"},
+  };
+  for (const LineCase& c : cases) {
+    FakePlatform fake;
+    AddSampleBbs(fake);
+    c.arrange(fake);
+    EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), c.code) << c.name;
+    EXPECT_EQ(fake.console.error_lines, std::vector<std::string>{c.line}) << c.name;
+  }
 }
 
 TEST(ConsoleColorTest, BlinkComesAndGoesAndTheBackgroundStays) {

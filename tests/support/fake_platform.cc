@@ -198,16 +198,24 @@ const std::string& MemoryFileSystem::Bytes(const std::string& host_path) {
 }
 
 std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host = TranslateDosPath(dos_path, [this](char d) -> std::optional<std::string> {
-    auto it = drives.find(d);
-    if (it == drives.end()) return std::nullopt;
-    return it->second;
-  });
+  std::optional<std::string> host = TranslateDosPath(dos_path, Drives());
   if (!host) return std::nullopt;
   bool trailing = host->size() > 1 && host->back() == '/';
   std::string resolved = Absolute(ResolveCase(*host, MemoryProbe(*this)));
   if (trailing) resolved += '/';
   return resolved;
+}
+
+DriveMap MemoryFileSystem::Drives() const {
+  return [this](char d) -> std::optional<std::string> {
+    auto it = drives.find(d);
+    if (it == drives.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+HostLocation MemoryFileSystem::Locate(std::string_view dos_path) {
+  return LocateDosPath(dos_path, Drives(), "LOGTALLY_DRIVE_", MemoryProbe(*this), cwd);
 }
 
 bool MemoryFileSystem::IsFile(std::string_view dos_path) {
@@ -230,7 +238,7 @@ Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   if (!node->open_error.ok()) return node->open_error;
   if (share == ShareMode::kDenyWrite && node->locked_for_attempts > 0) {
     --node->locked_for_attempts;
-    return Status::Error(kDosAccessDenied, "cannot open " + name + ": locked (error 5)");
+    return Status::Error(kDosSharingViolation, "cannot open " + name + ": locked by another program (error 32)");
   }
   *file = std::make_unique<MemoryInputFile>(node->bytes, name, &open_files);
   return Status::Ok();
@@ -248,11 +256,39 @@ Status MemoryFileSystem::CreateOutput(std::string_view dos_path,
   if (node != nullptr && node->is_dir)
     return Status::Error(kDosAccessDenied, "cannot create " + name + ": Is a directory (error 5)");
   if (node != nullptr && !node->open_error.ok()) return node->open_error;
+  if (parent->read_only || (node != nullptr && node->read_only))
+    return Status::Error(kDosAccessDenied, "cannot create " + name + ": Permission denied (error 5)");
   std::string temporary = Absolute(Parent(Absolute(*host)) + "/" + OutputTemporaryName(temporaries_named++));
   Node& fresh = nodes_[temporary];
   if (node != nullptr) fresh.capacity = node->capacity;
   *file = std::make_unique<MemoryOutputFile>(*this, Absolute(*host), temporary);
   return Status::Ok();
+}
+
+Status MemoryFileSystem::ListDirectory(std::string_view dos_path,
+                                       std::vector<std::string>* names) {
+  names->clear();
+  std::optional<std::string> host = HostPath(dos_path);
+  std::string name = host ? *host : std::string(dos_path);
+  Node* node = host ? Find(*host) : nullptr;
+  if (node == nullptr)
+    return Status::Error(kDosPathNotFound, "cannot list " + name + ": No such file or directory (error 3)");
+  if (!node->is_dir) return Status::Error(kDosPathNotFound, "cannot list " + name + ": Not a directory (error 3)");
+  if (!node->open_error.ok()) return node->open_error;
+  std::string dir = Absolute(*host);
+  std::string prefix = dir == "/" ? "/" : dir + "/";
+  for (const auto& [path, entry] : nodes_) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = path.substr(prefix.size());
+    if (rest.find('/') == std::string::npos) names->push_back(rest);
+  }
+  return Status::Ok();
+}
+
+bool MemoryFileSystem::CanWrite(std::string_view dos_path) {
+  std::optional<std::string> host = HostPath(dos_path);
+  Node* node = host ? Find(*host) : nullptr;
+  return node != nullptr && !node->read_only;
 }
 
 Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,

@@ -1,11 +1,17 @@
 #ifndef LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 #define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 
+#include <map>
+
 #include "platform/dos_path.h"
 #include "platform/posix/listing_cache.h"
 #include "platform/platform.h"
 
 namespace logtally {
+
+// Drive X: of a real run is the host directory in this variable followed by
+// the letter: LOGTALLY_DRIVE_C.
+inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
 
 // The host file system. DOS paths are translated and resolved by dos_path.h,
 // each directory listed at most once, and again after a file is created or
@@ -23,12 +29,20 @@ class PosixFileSystem : public FileSystem {
                       std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  void MapDrive(char drive, std::string host_directory) override;
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  bool CanWrite(std::string_view dos_path) override;
+  // The drive map is told by the variables of kDriveVariable.
+  HostLocation Locate(std::string_view dos_path) override;
 
   // The resolved host path of a DOS path, or nullopt for an unmapped drive.
   std::optional<std::string> HostPath(std::string_view dos_path) const;
 
  private:
   DriveMap drives_;
+  std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
+  // mapped_, then drives_.
+  DriveMap Drives() const;
   ListingCache listings_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,18 +10,17 @@
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/terminal_console.h"
 
 namespace logtally {
 
 struct RealPlatform::Host {
+  BreakKeysOff break_keys;
   PosixEnvironment env;
   std::unique_ptr<PosixFileSystem> files;
   PosixClock clock;
   std::unique_ptr<ConsoleDevice> console;
-  struct sigaction saved_interrupt;
-  struct sigaction saved_quit;
-  struct sigaction saved_pipe;
 };
 
 namespace {
@@ -63,25 +61,21 @@ Platform RealPlatform::platform() {
 RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
   OpenClosedStandardDescriptors();
   KeepFreedMemory();
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &host_->saved_interrupt);
-  ::sigaction(SIGQUIT, &ignore, &host_->saved_quit);
-  ::sigaction(SIGPIPE, &ignore, &host_->saved_pipe);
 
   // Drive X: is the host directory in LOGTALLY_DRIVE_X.
   host_->files = std::make_unique<PosixFileSystem>([host = host_.get()](char drive) -> std::optional<std::string> {
-    return host->env.Get(std::string("LOGTALLY_DRIVE_") + drive);
+    return host->env.Get(std::string(kDriveVariable) + drive);
   });
 
   std::string term = host_->env.Get("TERM").value_or("");
   bool terminal = ::isatty(STDOUT_FILENO) == 1 && !term.empty() && term != "dumb";
   if (terminal) {
     std::string no_color = host_->env.Get("NO_COLOR").value_or("");
+    TerminalCaps caps = TerminalCaps::FromTerminfo(term);
+    bool colours = no_color.empty() && caps.colors >= 8;
     host_->console = std::make_unique<TerminalConsole>(
-        STDOUT_FILENO, STDERR_FILENO, TerminalCaps::FromTerminfo(term),
-        no_color.empty() ? ColorMode::kColor : ColorMode::kNoColor);
+        STDOUT_FILENO, STDERR_FILENO, std::move(caps),
+        colours ? ColorMode::kColor : ColorMode::kNoColor);
   } else {
     host_->console = std::make_unique<PlainConsole>(
         [](std::string_view bytes) { (void)WriteAll(STDOUT_FILENO, bytes); },
@@ -89,11 +83,6 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
   }
 }
 
-RealPlatform::~RealPlatform() {
-  host_->console.reset();
-  ::sigaction(SIGINT, &host_->saved_interrupt, nullptr);
-  ::sigaction(SIGQUIT, &host_->saved_quit, nullptr);
-  ::sigaction(SIGPIPE, &host_->saved_pipe, nullptr);
-}
+RealPlatform::~RealPlatform() { host_->console.reset(); }
 
 }  // namespace logtally

@@ -87,8 +87,10 @@ TerminalCaps TerminalCaps::FromTerminfo(const std::string& term) {
   if (term.empty() || setupterm(term.c_str(), STDOUT_FILENO, &status) != 0) return ansi;
 
   TerminalCaps caps;
-  caps.enter_alternate = Capability("smcup", ansi.enter_alternate);
-  caps.leave_alternate = Capability("rmcup", ansi.leave_alternate);
+  caps.enter_alternate = Capability("smcup", "");
+  caps.leave_alternate = Capability("rmcup", "");
+  if (caps.enter_alternate.empty() || caps.leave_alternate.empty())
+    caps.enter_alternate = caps.leave_alternate = "";
   caps.clear = Capability("clear", ansi.clear);
   caps.hide_cursor = Capability("civis", ansi.hide_cursor);
   caps.show_cursor = Capability("cnorm", ansi.show_cursor);
@@ -97,6 +99,7 @@ TerminalCaps TerminalCaps::FromTerminfo(const std::string& term) {
   caps.reverse = Capability("rev", ansi.reverse);
 
   int colours = tigetnum("colors");
+  caps.colors = colours < 0 ? 0 : colours;
   for (int n = 0; n < 16; ++n) {
     std::string fg = n < 8 || colours >= 16 ? Expanded("setaf", n) : "";
     caps.foreground[n] = fg.empty() ? ansi.foreground[n] : fg;

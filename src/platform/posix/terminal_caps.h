@@ -12,7 +12,9 @@
 namespace logtally {
 
 struct TerminalCaps {
-  std::string enter_alternate;  // smcup: the alternate screen, the user's screen kept
+  // smcup: the alternate screen, the user's screen kept; empty for a
+  // terminal that has none (the Linux console).
+  std::string enter_alternate;
   std::string leave_alternate;  // rmcup: back to the user's screen as it was
   std::string clear;            // clear: blank the screen, cursor home
   std::string hide_cursor;      // civis
@@ -26,6 +28,9 @@ struct TerminalCaps {
   std::array<std::string, 8> background;
   // cup for every cell of the 80 by 25 screen, row by row.
   std::vector<std::string> moves;
+  // How many colours the terminal shows; below 8 (none) the windows take
+  // their monochrome colour set.
+  int colors = 8;
 
   // The cursor move to (x, y), 1-based. REQUIRES: the cell is on the 80 by
   // 25 screen.
@@ -36,9 +41,10 @@ struct TerminalCaps {
   // The ANSI (ECMA-48 and xterm) sequences.
   static TerminalCaps Ansi();
   // From the terminfo description of `term`. A capability the description
-  // lacks, and every one when there is no description, takes its ANSI form;
-  // bright foregrounds take the ANSI form when the description has fewer
-  // than 16 colours.
+  // lacks, and every one when there is no description, takes its ANSI form,
+  // except the alternate screen, which a description without it does not
+  // get; bright foregrounds take the ANSI form when the description has
+  // fewer than 16 colours.
   static TerminalCaps FromTerminfo(const std::string& term);
 };
 

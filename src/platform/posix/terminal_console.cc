@@ -1,87 +1,26 @@
 #include "platform/posix/terminal_console.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "base/cp437.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/plain_console.h"
+#include "platform/posix/posix_signals.h"
 
 namespace logtally {
-
-namespace {
-
-// A signal handler can reach only what is static. While a TerminalConsole
-// has its handlers set, these name its restore strings and its phase.
-volatile sig_atomic_t g_in_windows = 0;
-int g_restore_fd = -1;
-const char* g_restore[2] = {nullptr, nullptr};
-size_t g_restore_size[2] = {0, 0};
-
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP};
-struct sigaction g_previous[2];
-bool g_handled[2] = {false, false};
-
-// One write of the precomputed restore string, then the signal again with
-// its default action (the handler was reset on entry).
-void RestoreTerminalAndReraise(int signal_number) {
-  int saved_errno = errno;
-  int phase = g_in_windows ? 1 : 0;
-  if (g_restore_fd >= 0 && g_restore[phase] != nullptr) {
-    ssize_t written = ::write(g_restore_fd, g_restore[phase], g_restore_size[phase]);
-    (void)written;
-  }
-  errno = saved_errno;
-  ::raise(signal_number);
-}
-
-}  // namespace
 
 // A terminal that went away loses the rest of the screen, never the bulletin.
 void TerminalConsole::FdSink::Write(std::string_view bytes) { (void)WriteAll(fd_, bytes); }
 
 TerminalConsole::TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode)
     : out_(out_fd), err_(err_fd), out_fd_(out_fd), caps_(std::move(caps)), mode_(mode),
-      renderer_(caps_, mode) {
-  restore_plain_ = caps_.reset + caps_.show_cursor;
-  restore_windows_ = caps_.reset + caps_.leave_alternate + caps_.reset + caps_.show_cursor;
-}
+      renderer_(caps_, mode) {}
 
 TerminalConsole::~TerminalConsole() {
-  RemoveSignalHandlers();
-  out_.Write(in_windows_ ? restore_windows_ : restore_plain_);
-}
-
-void TerminalConsole::InstallSignalHandlers() {
-  if (handlers_installed_ || g_restore_fd >= 0) return;
-  g_restore_fd = out_fd_;
-  g_restore[0] = restore_plain_.c_str();
-  g_restore_size[0] = restore_plain_.size();
-  g_restore[1] = restore_windows_.c_str();
-  g_restore_size[1] = restore_windows_.size();
-  g_in_windows = 0;
-  for (int i = 0; i < 2; ++i) {
-    struct sigaction action = {};
-    action.sa_handler = RestoreTerminalAndReraise;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    g_handled[i] = false;
-    if (::sigaction(kHandledSignals[i], nullptr, &g_previous[i]) != 0) continue;
-    // A signal ignored when the run began (nohup) stays ignored.
-    if (g_previous[i].sa_handler == SIG_IGN) continue;
-    g_handled[i] = ::sigaction(kHandledSignals[i], &action, nullptr) == 0;
-  }
-  handlers_installed_ = true;
-}
-
-void TerminalConsole::RemoveSignalHandlers() {
-  if (!handlers_installed_) return;
-  for (int i = 0; i < 2; ++i)
-    if (g_handled[i]) ::sigaction(kHandledSignals[i], &g_previous[i], nullptr);
-  g_restore_fd = -1;
-  handlers_installed_ = false;
+  if (holding_) terminal_hold::End();
+  if (phase_ == Phase::kWindows) out_.Write(caps_.reset + caps_.leave_alternate);
+  out_.Write(caps_.reset + caps_.show_cursor);
 }
 
 void TerminalConsole::QuerySize(int* columns, int* rows) const {
@@ -95,16 +34,46 @@ void TerminalConsole::QuerySize(int* columns, int* rows) const {
   }
 }
 
+void TerminalConsole::UpdateHold() {
+  if (!holding_) return;
+  std::string plain = caps_.reset + caps_.show_cursor;
+  if (phase_ == Phase::kWindows) {
+    terminal_hold::SetBytes(caps_.reset + caps_.leave_alternate + plain,
+                            caps_.enter_alternate + caps_.hide_cursor + caps_.clear +
+                                renderer_.Repaint());
+  } else {
+    terminal_hold::SetBytes(plain, caps_.hide_cursor);
+  }
+}
+
 void TerminalConsole::Start() {
-  InstallSignalHandlers();
+  holding_ = terminal_hold::Begin(out_fd_);
+  UpdateHold();
   out_.Write(caps_.hide_cursor);
 }
 
+void TerminalConsole::Stream(const std::string& bytes) {
+  if (bytes.empty()) return;
+  out_.Write(bytes);
+  at_line_start_ = bytes.back() == '\n' || bytes.back() == '\r';
+}
+
 void TerminalConsole::Text(std::string_view cp437, uint8_t attr, Area area) {
-  if (area != Area::kScreen || in_windows_) return;
+  // Back from a stop, the terminal's attribute is its own again.
+  if (terminal_hold::TakeResumed()) streamed_attr_ = -1;
+  if (phase_ == Phase::kWindows) return;
   std::string bytes;
+  if (phase_ == Phase::kPlainWindows || area != Area::kScreen) {
+    // The windows' black is not there: their texts take the terminal's own
+    // colours.
+    if (streamed_attr_ != -2) bytes += caps_.reset;
+    streamed_attr_ = -2;
+    bytes += PlainConsole::ToPlain(cp437);
+    Stream(bytes);
+    return;
+  }
   if (mode_ == ColorMode::kColor && attr != streamed_attr_) {
-    bytes += renderer_.AttributeSequence(attr);
+    bytes += renderer_.AttributeSequence(attr, /*own_background=*/false);
     streamed_attr_ = attr;
   }
   for (char c : cp437) {
@@ -113,37 +82,65 @@ void TerminalConsole::Text(std::string_view cp437, uint8_t attr, Area area) {
     else
       AppendUtf8(Cp437Glyph(uint8_t(c)), &bytes);
   }
-  out_.Write(bytes);
+  Stream(bytes);
 }
 
 void TerminalConsole::WindowOpened() {
-  if (in_windows_) return;
-  in_windows_ = true;
-  g_in_windows = 1;
-  out_.Write(caps_.reset + caps_.enter_alternate + caps_.hide_cursor + caps_.clear);
+  if (phase_ != Phase::kPlain) {
+    if (phase_ == Phase::kPlainWindows && !at_line_start_) Stream("\n");
+    return;
+  }
   int columns, rows;
   QuerySize(&columns, &rows);
+  if (columns < TextScreen::kColumns || rows < TextScreen::kRows || caps_.enter_alternate.empty()) {
+    phase_ = Phase::kPlainWindows;
+    if (!at_line_start_) Stream("\n");
+    return;
+  }
+  phase_ = Phase::kWindows;
+  out_.Write(caps_.reset + caps_.enter_alternate + caps_.hide_cursor + caps_.clear);
   renderer_.SetSize(columns, rows);
   renderer_.Invalidate();
+  UpdateHold();
 }
 
 void TerminalConsole::Present(const TextScreen& screen) {
-  if (!in_windows_) return;
+  if (phase_ != Phase::kWindows) return;
   int columns, rows;
   QuerySize(&columns, &rows);
   renderer_.SetSize(columns, rows);
   renderer_.Present(screen, out_);
+  UpdateHold();
 }
 
 void TerminalConsole::LeaveWindows() {
-  if (!in_windows_) return;
-  out_.Write(caps_.reset + caps_.leave_alternate);
-  in_windows_ = false;
-  g_in_windows = 0;
+  if (phase_ == Phase::kWindows) out_.Write(caps_.reset + caps_.leave_alternate);
+  if (phase_ == Phase::kPlainWindows && !at_line_start_) Stream("\n");
+  phase_ = Phase::kPlain;
   streamed_attr_ = -1;
+  UpdateHold();
+}
+
+void TerminalConsole::StopInWindows(const TextScreen& screen) {
+  bool shown = phase_ == Phase::kWindows;
+  LeaveWindows();
+  if (!shown) return;
+  if (!at_line_start_) Stream("\r\n");
+  int columns, rows;
+  QuerySize(&columns, &rows);
+  Stream(renderer_.Lines(screen, columns));
 }
 
 void TerminalConsole::RestoreCursor() { out_.Write(caps_.show_cursor); }
+
+void TerminalConsole::OutputLine(std::string_view line) {
+  std::string text;
+  if (streamed_attr_ != -1) text = caps_.reset;
+  streamed_attr_ = -1;
+  text += line;
+  text += '\n';
+  out_.Write(text);
+}
 
 void TerminalConsole::ErrorLine(std::string_view line) {
   out_.Write(caps_.reset);

@@ -12,10 +12,13 @@ namespace logtally {
 // Console text on a terminal. Text before the windows streams onto the
 // user's screen in colour and stays in its scrollback; the window phase runs
 // on the terminal's alternate screen, painted from the screen model, and
-// leaving it gives the user's screen back as it was. The cursor is hidden
-// during the run. On every way out -- the end of the run, a fatal stop,
-// SIGTERM or SIGHUP -- the terminal gets its normal screen, its cursor and
-// its own colours back.
+// leaving it gives the user's screen back as it was. A terminal smaller than
+// 80 by 25, or one without an alternate screen, gets the windows' texts as
+// plain lines instead. While the console holds the terminal the cursor is
+// hidden and typed keys are not echoed; on every way out -- the end of the
+// run, a fatal stop, a signal that ends the process -- the terminal gets its
+// normal screen, its cursor, its modes and its own colours back, and Ctrl-Z
+// gives it back until the run is continued, when the screen is drawn again.
 class TerminalConsole : public ConsoleDevice {
  public:
   // Terminal bytes go to `out_fd`, diagnostics to `err_fd`.
@@ -24,20 +27,25 @@ class TerminalConsole : public ConsoleDevice {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  // Hides the cursor and, for SIGTERM and SIGHUP, sets handlers that give
-  // the terminal back and then end the process as the signal would.
+  // Takes the terminal (echo off, the signal handlers of posix_signals.h)
+  // and hides the cursor.
   void Start() override;
   // Streams text of the plain screen; text inside a window shows through
-  // Present.
+  // Present, or streams as plain lines when the windows cannot be shown.
   void Text(std::string_view cp437, uint8_t attr, Area area) override;
-  // The first call enters the alternate screen.
+  // The first call enters the alternate screen, when the terminal has one
+  // and is big enough for the 80 by 25 screen.
   void WindowOpened() override;
   // Paints what changed in the model, as far as the terminal is big enough.
   void Present(const TextScreen& screen) override;
   // Leaves the alternate screen: the user's screen is back.
   void LeaveWindows() override;
+  // Leaves the alternate screen and writes the screen's 25 rows as lines,
+  // each cell in its colours, below what the run streamed before.
+  void StopInWindows(const TextScreen& screen) override;
   void RestoreCursor() override;
   void ErrorLine(std::string_view line) override;
+  void OutputLine(std::string_view line) override;
   bool Monochrome() const override { return mode_ == ColorMode::kNoColor; }
 
  private:
@@ -50,10 +58,18 @@ class TerminalConsole : public ConsoleDevice {
     int fd_;
   };
 
-  void InstallSignalHandlers();
-  void RemoveSignalHandlers();
+  enum class Phase {
+    kPlain,         // before and after the windows: text streams
+    kWindows,       // on the alternate screen, painted from the model
+    kPlainWindows,  // windows that cannot be shown: their texts stream as lines
+  };
+
   // The terminal's size in cells, 80 by 25 when it cannot be told.
   void QuerySize(int* columns, int* rows) const;
+  // Writes streamed text, noting whether the cursor is left at a line start.
+  void Stream(const std::string& bytes);
+  // Hands the signal handlers the bytes for the phase and the screen shown.
+  void UpdateHold();
 
   FdSink out_;
   FdSink err_;
@@ -61,12 +77,10 @@ class TerminalConsole : public ConsoleDevice {
   TerminalCaps caps_;
   ColorMode mode_;
   TerminalRenderer renderer_;
-  bool in_windows_ = false;
-  bool handlers_installed_ = false;
+  Phase phase_ = Phase::kPlain;
+  bool holding_ = false;
+  bool at_line_start_ = true;
   int streamed_attr_ = -1;
-  // What a signal handler writes: outside and inside the window phase.
-  std::string restore_plain_;
-  std::string restore_windows_;
 };
 
 }  // namespace logtally

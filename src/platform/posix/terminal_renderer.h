@@ -56,17 +56,31 @@ class TerminalRenderer {
   // Forgets the terminal's current attribute only.
   void ForgetAttribute() { shown_attr_ = -1; }
 
+  // The bytes that paint again, from a cleared screen, everything the
+  // terminal shows now, ending with the attribute current that it has now.
+  std::string Repaint() const;
+
+  // The screen's rows as lines of at most `columns` cells, each cell in its
+  // colours, each line ending with the reset and CR LF.
+  std::string Lines(const TextScreen& screen, int columns) const;
+
   // The sequence that makes `attr` current, always starting from the reset.
-  std::string AttributeSequence(uint8_t attr) const;
+  // A black background is sent only for a cell's own background (a
+  // window's); otherwise it is the terminal's.
+  std::string AttributeSequence(uint8_t attr, bool own_background) const;
 
  private:
+  // Appends the first `columns` cells of row `y`, an attribute sent only
+  // where it differs from *attr.
+  void AppendRow(const TextScreen& screen, int y, int columns, int* attr, std::string* bytes) const;
+
   const TerminalCaps& caps_;
   ColorMode mode_;
   int columns_ = TextScreen::kColumns;
   int rows_ = TextScreen::kRows;
   TextScreen front_;
   bool front_valid_ = false;
-  int shown_attr_ = -1;
+  int shown_attr_ = -1;  // see Key()
 };
 
 }  // namespace logtally

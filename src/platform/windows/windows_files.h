@@ -1,8 +1,10 @@
 #ifndef LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
 #define LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -31,13 +33,22 @@ class WindowsFileSystem : public FileSystem {
                       std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  void MapDrive(char drive, std::string host_directory) override;
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  // By the read-only attribute; the file's access control list is not
+  // asked.
+  bool CanWrite(std::string_view dos_path) override;
 
   std::string HostPath(std::string_view dos_path) const {
-    return WindowsHostPath(dos_path, drives_);
+    return WindowsHostPath(dos_path, [this](char drive) -> std::optional<std::string> {
+      auto mapped = mapped_.find(drive);
+      return mapped != mapped_.end() ? mapped->second : drives_(drive);
+    });
   }
 
  private:
   DriveMap drives_;
+  std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
 };
 
 }  // namespace logtally

@@ -23,6 +23,8 @@ TEST(TerminalCapsTest, SixteenColourDescriptionGivesItsBrightForegrounds) {
   TerminalCaps caps = TerminalCaps::FromTerminfo("xterm-256color");
   EXPECT_EQ(caps.foreground[9], "\x1b[91m");
   EXPECT_EQ(caps.foreground[15], "\x1b[97m");
+  EXPECT_EQ(caps.colors, 256);
+  EXPECT_NE(caps.enter_alternate, "") << "xterm has an alternate screen";
 }
 
 TEST(TerminalCapsTest, PaddingIsTakenOutAndMissingCapabilitiesFallBack) {
@@ -32,7 +34,9 @@ TEST(TerminalCapsTest, PaddingIsTakenOutAndMissingCapabilitiesFallBack) {
   TerminalCaps ansi = TerminalCaps::Ansi();
   EXPECT_EQ(caps.Move(3, 2), "\x1b[2;3H");
   EXPECT_EQ(caps.reset.find('$'), std::string::npos) << caps.reset;
-  EXPECT_EQ(caps.enter_alternate, ansi.enter_alternate);
+  EXPECT_EQ(caps.enter_alternate, "") << "a VT100 has no alternate screen";
+  EXPECT_EQ(caps.leave_alternate, "");
+  EXPECT_EQ(caps.colors, 0);
   EXPECT_EQ(caps.hide_cursor, ansi.hide_cursor);
   EXPECT_EQ(caps.foreground, ansi.foreground);
 }

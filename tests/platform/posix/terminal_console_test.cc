@@ -92,6 +92,60 @@ TEST(TerminalConsoleTest, EndingInsideTheWindowPhaseLeavesTheAlternateScreen) {
   EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
 }
 
+// A fatal stop in the window phase: off the alternate screen, then the
+// final screen as 25 lines, a window's black sent, the rest in the
+// terminal's own background.
+TEST(TerminalConsoleTest, StopInWindowsDrawsTheFinalScreenAsLines) {
+  ConsoleBytes file;
+  {
+    TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
+    console.Start();
+    console.Text("banner", 0x0B, ConsoleDevice::Area::kScreen);
+    console.WindowOpened();
+    TextScreen screen;
+    screen.At(1, 1) = Cell{0xDA, 0x09, true};
+    screen.At(1, 2).ch = 'x';
+    console.Present(screen);
+    console.StopInWindows(screen);
+  }
+  std::string all = file.Bytes();
+  size_t leave = all.rfind(kLeave);
+  ASSERT_NE(leave, std::string::npos);
+  std::string lines = all.substr(leave + kLeave.size());
+  const std::string grey = kReset + "\x1b[37m";
+  std::string expected = "\r\n" + kReset + "\x1b[94m\x1b[40m┌" + grey + std::string(79, ' ') + kReset +
+                         "\r\n" + grey + "x" + std::string(79, ' ') + kReset + "\r\n";
+  EXPECT_EQ(lines.substr(0, expected.size()), expected);
+  size_t line_ends = 0;
+  for (size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at + 1))
+    ++line_ends;
+  EXPECT_EQ(line_ends, 26u) << "a line end after the streamed text, then 25 rows";
+  EXPECT_EQ(lines.substr(lines.size() - (kReset + kShow).size()), kReset + kShow);
+}
+
+// A terminal without an alternate screen (the Linux console): the windows'
+// texts come as plain lines in the terminal's own colours, nothing painted.
+TEST(TerminalConsoleTest, WithoutAnAlternateScreenTheWindowsComeAsPlainLines) {
+  ConsoleBytes file;
+  TerminalCaps caps = TerminalCaps::Ansi();
+  caps.enter_alternate = caps.leave_alternate = "";
+  {
+    TerminalConsole console(file.fd(), file.fd(), caps, ColorMode::kColor);
+    console.Start();
+    console.Text("banner", 0x0B, ConsoleDevice::Area::kScreen);
+    console.WindowOpened();
+    console.Text("  title", 0x0B, ConsoleDevice::Area::kWindow);
+    console.WindowOpened();
+    console.Text("\r\n Processing.... \r\n", 0x0F, ConsoleDevice::Area::kWindow);
+    TextScreen screen;
+    screen.At(1, 1) = Cell{0xDA, 0x09, true};
+    console.Present(screen);
+    console.StopInWindows(screen);
+  }
+  EXPECT_EQ(file.Bytes(), kHide + kReset + "\x1b[96mbanner\n" + kReset + "  title\n\n Processing.... \n" +
+                              kReset + kShow);
+}
+
 TEST(TerminalConsoleTest, NoColourStreamsWithoutAttributesAndCountsAsMonochrome) {
   ConsoleBytes file;
   {
@@ -142,6 +196,20 @@ TEST(TerminalConsoleTest, SighupOutsideTheWindowPhaseOnlyResetsColoursAndCursor)
       },
       testing::KilledBySignal(SIGHUP), "");
   EXPECT_EQ(file.Bytes(), kHide + kReset + "\x1b[96mx" + kReset + kShow);
+}
+
+// Help, version and the set-up check: plain lines, the terminal's own
+// colour first when a coloured text came before.
+TEST(TerminalConsoleTest, OutputLinesArePlain) {
+  ConsoleBytes file;
+  TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
+  console.OutputLine("Usage: logtally [OPTION]...");
+  EXPECT_EQ(file.Bytes(), "Usage: logtally [OPTION]...\n");
+  console.Text("x", 0x0B, ConsoleDevice::Area::kScreen);
+  console.OutputLine("CONFIG.RA: C:\\RA\\CONFIG.RA");
+  console.OutputLine("done");
+  EXPECT_EQ(file.Bytes(), "Usage: logtally [OPTION]...\n\x1b[0m\x1b[96mx" + kReset +
+                              "CONFIG.RA: C:\\RA\\CONFIG.RA\ndone\n");
 }
 
 }  // namespace

@@ -55,28 +55,50 @@ TEST(TerminalRendererTest, ChangedCellsSendOneMoveForEachRunAndTheAttributeOnlyO
 TEST(TerminalRendererTest, DosColoursMapToAnsiWithBrightForegroundsAndBlink) {
   struct Case {
     uint8_t attr;
+    bool window;  // a window's cell: its black is its own
     const char* sgr;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0m\x1b[37m"},           // light grey on the terminal's black
-      {0x01, "\x1b[0m\x1b[34m"},           // DOS 1 is blue
-      {0x04, "\x1b[0m\x1b[31m"},           // DOS 4 is red
-      {0x03, "\x1b[0m\x1b[36m"},           // cyan
-      {0x06, "\x1b[0m\x1b[33m"},           // brown
-      {0x0B, "\x1b[0m\x1b[96m"},           // light cyan
-      {0x0C, "\x1b[0m\x1b[91m"},           // light red
-      {0x08, "\x1b[0m\x1b[90m"},           // dark grey
-      {0x1E, "\x1b[0m\x1b[93m\x1b[44m"},   // yellow on blue
-      {0x70, "\x1b[0m\x1b[30m\x1b[47m"},   // black on light grey
-      {0x8C, "\x1b[0m\x1b[91m\x1b[5m"},    // blinking light red
+      {0x07, false, "\x1b[0m\x1b[37m"},           // light grey on the terminal's black
+      {0x01, false, "\x1b[0m\x1b[34m"},           // DOS 1 is blue
+      {0x04, false, "\x1b[0m\x1b[31m"},           // DOS 4 is red
+      {0x03, false, "\x1b[0m\x1b[36m"},           // cyan
+      {0x06, false, "\x1b[0m\x1b[33m"},           // brown
+      {0x0B, false, "\x1b[0m\x1b[96m"},           // light cyan
+      {0x0C, false, "\x1b[0m\x1b[91m"},           // light red
+      {0x08, false, "\x1b[0m\x1b[90m"},           // dark grey
+      {0x1E, false, "\x1b[0m\x1b[93m\x1b[44m"},   // yellow on blue
+      {0x70, false, "\x1b[0m\x1b[30m\x1b[47m"},   // black on light grey
+      {0x8C, false, "\x1b[0m\x1b[91m\x1b[5m"},    // blinking light red
+      {0x0F, true, "\x1b[0m\x1b[97m\x1b[40m"},    // a window's white on black
+      {0x08, true, "\x1b[0m\x1b[90m\x1b[40m"},    // a window's shadow
+      {0x1E, true, "\x1b[0m\x1b[93m\x1b[44m"},    // a background of its own anyway
   };
   TerminalRenderer renderer(Caps(), ColorMode::kColor);
-  for (const Case& c : cases) EXPECT_EQ(renderer.AttributeSequence(c.attr), c.sgr) << int(c.attr);
+  for (const Case& c : cases) EXPECT_EQ(renderer.AttributeSequence(c.attr, c.window), c.sgr) << int(c.attr);
 
   TerminalRenderer plain(Caps(), ColorMode::kNoColor);
-  EXPECT_EQ(plain.AttributeSequence(0x0F), "\x1b[0m");
-  EXPECT_EQ(plain.AttributeSequence(0x8C), "\x1b[0m");
-  EXPECT_EQ(plain.AttributeSequence(0x70), "\x1b[0m\x1b[7m") << "the monochrome shadow";
+  EXPECT_EQ(plain.AttributeSequence(0x0F, true), "\x1b[0m");
+  EXPECT_EQ(plain.AttributeSequence(0x8C, false), "\x1b[0m");
+  EXPECT_EQ(plain.AttributeSequence(0x70, true), "\x1b[0m\x1b[7m") << "the monochrome shadow";
+}
+
+// What Ctrl-Z's continue writes after a clear: everything the terminal
+// showed, and at the end the attribute the terminal had, so that the next
+// Present goes on from there.
+TEST(TerminalRendererTest, RepaintPaintsWhatWasShownAndEndsInTheShownAttribute) {
+  TextScreen screen;
+  TerminalRenderer renderer(Caps(), ColorMode::kColor);
+  StringSink out;
+  EXPECT_EQ(renderer.Repaint(), "") << "nothing shown yet";
+  renderer.SetSize(3, 2);
+  screen.At(1, 1) = Cell{'a', 0x0F, true};
+  renderer.Present(screen, out);
+  screen.At(2, 1) = Cell{'b', 0x0E, true};
+  renderer.Present(screen, out);  // the terminal's attribute is now yellow
+  EXPECT_EQ(renderer.Repaint(),
+            "\x1b[1;1H\x1b[0m\x1b[97m\x1b[40ma\x1b[0m\x1b[93m\x1b[40mb\x1b[0m\x1b[37m "
+            "\x1b[2;1H   \x1b[0m\x1b[93m\x1b[40m");
 }
 
 TEST(TerminalRendererTest, CellsShowTheirCodePage437Glyphs) {
