@@ -31,6 +31,10 @@ class WindowsFileSystem : public FileSystem {
                       std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  // A drive that LOGTALLY_DRIVE_X maps to a missing directory, or an
+  // unmapped drive that Windows does not have, is the trouble; else the full
+  // path and the first directory on its way that does not exist.
+  HostLocation Locate(std::string_view dos_path) override;
 
   std::string HostPath(std::string_view dos_path) const {
     return WindowsHostPath(dos_path, drives_);
