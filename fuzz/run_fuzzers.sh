@@ -9,6 +9,7 @@
 #   fuzz/run_fuzzers.sh --runs 10000000 --long 5400 --jobs 4 --merge caller_record_fuzzer
 #
 # Options: --build-dir DIR (default build-fuzz), --realdata DIR (default
+# $LOGTALLY_REALDATA_DIR, else
 # ../shared/realdata beside the repository; seeds are made from the real
 # nodelists there at run time, never copied into the repository),
 # --artifacts DIR (where failing inputs go; default fuzz-artifacts),
@@ -24,7 +25,7 @@ set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=120
 build="$repo/build-fuzz"
-realdata="$repo/../shared/realdata"
+realdata="${LOGTALLY_REALDATA_DIR:-$repo/../shared/realdata}"
 artifacts="$repo/fuzz-artifacts"
 targets=""
 runs=""

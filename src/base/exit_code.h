@@ -10,6 +10,7 @@ namespace logtally {
 enum ExitCode : int {
   kExitOk = 0,
   kExitMissingNodelist = 10,   // a nodelist file named in NODEINC.RA is missing
+  kExitUsage = 64,             // an unknown or malformed option (sysexits' EX_USAGE)
   kExitNoRaDirectory = 241,    // CONFIG.RA not found via LOGTALLY, PATH or RA
   kExitNoDBridgeDirectory = 242,  // DBRIDGE.PRM not found via PATH, DB or DBRIDGE
   kExitNoConfigFile = 243,     // CONFIG.RA not in the directory named

@@ -19,6 +19,7 @@ std::string_view OperationText(FileOperation operation) {
     case FileOperation::kDelete: return "cannot delete";
     case FileOperation::kRename: return "cannot rename";
     case FileOperation::kLock: return "cannot lock";
+    case FileOperation::kList: return "cannot list";
   }
   return "cannot use";
 }

@@ -9,7 +9,7 @@
 namespace logtally {
 
 // What was being done to a file when the host refused it.
-enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kRename, kLock };
+enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kRename, kLock, kList };
 
 // The outcome of a platform operation: ok, or a DOS error number with a
 // message that names the operation, the file and the host's reason. A result

@@ -93,10 +93,16 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
     if (probe.Exists(host_path)) {
       as_spelt = host_path.size();
     } else if (host_path.back() != '/') {
-      last_missing = true;
+      // The last name is missing as spelt only where its directory is the
+      // one spelt: below a directory found in another letter case the name
+      // may still exist exactly, and then wins.
       size_t slash = host_path.rfind('/');
-      if (slash != std::string::npos && slash > 0 && probe.Exists(host_path.substr(0, slash)))
+      if (slash == std::string::npos || slash == 0) {
+        last_missing = true;
+      } else if (probe.Exists(host_path.substr(0, slash))) {
         as_spelt = slash;
+        last_missing = true;
+      }
     }
   }
   std::string resolved;

@@ -32,6 +32,12 @@ void PlainConsole::ErrorLine(std::string_view line) {
   err_(text);
 }
 
+void PlainConsole::OutputLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  Emit(text);
+}
+
 void PlainConsole::Emit(const std::string& bytes) {
   if (bytes.empty()) return;
   out_(bytes);

@@ -29,6 +29,7 @@ class PlainConsole : public ConsoleDevice {
   void StopInWindows(const TextScreen&) override { LeaveWindows(); }
   void RestoreCursor() override {}
   void ErrorLine(std::string_view line) override;
+  void OutputLine(std::string_view line) override;
 
   // The UTF-8 text of console output: CR dropped, LF a newline.
   static std::string ToPlain(std::string_view cp437);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/civil_date.h"
 #include "base/status.h"
@@ -157,6 +158,20 @@ class FileSystem {
   virtual Status Remove(std::string_view dos_path) = 0;
   // Where the DOS path leads, and what is wrong with its drive, if anything.
   virtual HostLocation Locate(std::string_view dos_path) = 0;
+
+  // From now on drive `drive` (a letter, upper case) is the host directory
+  // `host_directory`, whatever else would have given the drive's directory
+  // (LOGTALLY_DRIVE_X). Set from the command line before the run.
+  virtual void MapDrive(char drive, std::string host_directory) = 0;
+
+  // Questions that only the set-up check asks; they change nothing.
+  // The names in a directory, without "." and "..", in no set order; an
+  // error (with the host's reason) when it is not a directory or cannot be
+  // read.
+  virtual Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) = 0;
+  // True when this process may write the file, or create files in the
+  // directory, that the path names.
+  virtual bool CanWrite(std::string_view dos_path) = 0;
 };
 
 class Clock {
@@ -200,6 +215,9 @@ class ConsoleDevice {
   virtual void RestoreCursor() = 0;
   // One line of diagnostics (UTF-8), on standard error.
   virtual void ErrorLine(std::string_view line) = 0;
+  // One line of plain text (UTF-8) on standard output, with no colour or
+  // other control sequence: help, version and the set-up check.
+  virtual void OutputLine(std::string_view line) = 0;
   // True when the display shows no colours: windows then take their
   // monochrome colour set.
   virtual bool Monochrome() const { return false; }

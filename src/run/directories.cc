@@ -65,6 +65,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
     directories->ra_directory = DirectoryPart(*found);
     directories->ra_source = kFoundOnPath;
+    directories->ra_found_as = *found;
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->ra_directory = WithSeparator(ra);
     directories->ra_source = "RA";
@@ -75,6 +76,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
     directories->dbridge_directory = DirectoryPart(*found);
     directories->dbridge_source = kFoundOnPath;
+    directories->dbridge_found_as = *found;
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
     directories->dbridge_directory = WithSeparator(db);
     directories->dbridge_source = "DB";

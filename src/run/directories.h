@@ -22,6 +22,10 @@ struct Directories {
   // search failed.
   std::string ra_source;
   std::string dbridge_source;
+  // The full name under which the marker file was found, when it was
+  // (Config.Ra, Dbridge.Prm).
+  std::string ra_found_as;
+  std::string dbridge_found_as;
 };
 
 // Finds both directories, the RemoteAccess one first: from LOGTALLY, a

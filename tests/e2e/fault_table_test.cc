@@ -150,10 +150,9 @@ class FaultTableTest : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTableTest, StopsWithItsCodeAndChangesNoInput) {
   const FaultCase& c = GetParam();
-  if (c.fault == Fault::kUnreadable && !CanDropPrivileges())
-    GTEST_SKIP() << "not running as root: cannot run the program as another user";
-
   TempBbs bbs;
+  if (c.fault == Fault::kUnreadable)
+    if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
   std::string bytes = bbs.Read(c.file);
   switch (c.fault) {
     case Fault::kTruncate: bytes.resize(c.size, '\0'); break;
@@ -241,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(EveryInput, FaultTableTest, testing::ValuesIn(AllCases(
 // The fixture itself, run by the unprivileged user: the permission cases
 // above differ from it only in their one file.
 TEST(FaultTableControl, TheValidTreeRunsUnprivileged) {
-  if (!CanDropPrivileges()) GTEST_SKIP() << "not running as root";
   TempBbs bbs;
+  if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
   bbs.SnapshotInputs();
   BinaryRun options;
   options.drop_privileges = true;

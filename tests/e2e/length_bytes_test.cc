@@ -66,8 +66,9 @@ class LengthByteTest : public testing::TestWithParam<LengthCase> {};
 
 TEST_P(LengthByteTest, RunEndsAsTheTextDecides) {
   const LengthCase& c = GetParam();
-  if (c.unprivileged && !CanDropPrivileges()) GTEST_SKIP() << "not running as root";
   TempBbs bbs;
+  if (c.unprivileged)
+    if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
   std::string bytes = bbs.Read(c.file);
   ASSERT_LT(c.at, bytes.size());
   bytes[c.at] = char(c.length);

@@ -36,8 +36,9 @@ class ReportTargetTest : public testing::TestWithParam<ReportFault> {};
 // inputs untouched.
 TEST_P(ReportTargetTest, StopsWithTheFailuresNumber) {
   const ReportFault& c = GetParam();
-  if (c.unprivileged && !CanDropPrivileges()) GTEST_SKIP() << "not running as root";
   TempBbs bbs;
+  if (c.unprivileged)
+    if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
   std::string name = c.name;
   if (name == "directory_missing") {
     ::rmdir(bbs.Path(TempBbs::kReportDir).c_str());

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bbs_records.h"
@@ -13,16 +11,13 @@
 #include "base/text_helpers.h"
 #include "support/fake_platform.h"
 #include "support/literal_lookup.h"
+#include "support/real_data.h"
 
 namespace logtally {
 namespace {
 
-std::string ReadRealFile(const std::string& relative) {
-  std::ifstream in(std::string(LOGTALLY_REALDATA_DIR) + "/nodelists/" + relative, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+constexpr const char kFidoNet[] = "fidonet-1996-day362/nodelist.362";
+constexpr const char kTqwNet[] = "tqwnet-2026/tqwnet.233";
 
 // NODEIDX.RA records for a nodelist: a zone entry for every Zone line
 // and a net entry for every Region and Host line, at the line's offset.
@@ -53,15 +48,9 @@ std::string Named(std::string text) {
 
 class RealNodelistTest : public ::testing::Test {
  protected:
-  // The real nodelists lie beside the project; a clone with nothing beside
-  // it has none.
-  void SetUp() override {
-    if (!std::ifstream(std::string(LOGTALLY_REALDATA_DIR) + "/nodelists/fidonet-1996-day362/nodelist.362"))
-      GTEST_SKIP() << "no real nodelists in " << LOGTALLY_REALDATA_DIR;
-  }
   void Build(std::string fidonet) {
-    std::string tqwnet = ReadRealFile("tqwnet-2026/tqwnet.233");
-    ASSERT_GT(fidonet.size(), 2000000u) << "the real nodelist is missing";
+    std::string tqwnet = ReadRealNodelist(kTqwNet);
+    ASSERT_GT(fidonet.size(), 2000000u);
     ASSERT_GT(tqwnet.size(), 30000u);
     fake_.files.drives['C'] = "/c";
     fake_.files.AddFile("/c/NL/NODELIST.362", fidonet);
@@ -118,7 +107,9 @@ class RealNodelistTest : public ::testing::Test {
 };
 
 TEST_F(RealNodelistTest, NamesOfTheFidoNetAndTqwNetLists) {
-  Build(ReadRealFile("fidonet-1996-day362/nodelist.362"));
+  LOGTALLY_NEED_REAL_NODELIST(kFidoNet);
+  LOGTALLY_NEED_REAL_NODELIST(kTqwNet);
+  Build(ReadRealNodelist(kFidoNet));
   if (HasFatalFailure()) return;
   // 6 zones, 76 regions and 815 hosts; tqwNet's zone, region and 3 hosts.
   EXPECT_EQ(entries_, 6 + 76 + 815 + 5);
@@ -127,7 +118,9 @@ TEST_F(RealNodelistTest, NamesOfTheFidoNetAndTqwNetLists) {
 }
 
 TEST_F(RealNodelistTest, TheSameNamesFromTheListUnpackedWithBareLineFeeds) {
-  std::string text = ReadRealFile("fidonet-1996-day362/nodelist.362");
+  LOGTALLY_NEED_REAL_NODELIST(kFidoNet);
+  LOGTALLY_NEED_REAL_NODELIST(kTqwNet);
+  std::string text = ReadRealNodelist(kFidoNet);
   std::string lf;
   lf.reserve(text.size());
   for (char c : text)

@@ -335,6 +335,11 @@ class FailingReads : public FileSystem {
     return inner_.LockDirectory(path, lock);
   }
   Status Remove(std::string_view path) override { return inner_.Remove(path); }
+  void MapDrive(char drive, std::string dir) override { inner_.MapDrive(drive, std::move(dir)); }
+  Status ListDirectory(std::string_view path, std::vector<std::string>* names) override {
+    return inner_.ListDirectory(path, names);
+  }
+  bool CanWrite(std::string_view path) override { return inner_.CanWrite(path); }
   HostLocation Locate(std::string_view path) override { return inner_.Locate(path); }
 
  private:

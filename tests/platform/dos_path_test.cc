@@ -134,6 +134,9 @@ TEST_F(ResolutionTest, CaseInsensitiveLookupOnBothFileSystems) {
   EXPECT_EQ(*posix.HostPath("C:\\Bbs\\LastCall.Bbs"), root + "/Bbs/LastCall.Bbs");
   EXPECT_EQ(*posix.HostPath("C:\\Bbs\\lastcall.bbs"), root + "/Bbs/lastcall.bbs");
   EXPECT_EQ(*memory_.HostPath("C:\\Bbs\\LastCall.Bbs"), "/drive/Bbs/LastCall.Bbs");
+  // Also below a directory written in another letter case.
+  EXPECT_EQ(*posix.HostPath("C:\\bbs\\lastcall.bbs"), root + "/Bbs/lastcall.bbs");
+  EXPECT_EQ(*memory_.HostPath("C:\\BBS\\lastcall.bbs"), "/drive/Bbs/lastcall.bbs");
   // Otherwise the first case-insensitive match, in byte order.
   EXPECT_EQ(*posix.HostPath("C:\\BBS\\LASTCALL.BBS"), root + "/Bbs/LastCall.Bbs");
   EXPECT_EQ(*memory_.HostPath("C:\\BBS\\LASTCALL.BBS"), "/drive/Bbs/LastCall.Bbs");

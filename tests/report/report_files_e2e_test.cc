@@ -2,7 +2,6 @@
 // how it ends when they cannot be written.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -87,16 +86,10 @@ TEST_F(ReportFilesEndToEndTest, ReadOnlyReportFileIsError5) {
   fs::permissions(tree_.path() + "/RA/TXT", fs::perms::all);
   fs::permissions(tree_.path() + "/RA/TXT/LOGTALLY.ASC",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (::geteuid() == 0) {
-    // Root writes read-only files: the child must drop to an unprivileged user.
-    BinaryRun probe;
-    probe.binary = "/bin/true";
-    probe.drop_privileges = true;
-    if (BinaryResult r = RunBinary(probe); r.exit_code != 0 || !r.failure.empty())
-      GTEST_SKIP() << "cannot run a child as uid " << kUnprivilegedId << ": " << r.failure;
-    if (::access(LOGTALLY_BINARY, F_OK) != 0)
-      GTEST_SKIP() << "the program is not where the build put it";
-  }
+  // Root writes read-only files: as root the child must drop to an
+  // unprivileged user.
+  if (CanDropPrivileges())
+    if (std::string why = WhyNoUnprivilegedRun(tree_.path()); !why.empty()) GTEST_SKIP() << why;
   BinaryResult result = Run(/*drop_privileges=*/true);
   EXPECT_EQ(result.exit_code, 5) << result.err;
   EXPECT_EQ(tree_.ReadFile("RA/TXT/LOGTALLY.ASC"), "yesterday");

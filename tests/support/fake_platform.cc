@@ -256,11 +256,39 @@ Status MemoryFileSystem::CreateOutput(std::string_view dos_path,
   if (node != nullptr && node->is_dir)
     return Status::Error(kDosAccessDenied, "cannot create " + name + ": Is a directory (error 5)");
   if (node != nullptr && !node->open_error.ok()) return node->open_error;
+  if (parent->read_only || (node != nullptr && node->read_only))
+    return Status::Error(kDosAccessDenied, "cannot create " + name + ": Permission denied (error 5)");
   std::string temporary = Absolute(Parent(Absolute(*host)) + "/" + OutputTemporaryName(temporaries_named++));
   Node& fresh = nodes_[temporary];
   if (node != nullptr) fresh.capacity = node->capacity;
   *file = std::make_unique<MemoryOutputFile>(*this, Absolute(*host), temporary);
   return Status::Ok();
+}
+
+Status MemoryFileSystem::ListDirectory(std::string_view dos_path,
+                                       std::vector<std::string>* names) {
+  names->clear();
+  std::optional<std::string> host = HostPath(dos_path);
+  std::string name = host ? *host : std::string(dos_path);
+  Node* node = host ? Find(*host) : nullptr;
+  if (node == nullptr)
+    return Status::Error(kDosPathNotFound, "cannot list " + name + ": No such file or directory (error 3)");
+  if (!node->is_dir) return Status::Error(kDosPathNotFound, "cannot list " + name + ": Not a directory (error 3)");
+  if (!node->open_error.ok()) return node->open_error;
+  std::string dir = Absolute(*host);
+  std::string prefix = dir == "/" ? "/" : dir + "/";
+  for (const auto& [path, entry] : nodes_) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = path.substr(prefix.size());
+    if (rest.find('/') == std::string::npos) names->push_back(rest);
+  }
+  return Status::Ok();
+}
+
+bool MemoryFileSystem::CanWrite(std::string_view dos_path) {
+  std::optional<std::string> host = HostPath(dos_path);
+  Node* node = host ? Find(*host) : nullptr;
+  return node != nullptr && !node->read_only;
 }
 
 Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,

@@ -59,6 +59,8 @@ class MemoryFileSystem : public FileSystem {
     // Writes fail with error 101 once the file (or the new file that
     // replaces it) would grow past this.
     size_t capacity = std::string::npos;
+    // This process may not write the file, or create files in the directory.
+    bool read_only = false;
   };
 
   MemoryFileSystem();
@@ -78,6 +80,10 @@ class MemoryFileSystem : public FileSystem {
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  void MapDrive(char drive, std::string host_directory) override { drives[drive] = host_directory; }
+  // A directory's open_error fails its listing too.
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  bool CanWrite(std::string_view dos_path) override;
   // As on the real host: drive X: is told by LOGTALLY_DRIVE_X.
   HostLocation Locate(std::string_view dos_path) override;
 
@@ -155,6 +161,7 @@ class RecordingConsole : public ConsoleDevice {
   }
   void RestoreCursor() override { events.push_back("cursor"); }
   void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
+  void OutputLine(std::string_view line) override { output_lines.emplace_back(line); }
 
   // Everything written, as plain UTF-8 lines.
   std::string PlainText() const;
@@ -164,6 +171,7 @@ class RecordingConsole : public ConsoleDevice {
   std::vector<Piece> pieces;
   std::vector<std::string> events;
   std::vector<std::string> error_lines;
+  std::vector<std::string> output_lines;
   TextScreen last_screen;
   int presents = 0;
 };

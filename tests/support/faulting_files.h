@@ -46,6 +46,12 @@ class FaultingFileSystem : public FileSystem {
   Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  // Passed through and not counted: the run itself never asks these.
+  void MapDrive(char drive, std::string dir) override { inner_.MapDrive(drive, std::move(dir)); }
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override {
+    return inner_.ListDirectory(dos_path, names);
+  }
+  bool CanWrite(std::string_view dos_path) override { return inner_.CanWrite(dos_path); }
   // Handed on, not counted: it opens nothing and only tells a stop's line.
   HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
 

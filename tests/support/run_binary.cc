@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -68,18 +70,85 @@ void CloseAll(std::initializer_list<int> fds) {
     if (fd >= 0) ::close(fd);
 }
 
+// The first of `path` and the directories above it that other users may
+// not enter, with its mode; empty when there is none.
+std::string ClosedToOthers(const std::string& path) {
+  std::error_code error;
+  fs::path dir = fs::absolute(path, error);
+  for (;;) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return dir.string() + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+      return dir.string() + " (mode " + mode + ")";
+    }
+    if (dir == dir.root_path() || dir.parent_path() == dir) return "";
+    dir = dir.parent_path();
+  }
+}
+
+// The folder of the programs' copies that an unprivileged child runs; it
+// goes away when the tests end.
+const TempDir& CopiesFolder() {
+  static const TempDir folder;
+  static const bool opened = [] {
+    std::error_code error;
+    fs::permissions(folder.path(), fs::perms(0755), error);
+    return !error;
+  }();
+  (void)opened;
+  return folder;
+}
+
+// A copy of `binary` that everyone may run, made once per binary; empty
+// when it cannot be made.
+std::string UnprivilegedCopy(const std::string& binary) {
+  static std::map<std::string, std::string> copies;
+  auto found = copies.find(binary);
+  if (found != copies.end()) return found->second;
+  const TempDir& folder = CopiesFolder();
+  if (folder.path().empty()) return "";
+  std::error_code error;
+  std::string copy = folder.path() + "/" + std::to_string(copies.size()) + "-" +
+                     fs::path(binary).filename().string();
+  fs::copy_file(binary, copy, fs::copy_options::overwrite_existing, error);
+  if (error) return "";
+  fs::permissions(copy, fs::perms(0755), error);
+  return copies[binary] = copy;
+}
+
 }  // namespace
 
 bool CanDropPrivileges() { return ::geteuid() == 0; }
 
+std::string WhyNoUnprivilegedRun(const std::string& tree) {
+  if (!CanDropPrivileges()) return "not running as root: cannot run the program as another user";
+  for (const std::string& dir : {tree, CopiesFolder().path()}) {
+    if (dir.empty()) return "no temporary directory for the program's copy";
+    std::string closed = ClosedToOthers(dir);
+    if (!closed.empty())
+      return "uid " + std::to_string(kUnprivilegedId) + " cannot reach " + dir + ": " + closed +
+             " is closed to other users; set TMPDIR to a directory open to them";
+  }
+  return "";
+}
+
 BinaryResult RunBinary(const BinaryRun& run) {
   BinaryResult result;
+  bool drop = run.drop_privileges && CanDropPrivileges();
+  std::string binary = drop ? UnprivilegedCopy(run.binary) : run.binary;
+  if (binary.empty()) {
+    result.failure = "cannot copy " + run.binary + " for the unprivileged user";
+    return result;
+  }
   // Everything the child needs is made before the fork.
-  std::vector<char*> argv = {const_cast<char*>(run.binary.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& var : run.env) envp.push_back(const_cast<char*>(var.c_str()));
   envp.push_back(nullptr);
-  bool drop = run.drop_privileges && CanDropPrivileges();
 
   // Captured streams go to files, so that a child writing much never waits
   // on the parent (which may be busy in while_running).
@@ -126,7 +195,7 @@ BinaryResult RunBinary(const BinaryRun& run) {
       if (::setgid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setgid");
       if (::setuid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setuid");
     }
-    ::execve(run.binary.c_str(), argv.data(), envp.data());
+    ::execve(binary.c_str(), argv.data(), envp.data());
     ChildFail(fail_fd, "exec");
   }
   CloseAll({fail_pipe[1], out_pipe[1]});

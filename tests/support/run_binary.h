@@ -23,6 +23,8 @@ enum class StdoutMode {
 
 struct BinaryRun {
   std::string binary;
+  // The arguments after the program's name.
+  std::vector<std::string> args;
   // The child's whole environment, "NAME=value" each (nothing is inherited).
   std::vector<std::string> env;
   // The child's working directory; empty keeps the current one.
@@ -30,7 +32,9 @@ struct BinaryRun {
   StdoutMode stdout_mode = StdoutMode::kCapture;
   // Run as the unprivileged user and group 65534 ("nobody") with no
   // supplementary groups, so that file permissions apply even when the tests
-  // run as root. Ignored when the tests do not run as root.
+  // run as root. Ignored when the tests do not run as root. The child runs a
+  // copy of the binary in a directory that user can reach, since the build
+  // may lie below a directory only its owner may enter.
   bool drop_privileges = false;
   // The run is killed after this long (counted from the end of
   // while_running).
@@ -67,6 +71,12 @@ constexpr int kUnprivilegedId = 65534;
 
 // True when BinaryRun::drop_privileges takes effect (the tests run as root).
 bool CanDropPrivileges();
+
+// Empty when a child dropped to the unprivileged user can run in `tree`:
+// the tests run as root, and that user may enter `tree` and every directory
+// above it, and the directory of the program's copy. Otherwise one line that
+// says why not, for a skip.
+std::string WhyNoUnprivilegedRun(const std::string& tree);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with all it holds when
 // the object goes away.

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,8 +63,19 @@ Status RefuseNul(std::string_view dos_path, FileOperation operation) {
 
 }  // namespace
 
+void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
+  mapped_[drive] = std::move(host_directory);
+}
+
+DriveMap PosixFileSystem::Drives() const {
+  return [this](char drive) -> std::optional<std::string> {
+    auto mapped = mapped_.find(drive);
+    return mapped != mapped_.end() ? mapped->second : drives_(drive);
+  };
+}
+
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host = TranslateDosPath(dos_path, drives_);
+  std::optional<std::string> host = TranslateDosPath(dos_path, Drives());
   if (!host) return std::nullopt;
   return ResolveCase(*host, listings_);
 }
@@ -126,10 +138,33 @@ Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
   return LockHostDirectory(*host, &listings_, lock);
 }
 
+Status PosixFileSystem::ListDirectory(std::string_view dos_path,
+                                      std::vector<std::string>* names) {
+  names->clear();
+  std::optional<std::string> host = HostPath(dos_path);
+  if (!host) return Status::FromErrno(ENOENT, FileOperation::kList, dos_path);
+  DIR* dir = ::opendir(host->c_str());
+  if (dir == nullptr) return Status::FromErrno(errno, FileOperation::kList, *host);
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return Status::Ok();
+}
+
+bool PosixFileSystem::CanWrite(std::string_view dos_path) {
+  std::optional<std::string> host = HostPath(dos_path);
+  if (!host) return false;
+  struct stat st;
+  if (::stat(host->c_str(), &st) != 0) return false;
+  return ::access(host->c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;
+}
+
 HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
   char cwd[4096];
   const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  return LocateDosPath(dos_path, drives_, kDriveVariable, listings_, here);
+  return LocateDosPath(dos_path, Drives(), kDriveVariable, listings_, here);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {

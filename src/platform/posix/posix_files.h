@@ -1,6 +1,8 @@
 #ifndef LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 #define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 
+#include <map>
+
 #include "platform/dos_path.h"
 #include "platform/posix/listing_cache.h"
 #include "platform/platform.h"
@@ -23,6 +25,9 @@ class PosixFileSystem : public FileSystem {
                       std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  void MapDrive(char drive, std::string host_directory) override;
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  bool CanWrite(std::string_view dos_path) override;
   // The drive map is told by the variables of kDriveVariable.
   HostLocation Locate(std::string_view dos_path) override;
 
@@ -31,6 +36,9 @@ class PosixFileSystem : public FileSystem {
 
  private:
   DriveMap drives_;
+  std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
+  // mapped_, then drives_.
+  DriveMap Drives() const;
   ListingCache listings_;
 };
 

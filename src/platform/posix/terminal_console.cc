@@ -133,6 +133,15 @@ void TerminalConsole::StopInWindows(const TextScreen& screen) {
 
 void TerminalConsole::RestoreCursor() { out_.Write(caps_.show_cursor); }
 
+void TerminalConsole::OutputLine(std::string_view line) {
+  std::string text;
+  if (streamed_attr_ != -1) text = caps_.reset;
+  streamed_attr_ = -1;
+  text += line;
+  text += '\n';
+  out_.Write(text);
+}
+
 void TerminalConsole::ErrorLine(std::string_view line) {
   out_.Write(caps_.reset);
   streamed_attr_ = -1;

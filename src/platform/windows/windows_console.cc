@@ -135,6 +135,12 @@ void WindowsConsole::RestoreCursor() {
   if (cursor_saved_) SetCursorVisible(out_, cursor_visible_, cursor_size_);
 }
 
+void WindowsConsole::OutputLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  WriteUtf8ToHandle(out_, text);
+}
+
 void WindowsConsole::ErrorLine(std::string_view line) {
   std::string text(line);
   text += '\n';

@@ -34,6 +34,7 @@ class WindowsConsole : public ConsoleDevice {
   void StopInWindows(const TextScreen& screen) override;
   void RestoreCursor() override;
   void ErrorLine(std::string_view line) override;
+  void OutputLine(std::string_view line) override;
   bool Monochrome() const override { return no_color_; }
 
   // The console attribute that shows the PC attribute `attr`. The console

@@ -159,7 +159,7 @@ HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
     char drive = Upper(dos_path[0]);
     std::string variable = std::string(kDriveVariable) + drive;
     std::string letter = std::string(1, drive) + ":";
-    std::optional<std::string> root = drives_(drive);
+    std::optional<std::string> root = DriveRoot(drive);
     if (root && !root->empty()) {
       if (!IsDirectory(*root)) {
         where.problem = variable + " is " + *root + ", which does not exist";
@@ -189,6 +189,39 @@ HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
     }
   }
   return where;
+}
+
+void WindowsFileSystem::MapDrive(char drive, std::string host_directory) {
+  mapped_[drive] = std::move(host_directory);
+}
+
+Status WindowsFileSystem::ListDirectory(std::string_view dos_path,
+                                        std::vector<std::string>* names) {
+  names->clear();
+  std::string host = HostPath(dos_path);
+  std::string pattern = host;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':')
+    pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(Cp437NameToWide(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return FromWindowsError(::GetLastError(), FileOperation::kList, host);
+  do {
+    std::string name = WideToCp437(found.cFileName);
+    if (name != "." && name != "..") names->push_back(std::move(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return Status::Ok();
+}
+
+bool WindowsFileSystem::CanWrite(std::string_view dos_path) {
+  if (HasNul(dos_path)) return false;
+  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(HostPath(dos_path)).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  // A directory's read-only attribute does not keep files from being made
+  // in it.
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 Status WindowsFileSystem::Remove(std::string_view dos_path) {

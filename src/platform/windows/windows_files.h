@@ -1,8 +1,10 @@
 #ifndef LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
 #define LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -35,13 +37,25 @@ class WindowsFileSystem : public FileSystem {
   // unmapped drive that Windows does not have, is the trouble; else the full
   // path and the first directory on its way that does not exist.
   HostLocation Locate(std::string_view dos_path) override;
+  void MapDrive(char drive, std::string host_directory) override;
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  // By the read-only attribute; the file's access control list is not
+  // asked.
+  bool CanWrite(std::string_view dos_path) override;
 
   std::string HostPath(std::string_view dos_path) const {
-    return WindowsHostPath(dos_path, drives_);
+    return WindowsHostPath(dos_path, [this](char drive) { return DriveRoot(drive); });
   }
 
  private:
+  // The directory of a drive: from --drive, else from the drive map.
+  std::optional<std::string> DriveRoot(char drive) const {
+    auto mapped = mapped_.find(drive);
+    return mapped != mapped_.end() ? mapped->second : drives_(drive);
+  }
+
   DriveMap drives_;
+  std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
 };
 
 }  // namespace logtally

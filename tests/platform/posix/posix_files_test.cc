@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -179,6 +180,39 @@ class ReleasingClock : public Clock {
   int* writer_;
 };
 
+// A drive given on the command line wins over the drive map; the set-up
+// check's questions see the same names as an open.
+TEST_F(PosixFilesTest, MappedDriveHostPathsListingAndWriteAccess) {
+  PosixFileSystem files = Files();
+  std::filesystem::create_directories(root_ / "OTHER" / "RA");
+  std::ofstream(root_ / "OTHER" / "RA" / "config.ra") << "x";
+  std::ofstream(root_ / "OTHER" / "RA" / "Config.Ra") << "y";
+  EXPECT_EQ(files.HostPath("C:\\RA\\config.ra"), (root_ / "RA" / "CONFIG.RA").string());
+  EXPECT_EQ(files.HostPath("D:\\X"), std::nullopt);
+  files.MapDrive('C', (root_ / "OTHER").string());
+  EXPECT_EQ(files.HostPath("C:\\ra\\config.ra"), (root_ / "OTHER" / "RA" / "config.ra").string());
+  EXPECT_EQ(files.HostPath("C:\\RA\\"), (root_ / "OTHER" / "RA").string() + "/");
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(files.ListDirectory("C:\\RA\\", &names).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Config.Ra", "config.ra"}));
+  Status not_dir = files.ListDirectory("C:\\RA\\Config.Ra", &names);
+  EXPECT_FALSE(not_dir.ok());
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(files.ListDirectory("C:\\NONE", &names).ok());
+  EXPECT_FALSE(files.ListDirectory("D:\\", &names).ok());
+
+  EXPECT_TRUE(files.CanWrite("C:\\RA"));
+  EXPECT_FALSE(files.CanWrite("C:\\NONE"));
+  EXPECT_FALSE(files.CanWrite("D:\\"));
+  if (::geteuid() != 0) {
+    std::filesystem::permissions(root_ / "OTHER" / "RA", std::filesystem::perms(0555));
+    EXPECT_FALSE(files.CanWrite("C:\\RA"));
+    std::filesystem::permissions(root_ / "OTHER" / "RA", std::filesystem::perms(0755));
+  }
+}
+
 TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond) {
   PosixFileSystem files = Files();
   int writer = LockForWriting();
@@ -198,6 +232,7 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
     void StopInWindows(const TextScreen&) override {}
     void RestoreCursor() override {}
     void ErrorLine(std::string_view) override {}
+    void OutputLine(std::string_view) override {}
   } console;
   Platform platform{env, files, clock, console};
   std::unique_ptr<InputFile> file;

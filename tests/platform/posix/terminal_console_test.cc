@@ -198,5 +198,19 @@ TEST(TerminalConsoleTest, SighupOutsideTheWindowPhaseOnlyResetsColoursAndCursor)
   EXPECT_EQ(file.Bytes(), kHide + kReset + "\x1b[96mx" + kReset + kShow);
 }
 
+// Help, version and the set-up check: plain lines, the terminal's own
+// colour first when a coloured text came before.
+TEST(TerminalConsoleTest, OutputLinesArePlain) {
+  ConsoleBytes file;
+  TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
+  console.OutputLine("Usage: logtally [OPTION]...");
+  EXPECT_EQ(file.Bytes(), "Usage: logtally [OPTION]...\n");
+  console.Text("x", 0x0B, ConsoleDevice::Area::kScreen);
+  console.OutputLine("CONFIG.RA: C:\\RA\\CONFIG.RA");
+  console.OutputLine("done");
+  EXPECT_EQ(file.Bytes(), "Usage: logtally [OPTION]...\n\x1b[0m\x1b[96mx" + kReset +
+                              "CONFIG.RA: C:\\RA\\CONFIG.RA\ndone\n");
+}
+
 }  // namespace
 }  // namespace logtally

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -288,6 +289,31 @@ TEST_F(WindowsEnvironmentTest, VariablesAndTheProgramDirectory) {
   DWORD n = ::GetModuleFileNameW(nullptr, module, MAX_PATH);
   EXPECT_EQ(own + WideToCp437(std::filesystem::path(std::wstring(module, n)).filename().wstring()),
             WideToCp437(std::wstring(module, n)));
+}
+
+// What the set-up check asks: a directory's names, whether a path may be
+// written, and a drive given on the command line.
+TEST_F(WindowsFilesTest, ListingWriteAccessAndAMappedDrive) {
+  std::ofstream(root_ / "RA" / "LASTCALL.BBS", std::ios::binary) << "x";
+  std::vector<std::string> names;
+  ASSERT_TRUE(files_.ListDirectory(Dos(root_ / "RA"), &names).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CONFIG.RA", "LASTCALL.BBS"}));
+  EXPECT_FALSE(files_.ListDirectory(Dos(root_ / "NONE"), &names).ok());
+  EXPECT_TRUE(names.empty());
+
+  EXPECT_TRUE(files_.CanWrite(Dos(root_ / "RA")));
+  EXPECT_TRUE(files_.CanWrite(Config()));
+  EXPECT_FALSE(files_.CanWrite(Dos(root_ / "NONE")));
+  ::SetFileAttributesW((root_ / "RA" / "CONFIG.RA").wstring().c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(files_.CanWrite(Config()));
+  ::SetFileAttributesW((root_ / "RA" / "CONFIG.RA").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  EXPECT_FALSE(files_.IsFile("Q:\\RA\\CONFIG.RA"));
+  files_.MapDrive('Q', Dos(root_));
+  EXPECT_TRUE(files_.IsFile("Q:\\RA\\CONFIG.RA"));
+  ASSERT_TRUE(files_.ListDirectory("Q:\\RA", &names).ok());
+  EXPECT_EQ(names.size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+#include "run/command_line.h"
+
+#include "base/exit_code.h"
+#include "run/program_run.h"
+#include "run/setup_check.h"
+
+namespace logtally {
+
+namespace {
+
+enum class LongOption { kHelp, kVersion, kDrive, kCheck };
+
+struct LongName {
+  std::string_view name;
+  LongOption option;
+};
+
+constexpr LongName kLongNames[] = {
+    {"help", LongOption::kHelp},
+    {"version", LongOption::kVersion},
+    {"drive", LongOption::kDrive},
+    {"check", LongOption::kCheck},
+};
+
+// The option a long name (or a unique prefix of one) stands for; false when
+// it stands for none, or for more than one.
+bool FindLongOption(std::string_view name, LongOption* option) {
+  int matches = 0;
+  for (const LongName& known : kLongNames) {
+    if (known.name == name) {
+      *option = known.option;
+      return true;
+    }
+    if (!name.empty() && known.name.substr(0, name.size()) == name) {
+      *option = known.option;
+      ++matches;
+    }
+  }
+  return matches == 1;
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "X=DIR": a drive letter, "=", a host directory that is not empty.
+bool IsDriveMapping(std::string_view value) {
+  return value.size() >= 3 && IsLetter(value[0]) && value[1] == '=';
+}
+
+CommandLine UsageError(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::Action::kUsageError;
+  line.error = std::move(error);
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  CommandLine line;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (options_ended || arg.empty() || arg[0] != '-') {
+      if (!options_ended && arg == "/?") {
+        line.action = CommandLine::Action::kHelp;
+        return line;
+      }
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "-") return UsageError("unknown option '-'");
+    if (arg[1] != '-') {
+      // Both short options end the parse: of a bundle, only the first
+      // letter counts.
+      if (arg[1] == 'h') line.action = CommandLine::Action::kHelp;
+      else if (arg[1] == 'V') line.action = CommandLine::Action::kVersion;
+      else return UsageError("unknown option '-" + std::string(1, arg[1]) + "'");
+      return line;
+    }
+    std::string_view name = arg.substr(2);
+    std::string_view value;
+    size_t equals = name.find('=');
+    bool has_value = equals != std::string_view::npos;
+    if (has_value) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    LongOption option;
+    if (!FindLongOption(name, &option))
+      return UsageError("unknown option '--" + std::string(name) + "'");
+    if (option != LongOption::kDrive && has_value)
+      return UsageError("option '--" + std::string(name) + "' takes no value");
+    switch (option) {
+      case LongOption::kHelp: line.action = CommandLine::Action::kHelp; return line;
+      case LongOption::kVersion: line.action = CommandLine::Action::kVersion; return line;
+      case LongOption::kCheck: line.check = true; break;
+      case LongOption::kDrive:
+        if (!has_value) {
+          if (i + 1 == args.size()) return UsageError("option '--drive' needs X=DIR after it");
+          value = args[++i];
+        }
+        if (!IsDriveMapping(value))
+          return UsageError("--drive '" + std::string(value) +
+                            "' is not X=DIR (a drive letter, '=', the host directory of that drive)");
+        line.drives.emplace_back(value[0] >= 'a' ? char(value[0] - 'a' + 'A') : value[0],
+                                 std::string(value.substr(2)));
+        break;
+    }
+  }
+  return line;
+}
+
+std::vector<std::string> HelpLines(const ProgramTitles& titles) {
+  std::string command(titles.command);
+  return {
+      "Usage: " + command + " [OPTION]...",
+      "Writes today's bulletin of a RemoteAccess BBS with the D'Bridge mailer:",
+      "LOGTALLY.ASC and LOGTALLY.ANS in the report directory named in CONFIG.RA.",
+      "",
+      "  -h, --help         show this help and exit",
+      "  -V, --version      show the version and the build and exit",
+      "      --drive X=DIR  DOS drive X: is the host directory DIR (wins over",
+      "                     LOGTALLY_DRIVE_X); give it once for each drive",
+      "      --check        show how the BBS is seen, what is missing and what to",
+      "                     change; write and delete nothing; exit with the code a",
+      "                     run would end with",
+      "",
+      "With no option it makes the bulletin. /? is --help; any other word that",
+      "does not start with '-' is ignored.",
+      "",
+      "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY",
+      "(the RemoteAccess directory) or a Config.Ra on the PATH or RA; a",
+      "Dbridge.Prm on the PATH or DB or DBRIDGE (the D'Bridge directory);",
+      "NO_COLOR.",
+      "",
+      "Exit status: 0 when the bulletin was written; 10, 241 to 250 for the",
+      "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
+      "failed read or write; 64 for a wrong option.",
+  };
+}
+
+std::string VersionLine(const ProgramTitles& titles) {
+  return std::string(titles.command) + " (" + std::string(kProgramName) + ") " +
+         std::string(kVersionNumber) + " of " + std::string(kReleaseDate) + ", " +
+         std::string(titles.build);
+}
+
+int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
+                   std::span<const std::string_view> args) {
+  CommandLine line = ParseCommandLine(args);
+  switch (line.action) {
+    case CommandLine::Action::kUsageError: {
+      std::string command(titles.command);
+      platform.console.ErrorLine(command + ": " + line.error + "; see '" + command + " --help'");
+      return kExitUsage;
+    }
+    case CommandLine::Action::kHelp:
+      for (const std::string& text : HelpLines(titles)) platform.console.OutputLine(text);
+      return kExitOk;
+    case CommandLine::Action::kVersion:
+      platform.console.OutputLine(VersionLine(titles));
+      return kExitOk;
+    case CommandLine::Action::kRun: break;
+  }
+  for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);
+  if (line.check) return CheckSetup(platform, line.drives);
+  return RunProgram(platform, titles);
+}
+
+}  // namespace logtally

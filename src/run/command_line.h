@@ -1,0 +1,52 @@
+#ifndef LOGTALLY_RUN_COMMAND_LINE_H_
+#define LOGTALLY_RUN_COMMAND_LINE_H_
+
+// The command line, in the GNU style: -h/--help, -V/--version, --drive X=DIR
+// (repeatable) and --check; long options may be shortened to any unique
+// prefix, short ones bundled ("-hV"), a value given as "--drive=X=DIR" or as
+// the next word; "--" ends the options. "/?", the DOS way of asking, is
+// --help. Any other word that does not start with "-" is ignored, as the DOS
+// program ignored every argument (a "/Q" left in an old event batch).
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/program_identity.h"
+#include "platform/platform.h"
+
+namespace logtally {
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  // Help, version and a usage error take the first word that asks for
+  // them: later words are not looked at.
+  Action action = Action::kRun;
+  // --check: the set-up check in place of the run.
+  bool check = false;
+  // --drive X=DIR in the order given, X in upper case.
+  std::vector<std::pair<char, std::string>> drives;
+  // kUsageError: what is wrong, naming the word ("unknown option '-x'").
+  std::string error;
+};
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// The usage text, line by line, and the version line of a build.
+std::vector<std::string> HelpLines(const ProgramTitles& titles);
+std::string VersionLine(const ProgramTitles& titles);
+
+// The program from its arguments (without the program's own name) to its
+// exit code. No argument, or only ignored ones: the run, exactly as
+// RunProgram makes it. Help and version: their lines on standard output,
+// 0. A usage error: one line on standard error that names the word and
+// points at --help, kExitUsage. Otherwise the drives are mapped and the
+// run or the set-up check follows.
+int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
+                   std::span<const std::string_view> args);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_RUN_COMMAND_LINE_H_

@@ -1,0 +1,552 @@
+#include "run/setup_check.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "activity/activity_lists.h"
+#include "activity/caller_log.h"
+#include "activity/mailer_log.h"
+#include "base/cp437.h"
+#include "base/exit_code.h"
+#include "base/fido_address.h"
+#include "base/program_identity.h"
+#include "nodelist/nodelist_index.h"
+#include "nodelist/system_name_lookup.h"
+#include "platform/dos_path.h"
+#include "platform/open_with_retries.h"
+#include "platform/record_reader.h"
+#include "run/directories.h"
+#include "run/ra_config.h"
+
+namespace logtally {
+
+namespace {
+
+// The size of CONFIG.RA as RemoteAccess 1.x writes it.
+constexpr uint64_t kRemoteAccess1ConfigSize = 3191;
+
+// The file system of the check: every read goes through, nothing is created,
+// locked or deleted (the stages it borrows from the run would delete the
+// scratch file).
+class ReadOnlyFiles : public FileSystem {
+ public:
+  explicit ReadOnlyFiles(FileSystem& files) : files_(files) {}
+  bool IsFile(std::string_view path) override { return files_.IsFile(path); }
+  Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+    return files_.OpenInput(path, share, file);
+  }
+  Status CreateOutput(std::string_view path, std::unique_ptr<OutputFile>*) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + std::string(path));
+  }
+  // Taking the lock would clear a killed run's new files away.
+  Status LockDirectory(std::string_view path, std::unique_ptr<DirectoryLock>*) override {
+    return Status::Error(kDosAccessDenied, "the check locks nothing: " + std::string(path));
+  }
+  Status Remove(std::string_view path) override {
+    return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
+  }
+  void MapDrive(char drive, std::string directory) override { files_.MapDrive(drive, std::move(directory)); }
+  HostLocation Locate(std::string_view path) override { return files_.Locate(path); }
+  Status ListDirectory(std::string_view path, std::vector<std::string>* names) override {
+    return files_.ListDirectory(path, names);
+  }
+  bool CanWrite(std::string_view path) override { return files_.CanWrite(path); }
+
+ private:
+  FileSystem& files_;
+};
+
+// Text from the BBS's files, code page 437, as UTF-8.
+std::string Shown(std::string_view cp437) {
+  std::string text;
+  for (char c : cp437) AppendUtf8(Cp437Glyph(uint8_t(c)), &text);
+  return text;
+}
+
+std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+class SetupCheck {
+ public:
+  SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options)
+      : files_(platform.files),
+        platform_{platform.env, files_, platform.clock, platform.console},
+        drive_options_(drive_options) {}
+
+  int Run();
+
+ private:
+  void Line(const std::string& text) { platform_.console.OutputLine(text); }
+  void Problem(const std::string& text) {
+    Line("PROBLEM: " + text);
+    ++problems_;
+  }
+  // The run would end with `code` here, unless an earlier stage ends it.
+  void Stage(int code) {
+    if (code_ == 0) code_ = code;
+  }
+
+  // The host path a DOS path becomes, or nullopt when its drive is not
+  // mapped.
+  std::optional<std::string> HostPath(std::string_view dos_path) {
+    std::string host = files_.Locate(dos_path).host_path;
+    if (host.empty()) return std::nullopt;
+    return host;
+  }
+  // The same as text; the first use of a drive says how the drive was
+  // found.
+  std::string HostOf(std::string_view dos_path);
+  // How a directory was found: its variable, or the marker file and where.
+  std::string FoundBy(const std::string& source, const std::string& found_as, std::string_view marker);
+  // A DOS path as written, and the host path it becomes.
+  std::string Where(std::string_view dos_path) {
+    return Shown(dos_path) + " (host path " + HostOf(dos_path) + ")";
+  }
+  void NoteDrive(char drive);
+  // The problem of a file that exists but did not open by the three-attempt
+  // rule, with the reason the host gives now.
+  void NotOpened(std::string_view name, const std::string& path);
+  // The problem of a missing index file of the nodelist directory.
+  void NoIndexFile(std::string_view name, const std::string& path);
+  uint64_t SizeOf(const std::string& path);
+  void CheckCaseTwins(const std::string& path);
+  bool IsDirectory(const std::string& path, std::string* why);
+
+  void CheckDirectories();
+  bool CheckConfig();
+  void CheckNodelist();
+  void CheckCallers();
+  void CheckMailLogs();
+  void CheckReportDirectory();
+
+  ReadOnlyFiles files_;
+  Platform platform_;
+  std::span<const std::pair<char, std::string>> drive_options_;
+  std::set<char> drives_seen_;
+  Directories directories_;
+  RaConfig config_;
+  bool config_read_ = false;
+  NodelistIndex index_;
+  bool index_loaded_ = false;
+  int problems_ = 0;
+  int code_ = 0;
+};
+
+int SetupCheck::Run() {
+  Line(std::string(kProgramName) + " " + std::string(kVersion) +
+       ": how a run would see this BBS (nothing is written or deleted)");
+  CheckDirectories();
+  if (!directories_.ra_source.empty() && CheckConfig()) {
+    CheckNodelist();
+    CheckCallers();
+  }
+  if (!directories_.dbridge_source.empty()) CheckMailLogs();
+  if (config_read_) CheckReportDirectory();
+  std::string summary = problems_ == 0 ? "All is in place" : Plural(uint64_t(problems_), "problem", "problems");
+  Line(summary + ": a run would end with exit code " + std::to_string(code_) + ".");
+  return code_;
+}
+
+void SetupCheck::NoteDrive(char drive) {
+  if (drive >= 'a' && drive <= 'z') drive = char(drive - 'a' + 'A');
+  if (!drives_seen_.insert(drive).second) return;
+  std::string letter(1, drive);
+  std::string variable = "LOGTALLY_DRIVE_" + letter;
+  std::string source, directory;
+  for (const auto& [option_drive, option_directory] : drive_options_) {
+    if (option_drive != drive) continue;
+    source = "--drive " + letter + "=";
+    directory = option_directory;
+  }
+  if (source.empty()) {
+    std::optional<std::string> value = platform_.env.Get(variable);
+    if (value && !value->empty()) {
+      source = variable;
+      directory = *value;
+    }
+  }
+  std::optional<std::string> root = HostPath(letter + ":");
+  if (!root) {
+    Problem("drive " + letter + ": has no " + variable + "; set it to the host directory that is " +
+            letter + ": to the BBS");
+    return;
+  }
+  if (directory.empty()) directory = *root;
+  Line("Drive " + letter + ": is " + directory + (source.empty() ? "" : " (from " + source + ")"));
+  std::vector<std::string> names;
+  if (Status listed = files_.ListDirectory(letter + ":\\", &names); !listed.ok())
+    Problem("drive " + letter + ": " + listed.message() + "; set " +
+            (source.empty() ? variable : source) + " to the host directory that is " + letter +
+            ": to the BBS" +
+            (!directory.empty() && directory[0] == '~' ? " ('~' is not expanded here, as cron does not: write the full path)" : ""));
+}
+
+std::string SetupCheck::HostOf(std::string_view dos_path) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':') NoteDrive(dos_path[0]);
+  return HostPath(dos_path).value_or("none: the drive is not mapped");
+}
+
+void SetupCheck::NotOpened(std::string_view name, const std::string& path) {
+  std::unique_ptr<InputFile> file;
+  Status now = files_.OpenInput(path, ShareMode::kDenyWrite, &file);
+  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
+          (now.ok() ? std::string("it opens now") : now.message()) +
+          "): let the user of the run read it, and no other program hold it open for writing");
+}
+
+void SetupCheck::NoIndexFile(std::string_view name, const std::string& path) {
+  Problem("no " + std::string(name) + " at " + Where(path) +
+          ": run RANODE.EXE, or set NodelistPath in CONFIG.RA to the directory of the nodelist index");
+}
+
+uint64_t SetupCheck::SizeOf(const std::string& path) {
+  std::unique_ptr<InputFile> file;
+  if (!files_.OpenInput(path, ShareMode::kDenyNone, &file).ok()) return 0;
+  return file->Size();
+}
+
+bool SetupCheck::IsDirectory(const std::string& path, std::string* why) {
+  std::vector<std::string> names;
+  Status listed = files_.ListDirectory(path, &names);
+  if (!listed.ok() && why != nullptr) *why = listed.message();
+  return listed.ok();
+}
+
+void SetupCheck::CheckCaseTwins(const std::string& path) {
+  size_t cut = path.find_last_of("\\/:");
+  std::string directory = cut == std::string::npos ? "" : path.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::vector<std::string> names;
+  if (!files_.ListDirectory(directory, &names).ok()) return;
+  std::vector<std::string> twins;
+  for (const std::string& entry : names)
+    if (EqualsIgnoringCase(entry, name)) twins.push_back(entry);
+  if (twins.size() < 2) return;
+  std::sort(twins.begin(), twins.end());
+  std::string listed;
+  for (const std::string& twin : twins) listed += (listed.empty() ? "" : " and ") + twin;
+  std::optional<std::string> host = HostPath(path);
+  std::string read = host ? host->substr(host->find_last_of('/') + 1) : twins.front();
+  Problem(listed + " in " + Where(directory) + " differ only in letter case; a run reads " + read +
+          ": remove or rename the other");
+}
+
+std::string SetupCheck::FoundBy(const std::string& source, const std::string& found_as,
+                                std::string_view marker) {
+  if (found_as.empty()) return "the variable " + source;
+  std::string own = platform_.env.ProgramDirectory();
+  std::string where = found_as == marker ? "in the current directory"
+                      : !own.empty() && found_as.rfind(own, 0) == 0 ? "in the program's own directory"
+                                                                    : "on the PATH";
+  return std::string(marker) + " found as " + found_as + " " + where;
+}
+
+void SetupCheck::CheckDirectories() {
+  (void)LocateDirectories(platform_, &directories_);
+  if (directories_.ra_source.empty()) {
+    Problem("the RemoteAccess directory was not found: set LOGTALLY to the directory of CONFIG.RA "
+            "(LOGTALLY='C:\\RA', say), or put that directory on the PATH");
+  } else {
+    Line("RemoteAccess directory: " + Where(directories_.ra_directory) + ", from " +
+         FoundBy(directories_.ra_source, directories_.ra_found_as, "Config.Ra"));
+  }
+  if (directories_.dbridge_source.empty()) {
+    Problem("the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1 and "
+            "DBRIDGE.DL2 (DB='C:\\DB', say)");
+  } else {
+    Line("D'Bridge directory: " + Where(directories_.dbridge_directory) + ", from " +
+         FoundBy(directories_.dbridge_source, directories_.dbridge_found_as, "Dbridge.Prm"));
+  }
+  if (directories_.dbridge_source.empty()) Stage(kExitNoDBridgeDirectory);
+  else if (directories_.ra_source.empty()) Stage(kExitNoRaDirectory);
+}
+
+bool SetupCheck::CheckConfig() {
+  std::string path = directories_.ra_directory + "CONFIG.RA";
+  CheckCaseTwins(path);
+  if (!files_.IsFile(path)) {
+    Problem("no CONFIG.RA at " + Where(path) +
+            ": set LOGTALLY (or RA, or the PATH) to the directory of RemoteAccess's CONFIG.RA");
+    Stage(kExitConfigUnusable);
+    return false;
+  }
+  std::unique_ptr<InputFile> file;
+  if (!OpenWithRetries(platform_, path, kConfigWaitMs, kExitConfigUnusable, &file).ok()) {
+    NotOpened("CONFIG.RA", path);
+    Stage(kExitConfigUnusable);
+    return false;
+  }
+  uint64_t size = file->Size();
+  Line("CONFIG.RA: " + Where(path) + ", " + Plural(size, "byte", "bytes"));
+  if (size < kConfigRecordSize) {
+    if (size == kRemoteAccess1ConfigSize)
+      Problem("CONFIG.RA is 3191 bytes, the size RemoteAccess 1.x writes, and the 6331 bytes of "
+              "RemoteAccess 2.x's are read: point LOGTALLY at a CONFIG.RA of RemoteAccess 2.x");
+    else
+      Problem("CONFIG.RA is " + std::to_string(size) + " bytes, shorter than the 6331 of "
+              "RemoteAccess 2.x's record: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
+    Stage(kExitConfigUnusable);
+    return false;
+  }
+  if (size > kConfigRecordSize)
+    Line("  (longer than the 6331 bytes of RemoteAccess 2.x: the first 6331 are read)");
+  std::vector<uint8_t> record(kConfigRecordSize);
+  size_t got = 0;
+  if (Status read = file->Read(record.data(), record.size(), &got); !read.ok() || got != record.size()) {
+    Problem("CONFIG.RA could not be read whole: " + (read.ok() ? std::string("it ended early") : read.message()));
+    Stage(kExitConfigUnusable);
+    return false;
+  }
+  file.reset();
+  config_ = ParseConfigRecord(record);
+  config_read_ = true;
+  Line("  system name: " + Shown(config_.system_name));
+  Line("  sysop: " + Shown(config_.sysop_name));
+  std::string exclude = "  exclude sysop: " + std::to_string(config_.exclude_sysop);
+  if (config_.exclude_sysop == 0) Line(exclude + " (every call is listed)");
+  else if (config_.exclude_sysop == 1) Line(exclude + " (the sysop's own calls are left out)");
+  else {
+    Line(exclude);
+    Problem("the exclude-sysop flag of CONFIG.RA is " + std::to_string(config_.exclude_sysop) +
+            ": the callers page would list no call at all; set it to 0 or 1 in RemoteAccess's CONFIG");
+  }
+  struct Named {
+    const char* what;
+    const std::string* path;
+  } paths[] = {{"report directory (ReportPath)", &config_.report_path},
+               {"nodelist directory (NodelistPath)", &config_.nodelist_path},
+               {"LASTCALL.BBS directory (LastCallPath)", &config_.last_call_path}};
+  // As written, and the host directory that a file name joined to it
+  // with "\" lies in.
+  for (const Named& named : paths) {
+    std::string directory = *named.path + "\\";
+    std::string host = HostOf(directory);
+    bool exists = IsDirectory(directory, nullptr);
+    Line(std::string("  ") + named.what + ": " + (named.path->empty() ? "(empty)" : Shown(*named.path)) +
+         " (host path " + host + "), " + (exists ? "exists" : "does not exist"));
+  }
+  return true;
+}
+
+void SetupCheck::CheckNodelist() {
+  const std::string& directory = config_.nodelist_path;
+  std::string inc = directory + "\\NODEINC.RA";
+  std::string idx = directory + "\\NODEIDX.RA";
+  CheckCaseTwins(inc);
+  std::unique_ptr<InputFile> file;
+  if (!files_.IsFile(inc)) {
+    NoIndexFile("NODEINC.RA", inc);
+    Stage(kExitNoNodeInc);
+  } else if (!OpenWithRetries(platform_, inc, kIndexWaitMs, kExitNodeIncUnusable, &file).ok()) {
+    NotOpened("NODEINC.RA", inc);
+    Stage(kExitNodeIncUnusable);
+  } else {
+    Line("NODEINC.RA: " + Where(inc) + ", " +
+         Plural(file->Size() / kNodeIncRecordSize, "nodelist file", "nodelist files") + " listed");
+    RecordReader reader(*file, kNodeIncRecordSize);
+    for (;;) {
+      std::span<const uint8_t> record;
+      if (Status s = reader.Next(&record); !s.ok()) {
+        Problem(s.message() + ": run RANODE.EXE to build the nodelist index again");
+        Stage(s.error_number());
+        break;
+      }
+      if (record.empty()) break;
+      std::string name(NodeIncName(record));
+      std::string listed = directory + "\\" + name;
+      if (!files_.IsFile(listed)) {
+        Line("  " + Shown(name) + ": missing");
+        Problem(Shown(name) + ", named in NODEINC.RA, is not at " + Where(listed) +
+                ": put it there, or run RANODE.EXE to index the nodelists that are there");
+        Stage(kExitMissingNodelist);
+        continue;
+      }
+      CheckCaseTwins(listed);
+      std::unique_ptr<InputFile> nodelist;
+      if (Status opened = files_.OpenInput(listed, ShareMode::kDenyNone, &nodelist); !opened.ok()) {
+        Line("  " + Shown(name) + ": found, cannot be read");
+        Problem(opened.message() + ": its systems would show as \"* Unknown Node *\"; let the user of "
+                "the run read it");
+      } else {
+        Line("  " + Shown(name) + ": found, " + Where(listed) + ", " +
+             Plural(nodelist->Size(), "byte", "bytes"));
+      }
+    }
+  }
+  file.reset();
+
+  CheckCaseTwins(idx);
+  if (!files_.IsFile(idx)) {
+    NoIndexFile("NODEIDX.RA", idx);
+    Stage(kExitNoNodeIdx);
+  } else if (!OpenWithRetries(platform_, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file).ok()) {
+    NotOpened("NODEIDX.RA", idx);
+    Stage(kExitNodeIdxUnusable);
+  } else {
+    uint64_t size = file->Size();
+    Line("NODEIDX.RA: " + Where(idx) + ", " + Plural(size / kNodeIdxRecordSize, "entry", "entries"));
+    if (size % kNodeIdxRecordSize != 0) {
+      Problem("NODEIDX.RA ends inside a record (a run stops with error 100): run RANODE.EXE to build "
+              "the nodelist index again");
+      Stage(kDosReadError);
+    } else if (size == 0) {
+      Problem("NODEIDX.RA holds no entry: every system would show as \"* Unknown Node *\"; run "
+              "RANODE.EXE to index the nodelists");
+    }
+  }
+  file.reset();
+  // The names of the sessions, where a run would get this far.
+  if (code_ == 0) index_loaded_ = LoadNodelistIndex(platform_, directory, &index_).ok();
+}
+
+void SetupCheck::CheckCallers() {
+  std::string path = config_.last_call_path + "\\" + std::string(kLastCallName);
+  CheckCaseTwins(path);
+  if (!files_.IsFile(path)) {
+    Problem("no LASTCALL.BBS at " + Where(path) + ": the callers page would be empty; set LastCallPath "
+            "in CONFIG.RA to the directory of RemoteAccess's LASTCALL.BBS");
+    return;
+  }
+  ActivityLists lists;
+  Status read = ReadTodaysCallers(platform_, config_.last_call_path, config_.sysop_name,
+                                  config_.exclude_sysop, &lists);
+  if (read.is_fatal()) {
+    NotOpened("LASTCALL.BBS", path);
+  } else if (!read.ok()) {
+    Problem(read.message() + ": a run stops there; cut LASTCALL.BBS to whole records of 118 bytes");
+  }
+  if (!read.ok()) {
+    Stage(read.error_number());
+    return;
+  }
+  Line("LASTCALL.BBS: " + Where(path) + ", " +
+       Plural(SizeOf(path) / kLastCallRecordSize, "record", "records") + ", " +
+       Plural(lists.caller_count, "caller", "callers") + " of today listed");
+}
+
+void SetupCheck::CheckMailLogs() {
+  const std::string& directory = directories_.dbridge_directory;
+  struct Log {
+    const char* file;  // as the run appends it
+    const char* name;
+    const char* page;
+    size_t record_size;
+  };
+  const Log logs[] = {
+      {"Dbridge.Dl1", "DBRIDGE.DL1", "the page of mail calls made", kOutboundRecordSize},
+      {"Dbridge.Dl2", "DBRIDGE.DL2", "the page of mail calls received", kInboundRecordSize},
+  };
+  std::vector<std::string> listed;
+  if (Status listing = files_.ListDirectory(directory, &listed); !listing.ok()) {
+    // A directory that is there but may not be listed still gives up logs
+    // whose names are spelt as the run spells them.
+    if (listing.error_number() == kDosAccessDenied) {
+      Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
+              "; a log there is found only when its name is spelt Dbridge.Dl1 or Dbridge.Dl2: let "
+              "the user of the run read the directory");
+    } else {
+      Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
+              "; the mail pages would be empty: set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2");
+      return;
+    }
+  }
+  for (const Log& log : logs) {
+    std::string path = directory + log.file;
+    CheckCaseTwins(path);
+    if (!files_.IsFile(path))
+      Problem("no " + std::string(log.name) + " at " + Where(path) + ": " + log.page +
+              " would be empty; set DB to the directory of D'Bridge's logs");
+  }
+  std::unique_ptr<SystemNameLookup> names_lookup;
+  if (index_loaded_) names_lookup = std::make_unique<SystemNameLookup>(platform_, index_);
+  std::vector<bool> named;  // of each session, in the order read: outbound first
+  ActivityLists lists;
+  Status read = ReadTodaysMailSessions(
+      platform_, directory,
+      [&](const FidoAddress& address, SystemName* name) {
+        if (!names_lookup) {
+          *name = kUnknownNode;
+          named.push_back(false);
+          return Status::Ok();
+        }
+        Status looked = names_lookup->LookupSystemName(address, name);
+        named.push_back(name->view() != kUnknownNode);
+        return looked;
+      },
+      &lists);
+  if (read.is_fatal()) {
+    // The run names neither log: the one that does not open now is it.
+    for (const Log& log : logs) {
+      std::string path = directory + log.file;
+      std::unique_ptr<InputFile> file;
+      if (files_.IsFile(path) && !files_.OpenInput(path, ShareMode::kDenyWrite, &file).ok()) {
+        NotOpened(log.name, path);
+        break;
+      }
+    }
+  } else if (!read.ok()) {
+    Problem(read.message() + ": a run stops there");
+  }
+  if (!read.ok()) {
+    Stage(read.error_number());
+    return;
+  }
+  const uint32_t sessions[] = {lists.outbound_count, lists.inbound_count};
+  auto first = named.begin();
+  for (int i = 0; i < 2; ++i) {
+    auto last = first + long(sessions[i]);
+    std::string path = directory + logs[i].file;
+    if (files_.IsFile(path))
+      Line(std::string(logs[i].name) + ": " + Where(path) + ", " +
+           Plural(SizeOf(path) / logs[i].record_size, "record", "records") + ", " +
+           Plural(sessions[i], "session", "sessions") + " of today, " +
+           std::to_string(std::count(first, last, true)) + " of their addresses named by the nodelist");
+    first = last;
+  }
+  if (files_.IsFile(kScratchFileName))
+    Line(std::string(kScratchFileName) + " in the current directory (host path " +
+         HostPath(kScratchFileName).value_or("") + "): a run deletes it");
+}
+
+void SetupCheck::CheckReportDirectory() {
+  std::string directory = config_.report_path + "\\";
+  if (config_.report_path.empty())
+    Problem("the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the "
+            "root directory, " + Where(directory) + "; set it in RemoteAccess's CONFIG");
+  std::string why;
+  if (!IsDirectory(directory, &why) && !files_.CanWrite(directory)) {
+    Problem("the report directory " + Shown(config_.report_path) + ": " + why +
+            ": make it, or set ReportPath in CONFIG.RA to the directory of the bulletins");
+    Stage(kDosPathNotFound);
+    return;
+  }
+  if (!files_.CanWrite(directory)) {
+    Problem("the report directory " + Where(directory) +
+            " may not be written by this user: let the user of the run write it");
+    Stage(kDosAccessDenied);
+    return;
+  }
+  for (const char* name : {"LOGTALLY.ASC", "LOGTALLY.ANS"}) {
+    std::string path = config_.report_path + "\\" + name;
+    CheckCaseTwins(path);
+    if (files_.IsFile(path) && !files_.CanWrite(path)) {
+      Problem(Where(path) + " may not be written by this user: let the user of the run write it");
+      Stage(kDosAccessDenied);
+    }
+  }
+  Line("Report directory: " + Where(directory) + ", can be written");
+}
+
+}  // namespace
+
+int CheckSetup(const Platform& platform,
+               std::span<const std::pair<char, std::string>> drive_options) {
+  SetupCheck check(platform, drive_options);
+  return check.Run();
+}
+
+}  // namespace logtally

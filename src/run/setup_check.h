@@ -1,0 +1,32 @@
+#ifndef LOGTALLY_RUN_SETUP_CHECK_H_
+#define LOGTALLY_RUN_SETUP_CHECK_H_
+
+// The set-up check (--check): how a run would see the BBS, without making
+// the bulletin. It reads what a run reads, in the run's order, and writes
+// and deletes nothing: no report, the scratch file stays, no window opens.
+// Its plain lines on standard output say how each directory was found, what
+// each file holds and where on the host it lies; a line starting "PROBLEM: "
+// says what is wrong and what to change, also for what a run passes over in
+// silence (a D'Bridge directory that cannot be read, an absent LASTCALL.BBS
+// or log, an empty NODEIDX.RA, an unreadable nodelist, an empty report
+// path, a CONFIG.RA of another RemoteAccess version, two files whose names
+// differ only in letter case). The last line gives the exit code the run
+// would end with.
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace logtally {
+
+// Returns the exit code a run would end with: 0 when all is in place.
+// `drive_options` are the --drive X=DIR of the command line, already
+// mapped; they name where a drive's directory came from.
+int CheckSetup(const Platform& platform,
+               std::span<const std::pair<char, std::string>> drive_options);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_RUN_SETUP_CHECK_H_

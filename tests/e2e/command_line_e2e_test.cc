@@ -1,0 +1,131 @@
+// The options of the real program: help and version on standard output,
+// a wrong option on standard error with exit 64, a drive given on the
+// command line, and --check on a BBS tree on disk, which writes and deletes
+// nothing.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/temp_bbs.h"
+#include "support/run_binary.h"
+
+namespace logtally::e2e {
+namespace {
+
+BinaryResult RunWith(const char* binary, std::vector<std::string> args, const TempBbs* bbs = nullptr) {
+  BinaryRun options;
+  options.binary = binary;
+  options.args = std::move(args);
+  if (bbs != nullptr) {
+    options.env = bbs->Env();
+    options.cwd = bbs->root();
+  }
+  BinaryResult result = RunBinary(options);
+  EXPECT_EQ(result.failure, "");
+  return result;
+}
+
+TEST(CommandLineEndToEnd, HelpVersionAndAWrongOption) {
+  BinaryResult help = RunWith(LOGTALLY_BINARY, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: logtally [OPTION]...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  BinaryResult version = RunWith(LOGTALLY286_BINARY, {"-V"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("logtally286 (LOGTALLY) 3.50 of 19-Apr-93, the 286 build", 0), 0u) << version.out;
+  BinaryResult wrong = RunWith(LOGTALLY_BINARY, {"--bogus"});
+  EXPECT_EQ(wrong.exit_code, 64);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "logtally: unknown option '--bogus'; see 'logtally --help'\n");
+}
+
+TEST(CommandLineEndToEnd, CheckReadsTheTreeAndWritesNothing) {
+  TempBbs bbs;
+  bbs.Write("LOGTALLY.$1$", "scratch");
+  bbs.SnapshotInputs();
+  BinaryResult check = RunWith(LOGTALLY_BINARY, {"--check"}, &bbs);
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("\nAll is in place: a run would end with exit code 0.\n"), std::string::npos) << check.out;
+  EXPECT_FALSE(bbs.AnyReportWritten());
+  EXPECT_TRUE(bbs.Exists("LOGTALLY.$1$"));
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+
+  // The same tree with its drive given on the command line in place of a
+  // wrong variable.
+  std::vector<std::string> env = bbs.Env();
+  for (std::string& var : env)
+    if (var.rfind("LOGTALLY_DRIVE_C=", 0) == 0) var = "LOGTALLY_DRIVE_C=/nonexistent";
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
+  options.env = env;
+  options.cwd = bbs.root();
+  options.args = {"--check"};
+  BinaryResult wrong = RunBinary(options);
+  EXPECT_EQ(wrong.exit_code, 244) << wrong.out;
+  options.args = {"--drive", "C=" + bbs.root(), "--check"};
+  BinaryResult fixed = RunBinary(options);
+  EXPECT_EQ(fixed.exit_code, 0) << fixed.out;
+  EXPECT_FALSE(bbs.AnyReportWritten());
+  // And the run itself, on the drive of the command line.
+  options.args = {"--drive=C=" + bbs.root()};
+  BinaryResult run = RunBinary(options);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(bbs.Exists(TempBbs::kReportAsc));
+}
+
+// Each input missing in turn on disk: the check ends with the code the run
+// ends with, and names the missing piece in a problem line.
+TEST(CommandLineEndToEnd, CheckGivesTheRunsCodeWithEachInputMissing) {
+  struct Case {
+    const char* missing;
+    int exit_code;
+    const char* problem;
+  } cases[] = {
+      {TempBbs::kConfig, 244, "PROBLEM: no CONFIG.RA at C:\\RA\\CONFIG.RA"},
+      {TempBbs::kNodeInc, 245, "PROBLEM: no NODEINC.RA at C:\\RA\\NODELIST\\NODEINC.RA"},
+      {TempBbs::kNodelist2, 10, "PROBLEM: NODELIST.002, named in NODEINC.RA, is not at"},
+      {TempBbs::kNodeIdx, 246, "PROBLEM: no NODEIDX.RA at C:\\RA\\NODELIST\\NODEIDX.RA"},
+      {TempBbs::kLastCall, 0, "PROBLEM: no LASTCALL.BBS at C:\\RA\\Lastcall.Bbs"},
+      {TempBbs::kDl1, 0, "PROBLEM: no DBRIDGE.DL1 at C:\\DB\\Dbridge.Dl1"},
+      {TempBbs::kDl2, 0, "PROBLEM: no DBRIDGE.DL2 at C:\\DB\\Dbridge.Dl2"},
+      {TempBbs::kReportDir, 3, "PROBLEM: the report directory C:\\RA\\"},
+      {"DB", 0, "PROBLEM: the D'Bridge directory C:\\DB\\: cannot list"},
+  };
+  for (const Case& c : cases) {
+    TempBbs bbs;
+    std::string path = bbs.Path(c.missing);
+    ASSERT_GT(std::filesystem::remove_all(path), 0u) << path;
+    BinaryResult check = RunWith(LOGTALLY_BINARY, {"--check"}, &bbs);
+    EXPECT_EQ(check.exit_code, c.exit_code) << c.missing << "\n" << check.out;
+    EXPECT_NE(check.out.find(c.problem), std::string::npos) << c.missing << "\n" << check.out;
+    EXPECT_FALSE(bbs.AnyReportWritten()) << c.missing;
+    BinaryResult run = RunWith(LOGTALLY_BINARY, {}, &bbs);
+    EXPECT_EQ(run.exit_code, check.exit_code) << c.missing << "\n" << run.out << run.err;
+  }
+}
+
+// A report directory this user may not write: as the unprivileged user the
+// check says so and gives the run's 5.
+TEST(CommandLineEndToEnd, CheckSaysTheReportDirectoryCannotBeWritten) {
+  TempBbs bbs;
+  if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(::chmod(bbs.Path(TempBbs::kReportDir).c_str(), 0555), 0);
+  BinaryRun options;
+  options.binary = LOGTALLY_BINARY;
+  options.env = bbs.Env();
+  options.cwd = bbs.root();
+  options.drop_privileges = true;
+  options.args = {"--check"};
+  BinaryResult check = RunBinary(options);
+  EXPECT_EQ(check.exit_code, 5) << check.out << check.failure;
+  EXPECT_NE(check.out.find("may not be written by this user"), std::string::npos) << check.out;
+  options.args = {};
+  EXPECT_EQ(RunBinary(options).exit_code, 5);
+}
+
+}  // namespace
+}  // namespace logtally::e2e

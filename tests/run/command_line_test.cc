@@ -1,0 +1,138 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/exit_code.h"
+#include "run/program_run.h"
+#include "support/fake_platform.h"
+#include "support/sample_tree.h"
+
+namespace logtally {
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine Parse(std::vector<std::string_view> args) { return ParseCommandLine(args); }
+
+TEST(ParseCommandLineTest, OptionsInTheGnuStyle) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Action action;
+    bool check;
+    std::vector<std::pair<char, std::string>> drives;
+    std::string error;
+  } cases[] = {
+      {{}, Action::kRun, false, {}, ""},
+      {{"/Q", "x", ""}, Action::kRun, false, {}, ""},
+      {{"-"}, Action::kUsageError, false, {}, "unknown option '-'"},
+      {{"-h"}, Action::kHelp, false, {}, ""},
+      {{"--help"}, Action::kHelp, false, {}, ""},
+      {{"--he"}, Action::kHelp, false, {}, ""},
+      {{"/?"}, Action::kHelp, false, {}, ""},
+      {{"-V"}, Action::kVersion, false, {}, ""},
+      {{"--version"}, Action::kVersion, false, {}, ""},
+      {{"-hV"}, Action::kHelp, false, {}, ""},
+      {{"--check"}, Action::kRun, true, {}, ""},
+      {{"--drive", "c=/srv/bbs", "--drive=D=rel dir", "--check"},
+       Action::kRun, true, {{'C', "/srv/bbs"}, {'D', "rel dir"}}, ""},
+      {{"--dr", "C=/x"}, Action::kRun, false, {{'C', "/x"}}, ""},
+      // The first word that decides wins.
+      {{"--help", "--bogus"}, Action::kHelp, false, {}, ""},
+      {{"--bogus", "--help"}, Action::kUsageError, false, {}, "unknown option '--bogus'"},
+      {{"-x"}, Action::kUsageError, false, {}, "unknown option '-x'"},
+      {{"-v"}, Action::kUsageError, false, {}, "unknown option '-v'"},
+      {{"--"}, Action::kRun, false, {}, ""},
+      {{"--", "--bogus", "/?"}, Action::kRun, false, {}, ""},
+      {{"--check=yes"}, Action::kUsageError, false, {}, "option '--check' takes no value"},
+      {{"--drive"}, Action::kUsageError, false, {}, "option '--drive' needs X=DIR after it"},
+      {{"--drive", "CC=/x"}, Action::kUsageError, false, {},
+       "--drive 'CC=/x' is not X=DIR (a drive letter, '=', the host directory of that drive)"},
+      {{"--drive=C="}, Action::kUsageError, false, {}, "--drive 'C=' is not X=DIR (a drive letter, '=', the host directory of that drive)"},
+      {{"--drive", "1=/x"}, Action::kUsageError, false, {}, "--drive '1=/x' is not X=DIR (a drive letter, '=', the host directory of that drive)"},
+      {{"--drive", "C:/x"}, Action::kUsageError, false, {}, "--drive 'C:/x' is not X=DIR (a drive letter, '=', the host directory of that drive)"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (std::string_view arg : c.args) shown += " " + std::string(arg);
+    CommandLine line = Parse(c.args);
+    EXPECT_EQ(line.action, c.action) << shown;
+    EXPECT_EQ(line.error, c.error) << shown;
+    if (c.action != Action::kUsageError) {
+      EXPECT_EQ(line.check, c.check) << shown;
+      EXPECT_EQ(line.drives, c.drives) << shown;
+    }
+  }
+}
+
+TEST(RunCommandLineTest, HelpAndVersionOnStandardOutput) {
+  for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--help"}, {"/?"}, {"-h", "--bogus"}}) {
+    FakePlatform fake;
+    EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, args), 0);
+    ASSERT_GT(fake.console.output_lines.size(), 10u);
+    EXPECT_EQ(fake.console.output_lines[0], "Usage: logtally [OPTION]...");
+    EXPECT_TRUE(fake.console.pieces.empty());
+    EXPECT_TRUE(fake.console.error_lines.empty());
+    for (const std::string& line : fake.console.output_lines) EXPECT_LE(line.size(), 79u) << line;
+  }
+  FakePlatform fake;
+  EXPECT_EQ(RunCommandLine(fake.platform(), k286Titles, std::vector<std::string_view>{"-V"}), 0);
+  ASSERT_EQ(fake.console.output_lines.size(), 1u);
+  EXPECT_EQ(fake.console.output_lines[0].rfind("logtally286 (LOGTALLY) 3.50 of 19-Apr-93, the 286 build", 0), 0u)
+      << fake.console.output_lines[0];
+  FakePlatform standard;
+  EXPECT_EQ(RunCommandLine(standard.platform(), kStandardTitles, std::vector<std::string_view>{"--version"}), 0);
+  EXPECT_EQ(standard.console.output_lines,
+            std::vector<std::string>{"logtally (LOGTALLY) 3.50 of 19-Apr-93, the standard build"});
+}
+
+TEST(RunCommandLineTest, AWrongOptionIsOneLineOnStandardErrorAndExit64) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{"--bogus"}), kExitUsage);
+  EXPECT_EQ(fake.console.error_lines,
+            std::vector<std::string>{"logtally: unknown option '--bogus'; see 'logtally --help'"});
+  EXPECT_TRUE(fake.console.pieces.empty());
+  EXPECT_TRUE(fake.console.output_lines.empty());
+  EXPECT_TRUE(fake.files.opened.empty());
+  EXPECT_TRUE(fake.files.created.empty());
+}
+
+// Ignored words leave the run exactly as with no argument at all.
+TEST(RunCommandLineTest, IgnoredWordsGiveTheRunOfNoArgument) {
+  FakePlatform plain;
+  AddSampleBbs(plain);
+  ASSERT_EQ(RunProgram(plain.platform(), kStandardTitles), 0);
+  FakePlatform with_words;
+  AddSampleBbs(with_words);
+  ASSERT_EQ(RunCommandLine(with_words.platform(), kStandardTitles, std::vector<std::string_view>{"/Q", "NOW"}), 0);
+  ASSERT_EQ(with_words.console.pieces.size(), plain.console.pieces.size());
+  for (size_t i = 0; i < plain.console.pieces.size(); ++i) {
+    EXPECT_EQ(with_words.console.pieces[i].text, plain.console.pieces[i].text) << i;
+    EXPECT_EQ(with_words.console.pieces[i].attr, plain.console.pieces[i].attr) << i;
+  }
+  EXPECT_EQ(with_words.files.Bytes("/c/RA/TXT/LOGTALLY.ASC"), plain.files.Bytes("/c/RA/TXT/LOGTALLY.ASC"));
+  EXPECT_EQ(with_words.files.Bytes("/c/RA/TXT/LOGTALLY.ANS"), plain.files.Bytes("/c/RA/TXT/LOGTALLY.ANS"));
+}
+
+// --drive wins over the drive's variable, for the run and for the check.
+TEST(RunCommandLineTest, DriveOptionWinsOverTheVariable) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.files.drives['C'] = "/wrong";
+  EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{"--drive", "C=/c"}), 0);
+  EXPECT_NE(fake.files.Find("/c/RA/TXT/LOGTALLY.ASC"), nullptr);
+
+  FakePlatform check;
+  AddSampleBbs(check);
+  check.files.drives['C'] = "/wrong";
+  EXPECT_EQ(RunCommandLine(check.platform(), kStandardTitles,
+                           std::vector<std::string_view>{"--check", "--drive=c=/c"}), 0);
+  EXPECT_EQ(check.console.output_lines.back(), "All is in place: a run would end with exit code 0.");
+  EXPECT_TRUE(check.files.created.empty());
+}
+
+}  // namespace
+}  // namespace logtally

@@ -1,0 +1,244 @@
+// The set-up check on the sample BBS and on the sample with one thing wrong
+// in turn: the exit code a run would end with, a line that says what to
+// change, and nothing written, deleted or drawn.
+
+#include "run/setup_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "run/program_run.h"
+#include "support/fake_platform.h"
+#include "support/sample_tree.h"
+
+namespace logtally {
+namespace {
+
+struct CheckCase {
+  const char* name;
+  std::function<void(FakePlatform&)> change;
+  int exit_code;
+  // A line that holds this text; for a problem, the line starts "PROBLEM: ".
+  const char* line;
+  bool problem;
+};
+
+std::ostream& operator<<(std::ostream& os, const CheckCase& c) { return os << c.name; }
+
+MemoryFileSystem::Node& Node(FakePlatform& fake, const std::string& path) {
+  MemoryFileSystem::Node* node = fake.files.Find(path);
+  if (node == nullptr) ADD_FAILURE() << path << " is not in the sample";
+  static MemoryFileSystem::Node none;
+  return node != nullptr ? *node : none;
+}
+
+// Sets byte `at` of CONFIG.RA.
+std::function<void(FakePlatform&)> ConfigByte(size_t at, char value) {
+  return [at, value](FakePlatform& fake) { Node(fake, "/c/RA/CONFIG.RA").bytes[at] = value; };
+}
+
+std::function<void(FakePlatform&)> Remove(const char* path) {
+  return [path](FakePlatform& fake) { ASSERT_TRUE(fake.files.Remove(path).ok()) << path; };
+}
+
+std::function<void(FakePlatform&)> Locked(const char* path) {
+  return [path](FakePlatform& fake) { Node(fake, path).locked_for_attempts = 100; };
+}
+
+const CheckCase kCases[] = {
+    {"all_in_place", [](FakePlatform&) {}, 0, "All is in place: a run would end with exit code 0.", false},
+    {"no_directory_found",
+     [](FakePlatform& fake) {
+       fake.env.vars.erase("LOGTALLY");
+       fake.env.vars.erase("DB");
+     },
+     242, "the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1", true},
+    {"no_remoteaccess_directory", [](FakePlatform& fake) { fake.env.vars.erase("LOGTALLY"); }, 241,
+     "the RemoteAccess directory was not found: set LOGTALLY to the directory of CONFIG.RA", true},
+    {"drive_not_mapped",
+     [](FakePlatform& fake) {
+       fake.files.drives.erase('C');
+       fake.env.vars.erase("LOGTALLY_DRIVE_C");
+     },
+     244, "drive C: has no LOGTALLY_DRIVE_C; set it to the host directory that is C: to the BBS", true},
+    {"drive_directory_missing",
+     [](FakePlatform& fake) {
+       fake.files.drives['C'] = "/nowhere";
+       fake.env.vars["LOGTALLY_DRIVE_C"] = "/nowhere";
+     },
+     244, "drive C: cannot list /nowhere/", true},
+    {"drive_with_a_tilde",
+     [](FakePlatform& fake) {
+       fake.files.drives['C'] = "~/bbs";
+       fake.env.vars["LOGTALLY_DRIVE_C"] = "~/bbs";
+     },
+     244, "('~' is not expanded here, as cron does not: write the full path)", true},
+    {"config_missing", Remove("/c/RA/CONFIG.RA"), 244, "no CONFIG.RA at C:\\RA\\CONFIG.RA (host path /c/RA/CONFIG.RA)", true},
+    {"config_of_remoteaccess_1",
+     [](FakePlatform& fake) { Node(fake, "/c/RA/CONFIG.RA").bytes.resize(3191); }, 244,
+     "CONFIG.RA is 3191 bytes, the size RemoteAccess 1.x writes", true},
+    {"config_short", [](FakePlatform& fake) { Node(fake, "/c/RA/CONFIG.RA").bytes.resize(6330); }, 244,
+     "CONFIG.RA is 6330 bytes, shorter than the 6331", true},
+    {"config_locked", Locked("/c/RA/CONFIG.RA"), 244, "CONFIG.RA did not open in 3 attempts", true},
+    {"nodeinc_missing", Remove("/c/RA/NODELIST/NODEINC.RA"), 245, "no NODEINC.RA at C:\\RA\\NODELIST\\NODEINC.RA", true},
+    {"nodeidx_missing", Remove("/c/RA/NODELIST/NODEIDX.RA"), 246, "no NODEIDX.RA at", true},
+    {"nodeinc_locked", Locked("/c/RA/NODELIST/NODEINC.RA"), 247, "NODEINC.RA did not open in 3 attempts", true},
+    {"nodeidx_locked", Locked("/c/RA/NODELIST/NODEIDX.RA"), 248, "NODEIDX.RA did not open in 3 attempts", true},
+    {"nodeidx_cut_in_a_record",
+     [](FakePlatform& fake) { Node(fake, "/c/RA/NODELIST/NODEIDX.RA").bytes.pop_back(); }, 100,
+     "NODEIDX.RA ends inside a record", true},
+    {"nodelist_missing", Remove("/c/RA/NODELIST/NODELIST.001"), 10,
+     "NODELIST.001, named in NODEINC.RA, is not at C:\\RA\\NODELIST\\NODELIST.001", true},
+    {"nodeidx_empty", [](FakePlatform& fake) { Node(fake, "/c/RA/NODELIST/NODEIDX.RA").bytes.clear(); }, 0,
+     "NODEIDX.RA holds no entry: every system would show as \"* Unknown Node *\"", true},
+    {"nodelist_unreadable",
+     [](FakePlatform& fake) {
+       Node(fake, "/c/RA/NODELIST/NODELIST.001").open_error = Status::Error(kDosAccessDenied, "cannot open NODELIST.001: Permission denied (error 5)");
+     },
+     0, "cannot open NODELIST.001: Permission denied (error 5): its systems would show as \"* Unknown Node *\"", true},
+    {"lastcall_missing", Remove("/c/RA/LASTCALL.BBS"), 0, "no LASTCALL.BBS at C:\\RA\\Lastcall.Bbs", true},
+    {"lastcall_locked", Locked("/c/RA/LASTCALL.BBS"), 250, "LASTCALL.BBS did not open in 3 attempts", true},
+    {"lastcall_cut_in_a_record", [](FakePlatform& fake) { Node(fake, "/c/RA/LASTCALL.BBS").bytes.pop_back(); },
+     100, "file ends inside a record (error 100): a run stops there; cut LASTCALL.BBS", true},
+    {"exclude_sysop_2", ConfigByte(1490, 2), 0, "the exclude-sysop flag of CONFIG.RA is 2", true},
+    {"outbound_log_missing", Remove("/c/DB/DBRIDGE.DL1"), 0,
+     "no DBRIDGE.DL1 at C:\\DB\\Dbridge.Dl1 (host path /c/DB/Dbridge.Dl1): the page of mail calls made would be empty",
+     true},
+    {"inbound_log_missing", Remove("/c/DB/DBRIDGE.DL2"), 0, "no DBRIDGE.DL2 at", true},
+    {"outbound_log_locked", Locked("/c/DB/DBRIDGE.DL1"), 250, "DBRIDGE.DL1 did not open in 3 attempts", true},
+    {"dbridge_directory_missing", [](FakePlatform& fake) { fake.env.vars["DB"] = "C:\\NODB"; }, 0,
+     "the D'Bridge directory C:\\NODB\\: cannot list /c/NODB/", true},
+    {"dbridge_directory_unreadable",
+     [](FakePlatform& fake) {
+       Node(fake, "/c/DB").open_error = Status::Error(kDosAccessDenied, "cannot list /c/DB/: Permission denied (error 5)");
+     },
+     0, "a log there is found only when its name is spelt Dbridge.Dl1 or Dbridge.Dl2: let the user of the run read the directory", true},
+    {"report_path_empty", ConfigByte(812, 0), 0,
+     "the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the root directory, \\ (host path /)",
+     true},
+    {"report_directory_missing", ConfigByte(812 + 9, 'X'), 3, "the report directory C:\\RA\\TXX: cannot list", true},
+    {"report_directory_read_only", [](FakePlatform& fake) { Node(fake, "/c/RA/TXT").read_only = true; }, 5,
+     "may not be written by this user", true},
+    {"report_file_read_only",
+     [](FakePlatform& fake) {
+       fake.files.AddFile("/c/RA/TXT/logtally.asc", "yesterday");
+       Node(fake, "/c/RA/TXT/logtally.asc").read_only = true;
+     },
+     5, "C:\\RA\\TXT\\LOGTALLY.ASC (host path /c/RA/TXT/logtally.asc) may not be written", true},
+    {"two_names_for_lastcall", [](FakePlatform& fake) { fake.files.AddFile("/c/RA/lastcall.bbs", ""); }, 0,
+     "LASTCALL.BBS and lastcall.bbs in C:\\RA\\ (host path /c/RA/) differ only in letter case; a run reads "
+     "LASTCALL.BBS",
+     true},
+};
+
+class SetupCheckTest : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(SetupCheckTest, EndsWithTheRunsCodeAndSaysWhatToChange) {
+  const CheckCase& c = GetParam();
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.env.vars["LOGTALLY_DRIVE_C"] = "/c";
+  fake.files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
+  c.change(fake);
+  if (testing::Test::HasFatalFailure()) return;
+  fake.files.removed.clear();
+
+  int code = CheckSetup(fake.platform(), {});
+
+  EXPECT_EQ(code, c.exit_code);
+  const std::vector<std::string>& lines = fake.console.output_lines;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().find("a run would end with exit code " + std::to_string(c.exit_code) + "."),
+            lines.back().size() - 32 - std::to_string(c.exit_code).size())
+      << lines.back();
+  bool found = false;
+  int problems = 0;
+  for (const std::string& line : lines) {
+    bool problem = line.rfind("PROBLEM: ", 0) == 0;
+    problems += problem;
+    if (line.find(c.line) != std::string::npos && problem == c.problem) found = true;
+  }
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  EXPECT_TRUE(found) << "no " << (c.problem ? "problem " : "") << "line with \"" << c.line << "\" in\n" << all;
+  EXPECT_EQ(problems == 0, !c.problem) << all;
+  // Nothing written, deleted or drawn; every file closed.
+  EXPECT_TRUE(fake.files.created.empty());
+  EXPECT_TRUE(fake.files.removed.empty());
+  EXPECT_TRUE(fake.files.Exists("/cwd/LOGTALLY.$1$"));
+  EXPECT_TRUE(fake.console.pieces.empty());
+  EXPECT_TRUE(fake.console.events.empty());
+  EXPECT_EQ(fake.files.open_files, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleBbs, SetupCheckTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+// The check's exit code is the run's: the cases that stop a run stop it with
+// the code the check gave.
+TEST(SetupCheckAgreesWithTheRun, OnEveryCase) {
+  for (const CheckCase& c : kCases) {
+    FakePlatform check;
+    AddSampleBbs(check);
+    check.env.vars["LOGTALLY_DRIVE_C"] = "/c";
+    c.change(check);
+    FakePlatform run;
+    AddSampleBbs(run);
+    run.env.vars["LOGTALLY_DRIVE_C"] = "/c";
+    c.change(run);
+    EXPECT_EQ(CheckSetup(check.platform(), {}), RunProgram(run.platform(), kStandardTitles)) << c.name;
+  }
+}
+
+// What the sample's lines say: how each directory was found, CONFIG.RA's
+// fields and paths, the index, the callers and the sessions.
+TEST(SetupCheckSample, LinesOfTheSample) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.env.vars["LOGTALLY_DRIVE_C"] = "/c";
+  ASSERT_EQ(CheckSetup(fake.platform(), {}), 0);
+  std::string all;
+  for (const std::string& line : fake.console.output_lines) all += line + "\n";
+  for (const char* line : {
+           "Drive C: is /c (from LOGTALLY_DRIVE_C)\n",
+           "RemoteAccess directory: C:\\RA\\ (host path /c/RA/), from the variable LOGTALLY\n",
+           "D'Bridge directory: C:\\DB\\ (host path /c/DB/), from the variable DB\n",
+           "CONFIG.RA: C:\\RA\\CONFIG.RA (host path /c/RA/CONFIG.RA), 6331 bytes\n",
+           "  system name: The Sample BBS\n",
+           "  sysop: Sam Sysop\n",
+           "  exclude sysop: 1 (the sysop's own calls are left out)\n",
+           "  report directory (ReportPath): C:\\RA\\TXT (host path /c/RA/TXT/), exists\n",
+           "  LASTCALL.BBS directory (LastCallPath): C:\\RA (host path /c/RA/), exists\n",
+           "NODEINC.RA: C:\\RA\\NODELIST\\NODEINC.RA (host path /c/RA/NODELIST/NODEINC.RA), 1 nodelist file listed\n",
+           "  NODELIST.001: found, ",
+           "NODEIDX.RA: C:\\RA\\NODELIST\\NODEIDX.RA (host path /c/RA/NODELIST/NODEIDX.RA), 6 entries\n",
+           ", 6 records, 4 callers of today listed\n",
+           ", 6 records, 4 sessions of today, 4 of their addresses named by the nodelist\n",
+           ", 4 records, 3 sessions of today, 2 of their addresses named by the nodelist\n",
+           "Report directory: C:\\RA\\TXT\\ (host path /c/RA/TXT/), can be written\n",
+       })
+    EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all;
+}
+
+TEST(SetupCheckSample, DirectoriesFoundOnThePathAndDrivesFromTheCommandLine) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.env.vars.erase("LOGTALLY");
+  fake.env.vars.erase("DB");
+  fake.files.AddFile("/c/RA/Config.Ra", fake.files.Bytes("/c/RA/CONFIG.RA"));
+  ASSERT_TRUE(fake.files.Remove("/c/RA/CONFIG.RA").ok());
+  fake.files.AddFile("/c/DB/DBRIDGE.PRM", "");
+  fake.env.vars["PATH"] = "/c/RA:/c/DB";
+  const std::pair<char, std::string> drives[] = {{'C', "/c"}};
+  ASSERT_EQ(CheckSetup(fake.platform(), drives), 0);
+  std::string all;
+  for (const std::string& line : fake.console.output_lines) all += line + "\n";
+  EXPECT_NE(all.find("Drive C: is /c (from --drive C=)\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("from Config.Ra found as /c/RA\\Config.Ra on the PATH\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("from Dbridge.Prm found as /c/DB\\Dbridge.Prm on the PATH\n"), std::string::npos) << all;
+}
+
+}  // namespace
+}  // namespace logtally
