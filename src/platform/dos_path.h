@@ -19,6 +19,9 @@
 
 namespace logtally {
 
+// The variables that map drives, followed by the letter: LOGTALLY_DRIVE_C.
+inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
+
 // Host directory of a drive letter (upper case), or nullopt when unmapped.
 using DriveMap = std::function<std::optional<std::string>(char drive)>;
 

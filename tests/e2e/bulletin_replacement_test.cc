@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,8 +138,22 @@ TEST(BulletinReplacementTest, RunsKilledAtRandomMomentsLeaveOldOrWholeFiles) {
     return RunBinary(options);
   };
   auto read = [&](const char* name) {
-    std::ifstream in(report_dir + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    // Read in one go, as a caller's viewer would: a byte-by-byte read takes
+    // longer than a whole run in a sanitizer build, and the kill would
+    // come after the run has ended.
+    std::string bytes;
+    int fd = ::open((report_dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0) {
+      bytes.resize(size_t(st.st_size));
+      size_t got = 0;
+      for (ssize_t n; got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += size_t(n);
+      bytes.resize(got);
+    }
+    ::close(fd);
+    return bytes;
   };
 
   // Today's whole files, and how long a run takes once the tree is in the

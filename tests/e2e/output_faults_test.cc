@@ -12,6 +12,7 @@
 #include "bbs_records.h"
 #include "e2e/temp_bbs.h"
 #include "support/run_binary.h"
+#include "support/dev_full.h"
 
 namespace logtally::e2e {
 namespace {
@@ -40,6 +41,8 @@ TEST_P(ReportTargetTest, StopsWithTheFailuresNumber) {
   if (c.unprivileged)
     if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
   std::string name = c.name;
+  if (name.find("dev_full") != std::string::npos)
+    if (std::string why = WhyNoDevFull(); !why.empty()) GTEST_SKIP() << why;
   if (name == "directory_missing") {
     ::rmdir(bbs.Path(TempBbs::kReportDir).c_str());
   } else if (name == "directory_read_only") {

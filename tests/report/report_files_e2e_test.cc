@@ -11,6 +11,7 @@
 #include "report/golden_text.h"
 #include "support/run_binary.h"
 #include "support/sample_tree.h"
+#include "support/dev_full.h"
 
 namespace logtally {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(ReportFilesEndToEndTest, ReadOnlyReportFileIsError5) {
 }
 
 TEST_F(ReportFilesEndToEndTest, FullDiskIsError101) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+  if (std::string why = WhyNoDevFull(); !why.empty()) GTEST_SKIP() << why;
   BuildTree();
   fs::create_symlink("/dev/full", tree_.path() + "/RA/TXT/LOGTALLY.ASC");
   BinaryResult result = Run();

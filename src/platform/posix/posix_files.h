@@ -9,10 +9,6 @@
 
 namespace logtally {
 
-// Drive X: of a real run is the host directory in this variable followed by
-// the letter: LOGTALLY_DRIVE_C.
-inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
-
 // The host file system. DOS paths are translated and resolved by dos_path.h,
 // each directory listed at most once, and again after a file is created or
 // deleted in it (ListingCache; the run makes one file system). Deny-write sharing is an

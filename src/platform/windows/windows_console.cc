@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/cp437.h"
@@ -80,19 +81,45 @@ void WindowsConsole::WindowOpened() {
   window_buffer_ = buffer;
 }
 
-void WindowsConsole::Present(const TextScreen& screen) {
-  if (window_buffer_ == nullptr) return;
-  std::vector<CHAR_INFO> cells(TextScreen::kColumns * TextScreen::kRows);
+void WindowsConsole::ToCells(const TextScreen& screen, bool no_color, void* cells) {
+  CHAR_INFO* out = static_cast<CHAR_INFO*>(cells);
   for (int y = 1; y <= TextScreen::kRows; ++y) {
     for (int x = 1; x <= TextScreen::kColumns; ++x) {
       const Cell& cell = screen.At(x, y);
-      CHAR_INFO& out = cells[size_t((y - 1) * TextScreen::kColumns + (x - 1))];
-      out.Char.UnicodeChar = wchar_t(Cp437Glyph(cell.ch));
-      out.Attributes = ConsoleAttribute(cell.attr, no_color_);
+      CHAR_INFO& info = out[(y - 1) * TextScreen::kColumns + (x - 1)];
+      info.Char.UnicodeChar = wchar_t(Cp437Glyph(cell.ch));
+      info.Attributes = ConsoleAttribute(cell.attr, no_color);
     }
   }
+}
+
+void WindowsConsole::Present(const TextScreen& screen) {
+  if (window_buffer_ == nullptr) return;
+  std::vector<CHAR_INFO> cells(TextScreen::kColumns * TextScreen::kRows);
+  ToCells(screen, no_color_, cells.data());
   SMALL_RECT region{0, 0, TextScreen::kColumns - 1, TextScreen::kRows - 1};
   ::WriteConsoleOutputW(window_buffer_, cells.data(), COORD{TextScreen::kColumns, TextScreen::kRows},
+                        COORD{0, 0}, &region);
+}
+
+void WindowsConsole::StopInWindows(const TextScreen& screen) {
+  bool shown = window_buffer_ != nullptr;
+  LeaveWindows();
+  if (!shown) return;
+  // Room for the 25 rows below the user's text: new lines scroll the
+  // buffer as far as needed, and the rows go into the space they made.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(out_, &info)) return;
+  std::wstring room = info.dwCursorPosition.X != 0 ? L"\r\n" : L"";
+  room.append(TextScreen::kRows, L'\n');
+  DWORD written;
+  ::WriteConsoleW(out_, room.data(), DWORD(room.size()), &written, nullptr);
+  if (!::GetConsoleScreenBufferInfo(out_, &info)) return;
+  SHORT top = SHORT(std::max(0, info.dwCursorPosition.Y - TextScreen::kRows));
+  std::vector<CHAR_INFO> cells(TextScreen::kColumns * TextScreen::kRows);
+  ToCells(screen, no_color_, cells.data());
+  SMALL_RECT region{0, top, TextScreen::kColumns - 1, SHORT(top + TextScreen::kRows - 1)};
+  ::WriteConsoleOutputW(out_, cells.data(), COORD{TextScreen::kColumns, TextScreen::kRows},
                         COORD{0, 0}, &region);
 }
 

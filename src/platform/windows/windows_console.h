@@ -29,6 +29,9 @@ class WindowsConsole : public ConsoleDevice {
   void WindowOpened() override;
   void Present(const TextScreen& screen) override;
   void LeaveWindows() override;
+  // Back on the user's buffer, the screen model drawn there below what it
+  // held, so that the windows and the report stay in view after the end.
+  void StopInWindows(const TextScreen& screen) override;
   void RestoreCursor() override;
   void ErrorLine(std::string_view line) override;
   void OutputLine(std::string_view line) override;
@@ -37,6 +40,10 @@ class WindowsConsole : public ConsoleDevice {
   // The console attribute that shows the PC attribute `attr`. The console
   // cannot blink: bit 7 is dropped and the background keeps its colour.
   static uint16_t ConsoleAttribute(uint8_t attr, bool no_color);
+
+  // The cells of the screen model as the console takes them (80 by 25,
+  // row by row). `cells` is CHAR_INFO[2000].
+  static void ToCells(const TextScreen& screen, bool no_color, void* cells);
 
  private:
   void* out_;

@@ -30,8 +30,10 @@ constexpr ErrorEntry kErrors[] = {
     {ERROR_BAD_NET_NAME, kDosPathNotFound, "network name not found"},
     {ERROR_TOO_MANY_OPEN_FILES, kDosTooManyOpenFiles, "too many open files"},
     {ERROR_ACCESS_DENIED, kDosAccessDenied, "access denied"},
-    {ERROR_SHARING_VIOLATION, kDosAccessDenied, "file in use by another program"},
-    {ERROR_LOCK_VIOLATION, kDosAccessDenied, "file locked by another program"},
+    // Another program holds the file: DOS's sharing violation, whether
+    // by its share mode or by a locked range.
+    {ERROR_SHARING_VIOLATION, kDosSharingViolation, "file in use by another program"},
+    {ERROR_LOCK_VIOLATION, kDosSharingViolation, "file locked by another program"},
     {ERROR_WRITE_PROTECT, kDosAccessDenied, "disk write-protected"},
     {ERROR_INVALID_HANDLE, kDosFileNotOpen, "file not open"},
     {ERROR_HANDLE_EOF, kDosReadError, "end of file"},

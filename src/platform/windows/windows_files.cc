@@ -133,6 +133,64 @@ Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,
   return LockHostDirectory(HostPath(dos_dir), lock);
 }
 
+namespace {
+
+bool IsDirectory(const std::string& host) {
+  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(host).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The length of the root of a full path: "C:\" or "\\SERVER\SHARE\".
+size_t RootLength(const std::string& full) {
+  if (full.rfind("\\", 0) == 0) {
+    size_t server = full.find('\\', 2);
+    if (server == std::string::npos) return full.size();
+    size_t share = full.find('\\', server + 1);
+    return share == std::string::npos ? full.size() : share + 1;
+  }
+  return full.size() >= 3 && full[1] == ':' ? 3 : 0;
+}
+
+}  // namespace
+
+HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
+  HostLocation where;
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) {
+    char drive = Upper(dos_path[0]);
+    std::string variable = std::string(kDriveVariable) + drive;
+    std::string letter = std::string(1, drive) + ":";
+    std::optional<std::string> root = DriveRoot(drive);
+    if (root && !root->empty()) {
+      if (!IsDirectory(*root)) {
+        where.problem = variable + " is " + *root + ", which does not exist";
+        where.remedy = "set it to the directory of " + letter;
+      }
+    } else if (::GetDriveTypeW(Cp437NameToWide(letter + "\\").c_str()) == DRIVE_NO_ROOT_DIR) {
+      where.problem = "drive " + letter + " does not exist";
+      where.remedy = "set " + variable + " to the directory of " + letter;
+      return where;
+    }
+  }
+  std::wstring host = Cp437NameToWide(HostPath(dos_path));
+  std::wstring full(32768, L'\0');
+  DWORD n = ::GetFullPathNameW(host.c_str(), DWORD(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return where;
+  full.resize(n);
+  where.host_path = WideToCp437(full);
+  // The directories on the way, shortest first; the last component is the
+  // file itself.
+  const std::string& path = where.host_path;
+  for (size_t at = path.find('\\', RootLength(path)); at != std::string::npos;
+       at = path.find('\\', at + 1)) {
+    std::string directory = path.substr(0, at);
+    if (!IsDirectory(directory)) {
+      where.absent_directory = directory;
+      break;
+    }
+  }
+  return where;
+}
+
 void WindowsFileSystem::MapDrive(char drive, std::string host_directory) {
   mapped_[drive] = std::move(host_directory);
 }

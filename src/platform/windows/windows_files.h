@@ -33,6 +33,10 @@ class WindowsFileSystem : public FileSystem {
                       std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status Remove(std::string_view dos_path) override;
+  // A drive that LOGTALLY_DRIVE_X maps to a missing directory, or an
+  // unmapped drive that Windows does not have, is the trouble; else the full
+  // path and the first directory on its way that does not exist.
+  HostLocation Locate(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
   // By the read-only attribute; the file's access control list is not
@@ -40,13 +44,16 @@ class WindowsFileSystem : public FileSystem {
   bool CanWrite(std::string_view dos_path) override;
 
   std::string HostPath(std::string_view dos_path) const {
-    return WindowsHostPath(dos_path, [this](char drive) -> std::optional<std::string> {
-      auto mapped = mapped_.find(drive);
-      return mapped != mapped_.end() ? mapped->second : drives_(drive);
-    });
+    return WindowsHostPath(dos_path, [this](char drive) { return DriveRoot(drive); });
   }
 
  private:
+  // The directory of a drive: from --drive, else from the drive map.
+  std::optional<std::string> DriveRoot(char drive) const {
+    auto mapped = mapped_.find(drive);
+    return mapped != mapped_.end() ? mapped->second : drives_(drive);
+  }
+
   DriveMap drives_;
   std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
 };

@@ -1,4 +1,5 @@
 #include "platform/posix/file_descriptor.h"
+#include "support/dev_full.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,8 +66,9 @@ TEST(FileDescriptorTest, WriteAllWritesEveryByteOrGivesTheReason) {
   reader.join();
   EXPECT_TRUE(got == bytes) << got.size() << " of " << bytes.size() << " bytes arrived";
 
+  if (std::string why = WhyNoDevFull(); !why.empty()) GTEST_SKIP() << why;
   FileDescriptor full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-  if (!full.valid()) GTEST_SKIP() << "no /dev/full here";
+  ASSERT_TRUE(full.valid());
   EXPECT_EQ(WriteAll(full.get(), "report"), ENOSPC);
   EXPECT_EQ(WriteAll(-1, "report"), EBADF);
   EXPECT_EQ(WriteAll(-1, ""), 0) << "nothing to write is no write at all";

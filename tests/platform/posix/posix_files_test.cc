@@ -1,5 +1,6 @@
 #include "platform/posix/posix_files.h"
 #include "platform/open_with_retries.h"
+#include "support/dev_full.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,6 +145,7 @@ TEST_F(PosixFilesTest, CreateFailuresCarryDosNumbers) {
       << missing.message();
   EXPECT_EQ(files.CreateOutput("C:\\RA", &out).error_number(), kDosAccessDenied);
 
+  if (std::string why = WhyNoDevFull(); !why.empty()) GTEST_SKIP() << why;
   std::filesystem::create_symlink("/dev/full", root_ / "RA" / "FULL.ASC");
   ASSERT_TRUE(files.CreateOutput("C:\\RA\\FULL.ASC", &out).ok());
   EXPECT_EQ(out->Write("x").error_number(), kDosWriteError);

@@ -91,6 +91,26 @@ TEST_F(WindowsConsoleTest, DestroyedInTheWindowPhaseItGivesTheUsersBufferBack) {
   EXPECT_TRUE(CursorVisible(user_));
 }
 
+// A fatal stop in the window phase: the user's buffer is back, with the
+// windows drawn on it below what it held, and they stay there.
+TEST_F(WindowsConsoleTest, AStopInTheWindowsLeavesThemOnTheUsersBuffer) {
+  WindowsConsole console(user_, ::GetStdHandle(STD_ERROR_HANDLE), false);
+  console.Start();
+  console.WindowOpened();
+  TextScreen screen = ScreenWith(0xC9);  // a double frame corner
+  console.Present(screen);
+  console.StopInWindows(screen);
+  EXPECT_EQ(ActiveFirstCell(), L'U');
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(user_, &info));
+  ASSERT_GE(info.dwCursorPosition.Y, TextScreen::kRows);
+  wchar_t corner = 0;
+  DWORD n = 0;
+  ::ReadConsoleOutputCharacterW(user_, &corner, 1,
+                                COORD{0, SHORT(info.dwCursorPosition.Y - TextScreen::kRows)}, &n);
+  EXPECT_EQ(corner, L'\u2554');
+}
+
 // While the real platform lives, Ctrl-C reaches its handler, which keeps
 // the process running; without it the event would end the suite. (Wine
 // cannot send Ctrl-Break to a console's processes.)

@@ -50,9 +50,9 @@ TEST_F(WindowsFilesTest, DenyWriteOpenFailsWhileAnotherProgramHasTheFileOpenForW
 
   std::unique_ptr<InputFile> file;
   Status shared = files_.OpenInput(Config(), ShareMode::kDenyWrite, &file);
-  EXPECT_EQ(shared.error_number(), kDosAccessDenied);
+  EXPECT_EQ(shared.error_number(), kDosSharingViolation);
   EXPECT_EQ(shared.message(), "cannot open " + Config() +
-                                  ": file in use by another program (error 5)");
+                                  ": file in use by another program (error 32)");
   // The default sharing does not mind the writer.
   EXPECT_TRUE(files_.OpenInput(Config(), ShareMode::kDenyNone, &file).ok());
   file.reset();
@@ -115,7 +115,7 @@ TEST_F(WindowsFilesTest, ALockedRangeReadsAsAccessDenied) {
   uint8_t bytes[10];
   size_t got = 0;
   Status read = file->Read(bytes, sizeof bytes, &got);
-  EXPECT_EQ(read.error_number(), kDosAccessDenied) << read.message();
+  EXPECT_EQ(read.error_number(), kDosSharingViolation) << read.message();
   ::UnlockFileEx(locker, 0, 10, 0, &at_start);
   ::CloseHandle(locker);
 }
@@ -172,6 +172,34 @@ TEST_F(WindowsFilesTest, MappedDrivesStartInTheirDirectory) {
   ASSERT_TRUE(mapped.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file).ok());
   EXPECT_EQ(file->Size(), 10u);
   EXPECT_EQ(file->Name(), root + "\\RA\\CONFIG.RA");
+}
+
+TEST_F(WindowsFilesTest, LocateNamesTheFullPathAndWhatIsMissing) {
+  std::string root = Dos(root_);
+  WindowsFileSystem mapped([root](char d) -> std::optional<std::string> {
+    if (d == 'C') return root;
+    if (d == 'E') return root + "\\NONE";
+    return std::nullopt;
+  });
+  HostLocation config = mapped.Locate("C:\\RA\\CONFIG.RA");
+  EXPECT_EQ(config.host_path, root + "\\RA\\CONFIG.RA");
+  EXPECT_EQ(config.absent_directory, "");
+  EXPECT_EQ(config.problem, "");
+
+  HostLocation deep = mapped.Locate("C:\\RA\\NODELIST\\NODEIDX.RA");
+  EXPECT_EQ(deep.absent_directory, root + "\\RA\\NODELIST");
+
+  HostLocation missing_root = mapped.Locate("E:\\RA\\CONFIG.RA");
+  EXPECT_EQ(missing_root.problem, "LOGTALLY_DRIVE_E is " + root + "\\NONE, which does not exist");
+  EXPECT_EQ(missing_root.remedy, "set it to the directory of E:");
+
+  // Wine has no drive Q:; neither has a Windows without it.
+  HostLocation no_drive = mapped.Locate("Q:\\RA\\CONFIG.RA");
+  if (::GetDriveTypeW(L"Q:\\") == DRIVE_NO_ROOT_DIR) {
+    EXPECT_EQ(no_drive.problem, "drive Q: does not exist");
+    EXPECT_EQ(no_drive.remedy, "set LOGTALLY_DRIVE_Q to the directory of Q:");
+    EXPECT_EQ(no_drive.host_path, "");
+  }
 }
 
 struct HostPathCase {
