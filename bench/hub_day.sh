@@ -24,16 +24,10 @@
 #   peak RSS                             <= 16 MiB + 100 B per index entry
 set -euo pipefail
 
-src=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-$(mktemp -d /tmp/logtally-bench.XXXXXX)}
 pairs=${2:-15}
-build=$work/build
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOGTALLY_BENCH_TOOLS=ON >"$work/build.log" 2>&1
-cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target logtally make_hub_day time_mail_stage time_pairs \
-  >>"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+# shellcheck source=bench/release_build.sh
+. "$(dirname "$0")/release_build.sh"
+WORK_DIR=${1:-} release_build /tmp/logtally-bench.XXXXXX logtally make_hub_day time_mail_stage time_pairs
 
 nodelist_option=()
 for realdata in "$src/../shared/realdata" "$src/../../shared/realdata"; do

@@ -14,16 +14,10 @@
 #   run / env true, wall clock           <= 2.5
 set -euo pipefail
 
-src=$(cd "$(dirname "$0")/.." && pwd)
-work=${1:-$(mktemp -d /tmp/logtally-typical.XXXXXX)}
 pairs=${2:-41}
-build=$work/build
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOGTALLY_BENCH_TOOLS=ON >"$work/build.log" 2>&1
-cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target logtally make_sample_bbs time_pairs \
-  >>"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+# shellcheck source=bench/release_build.sh
+. "$(dirname "$0")/release_build.sh"
+WORK_DIR=${1:-} release_build /tmp/logtally-typical.XXXXXX logtally make_sample_bbs time_pairs
 
 rm -rf "$work/sample-bbs"
 "$build/make_sample_bbs" "$work/sample-bbs" >/dev/null
