@@ -11,7 +11,7 @@ release_build() {
   mkdir -p "$work"
   work=$(cd "$work" && pwd)
   cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOGTALLY_BENCH_TOOLS=ON \
-    >"$work/build.log" 2>&1
+    >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
   cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "$@" >>"$work/build.log" 2>&1 ||
     { cat "$work/build.log"; exit 1; }
 }
