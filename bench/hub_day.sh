@@ -76,6 +76,11 @@ floor=(cat "${base_inputs[@]}" --and ">$txt/FLOOR.ASC" cat "$work/reports/LOGTAL
 # a_wall b_wall a_cpu b_cpu wall_ratio cpu_ratio a_peak_kib
 read -r run_wall floor_wall run_cpu floor_cpu ratio_wall ratio_cpu peak_kib < <(
   with_tree base "$build/time_pairs" "$pairs" "$build/logtally" --vs "${floor[@]}")
+# The same floor with the two copies synced to the disk (fdatasync, as the
+# run syncs each report before it takes the report's name).
+floor_synced=("${floor[@]}" --and sync -d "$txt/FLOOR.ASC" "$txt/FLOOR.ANS")
+read -r _ synced_wall _ synced_cpu synced_ratio_wall _ _ < <(
+  with_tree base "$build/time_pairs" "$pairs" "$build/logtally" --vs "${floor_synced[@]}")
 read -r index2_wall _ index2_cpu _ index2_ratio_wall index2_ratio_cpu _ < <(
   with_tree base "$build/time_pairs" "$pairs" env LOGTALLY_DRIVE_C="$work/index2" "$build/logtally" \
     --vs env LOGTALLY_DRIVE_C="$work/base" "$build/logtally")
@@ -102,6 +107,7 @@ printf 'report bytes              %s\n' "$(( $(stat -c %s "$work/reports/LOGTALL
 printf 'pairs                     %d of each comparison, medians\n' "$pairs"
 printf 'run                       wall %.4f s, cpu %.4f s\n' "$run_wall" "$run_cpu"
 printf 'I/O floor                 wall %.4f s, cpu %.4f s\n' "$floor_wall" "$floor_cpu"
+printf 'I/O floor, reports synced wall %.4f s, cpu %.4f s\n' "$synced_wall" "$synced_cpu"
 printf 'run, doubled index        wall %.4f s, cpu %.4f s\n' "$index2_wall" "$index2_cpu"
 printf 'session stage (in process, cpu least)           %.4f s\n' "$stage_base"
 printf 'session stage, doubled sessions                 %.4f s\n' "$stage_sessions2"
@@ -110,6 +116,7 @@ echo
 printf 'run / I/O floor, wall clock              %.2f  (target <= 1.2: %s)\n' "$ratio_wall" \
   "$(verdict "$ratio_wall" 'v <= 1.2')"
 printf 'run / I/O floor, cpu                     %.2f\n' "$ratio_cpu"
+printf 'run / I/O floor with the reports synced  %.2f\n' "$synced_ratio_wall"
 printf 'doubled index / run, cpu                 %.3f (target < 1.05: %s)\n' "$index2_ratio_cpu" \
   "$(verdict "$index2_ratio_cpu" 'v < 1.05')"
 printf 'doubled index / run, wall clock          %.3f\n' "$index2_ratio_wall"

@@ -94,6 +94,10 @@ class InPlaceOutputFile : public OutputFile {
   std::string name_;
 };
 
+// How many new bytes a file gathers before the host is asked to start
+// writing them out (see Write).
+constexpr uint64_t kWriteBackStepBytes = 1 << 20;
+
 // A regular file replaced by a new one.
 class ReplacingOutputFile : public OutputFile {
  public:
@@ -112,7 +116,22 @@ class ReplacingOutputFile : public OutputFile {
     if (backup_) ::unlink(backup_->c_str());
   }
 
-  Status Write(std::string_view bytes) override { return WriteTo(fd_, bytes, name_); }
+  Status Write(std::string_view bytes) override {
+    if (Status s = WriteTo(fd_, bytes, name_); !s.ok()) return s;
+    written_ += bytes.size();
+#ifdef __linux__
+    // A large file is written out step by step while the run makes the
+    // rest: the sync of Commit then waits for the last step only, and the
+    // two reports go out to the disk side by side. A small file is left to
+    // the sync alone, which is cheaper.
+    if (written_ - written_out_ >= kWriteBackStepBytes) {
+      (void)::sync_file_range(fd_.get(), off64_t(written_out_), off64_t(written_ - written_out_),
+                              SYNC_FILE_RANGE_WRITE);
+      written_out_ = written_;
+    }
+#endif
+    return Status::Ok();
+  }
 
   Status Commit() override {
     if (!fd_.valid()) return NotOpen("cannot close", name_);
@@ -172,6 +191,8 @@ class ReplacingOutputFile : public OutputFile {
   std::string target_;     // the file replaced, symbolic links followed
   std::string temporary_;  // the new file until Commit
   bool had_old_;
+  uint64_t written_ = 0;
+  uint64_t written_out_ = 0;  // bytes the host was asked to start writing out
   bool committed_ = false;
   std::optional<std::string> backup_;  // the old file, after Commit
   ListingCache* listings_;
