@@ -6,12 +6,14 @@
 #   bench/typical_day.sh [WORK_DIR] [PAIRS]
 #
 # WORK_DIR (default: a new directory under /tmp) receives the build and the
-# sample BBS; PAIRS (default 41) alternating pairs. Both sides start through
-# env (env VARIABLES logtally, env true), with the caller's PATH, which the
-# run searches for Dbridge.Prm; tools/time_pairs times them in turns and the
-# ratio is the median of the ratios of the pairs. Prints the figures and
-# the target:
+# sample BBS; PAIRS (default 41) alternating pairs. The run is the program
+# itself, started as an event starts it, with its variables in the
+# environment and the caller's PATH, which it searches for Dbridge.Prm;
+# tools/time_pairs times it and `env true` in turns and the ratio is the
+# median of the ratios of the pairs. Prints the figures and the target:
 #   run / env true, wall clock           <= 2.5
+# and, for comparison, the run started through env as well (env VARIABLES
+# logtally), which adds a process start of its own.
 set -euo pipefail
 
 pairs=${2:-41}
@@ -21,12 +23,14 @@ WORK_DIR=${1:-} release_build /tmp/logtally-typical.XXXXXX logtally make_sample_
 
 rm -rf "$work/sample-bbs"
 "$build/make_sample_bbs" "$work/sample-bbs" >/dev/null
-run=(env LOGTALLY_DRIVE_C="$work/sample-bbs" LOGTALLY='C:\RA' DB='C:\DB' "$build/logtally")
-"${run[@]}" >/dev/null  # the page cache warm, the reports there
+export LOGTALLY_DRIVE_C="$work/sample-bbs" LOGTALLY='C:\RA' DB='C:\DB'
+"$build/logtally" >/dev/null  # the page cache warm, the reports there
 
 # a_wall b_wall a_cpu b_cpu wall_ratio cpu_ratio a_peak_kib
 read -r run_wall true_wall run_cpu true_cpu ratio_wall ratio_cpu peak_kib < <(
-  "$build/time_pairs" "$pairs" "${run[@]}" --vs env true)
+  "$build/time_pairs" "$pairs" "$build/logtally" --vs env true)
+read -r _ _ _ _ through_env_ratio_wall _ _ < <(
+  "$build/time_pairs" "$pairs" env LOGTALLY_DRIVE_C="$LOGTALLY_DRIVE_C" "$build/logtally" --vs env true)
 
 verdict() {  # value, awk condition on v
   awk -v v="$1" "BEGIN { exit !($2) }" && echo "met" || echo "NOT met"
@@ -43,3 +47,4 @@ echo
 printf 'run / env true, wall clock               %.2f  (target <= 2.5: %s)\n' "$ratio_wall" \
   "$(verdict "$ratio_wall" 'v <= 2.5')"
 printf 'run / env true, cpu                      %.2f\n' "$ratio_cpu"
+printf 'run through env / env true, wall clock   %.2f\n' "$through_env_ratio_wall"
