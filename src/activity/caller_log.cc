@@ -43,8 +43,7 @@ template <size_t N>
 void PadRightShown(std::string_view text, ShortString<N>* field) {
   char out[N];
   std::memset(out, ' ', N);
-  size_t length = text.size() < N ? text.size() : N;
-  for (size_t i = 0; i < length; ++i) out[i] = BlankControl(text[i]);
+  for (size_t i = 0; i < N && i < text.size(); ++i) out[i] = BlankControl(text[i]);
   field->Assign(std::string_view(out, N));
 }
 

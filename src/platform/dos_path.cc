@@ -76,7 +76,7 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
     return host;
   }
   for (char c : dos_path) host += (c == '\\') ? '/' : c;
-  if (host.empty()) host = ".";
+  if (host.empty()) host.push_back('.');
   return host;
 }
 
@@ -108,7 +108,7 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
   std::string resolved;
   size_t pos = 0;
   if (!host_path.empty() && host_path[0] == '/') {
-    resolved = "/";
+    resolved.push_back('/');
     pos = 1;
   }
   bool trailing = host_path.size() > 1 && host_path.back() == '/';
@@ -131,7 +131,7 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
     std::optional<std::string> match = probe.FindIgnoringCase(resolved.empty() ? "." : resolved, name);
     resolved = match ? Join(resolved, *match) : Join(resolved, name);
   }
-  if (resolved.empty()) resolved = ".";
+  if (resolved.empty()) resolved.push_back('.');
   if (trailing && resolved.back() != '/') resolved += '/';
   return resolved;
 }

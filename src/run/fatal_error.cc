@@ -73,9 +73,16 @@ std::string WithoutErrorNumber(std::string_view message) {
 // "(CONFIG.RA is looked for in C:\RA)", and `whence` the directory came
 // ("from LOGTALLY").
 std::string LookedFor(std::string_view dos_path, std::string_view whence = {}) {
-  std::string text = "(" + FileNameOf(dos_path) + " is looked for in " + DirectoryOf(dos_path);
-  if (!whence.empty()) text += ", " + std::string(whence);
-  return text + ")";
+  std::string text(1, '(');
+  text += FileNameOf(dos_path);
+  text += " is looked for in ";
+  text += DirectoryOf(dos_path);
+  if (!whence.empty()) {
+    text += ", ";
+    text += whence;
+  }
+  text += ')';
+  return text;
 }
 
 // The whole line when the way to `dos_path` is at fault before any file:
