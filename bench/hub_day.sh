@@ -15,7 +15,9 @@
 # report directory. Run and floor are timed in turns (run, floor, run,
 # floor, ...) by tools/time_pairs, and each ratio is the median of the
 # ratios of the pairs, so that a change in the machine's load falls on both
-# sides alike. Prints the figures and the targets:
+# sides alike. The run is also timed against the floor with its two copies
+# synced to the disk (sync -d), as the run syncs each report before it
+# takes the report's name. Prints the figures and the targets:
 #   run / I/O floor, wall clock          <= 1.2
 #   run with doubled index / run, cpu    <  1.05 (the index costs processor
 #                                        time only; a 5% step is below the
