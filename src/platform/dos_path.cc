@@ -19,12 +19,14 @@ std::string Join(const std::string& base, std::string_view name) {
   return joined;
 }
 
-// The part of a drive path after "X:", with "/" for "\\" and every ".."
-// taken away with the name before it, as DOS does: at the drive's root a
-// ".." stays at the root, so no path leaves the drive's host directory.
-// Everything else (empty names of doubled separators, ".", a trailing
-// separator) is kept as written.
-std::string WithinDrive(std::string_view rest) {
+}  // namespace
+
+std::optional<char> DosDrive(std::string_view dos_path) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) return Upper(dos_path[0]);
+  return std::nullopt;
+}
+
+std::string WithinDrive(std::string_view rest, char separator) {
   std::vector<std::string> parts(1);
   for (char c : rest) {
     if (c == '\\' || c == '/')
@@ -45,13 +47,11 @@ std::string WithinDrive(std::string_view rest) {
   }
   std::string out;
   for (size_t i = 0; i < kept.size(); ++i) {
-    if (i != 0) out += '/';
+    if (i != 0) out += separator;
     out += kept[i];
   }
   return out;
 }
-
-}  // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -63,8 +63,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 std::optional<std::string> TranslateDosPath(std::string_view dos_path,
                                             const DriveMap& drives) {
   std::string host;
-  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) {
-    std::optional<std::string> root = drives(Upper(dos_path[0]));
+  if (std::optional<char> drive = DosDrive(dos_path)) {
+    std::optional<std::string> root = drives(*drive);
     if (!root || root->empty()) return std::nullopt;
     host = *root;
     dos_path.remove_prefix(2);
@@ -72,7 +72,7 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
     if (!dos_path.empty() && dos_path[0] != '\\' && dos_path[0] != '/' &&
         host.back() != '/')
       host += '/';
-    host += WithinDrive(dos_path);
+    host += WithinDrive(dos_path, '/');
     return host;
   }
   for (char c : dos_path) host += (c == '\\') ? '/' : c;
@@ -137,12 +137,11 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
 }
 
 HostLocation LocateDosPath(std::string_view dos_path, const DriveMap& drives,
-                           std::string_view drive_variable, const DirectoryProbe& probe,
-                           std::string_view cwd) {
+                           const DirectoryProbe& probe, std::string_view cwd) {
   HostLocation where;
-  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) {
-    char drive = Upper(dos_path[0]);
-    std::string variable = std::string(drive_variable) + drive;
+  if (std::optional<char> dos_drive = DosDrive(dos_path)) {
+    char drive = *dos_drive;
+    std::string variable = std::string(kDriveVariable) + drive;
     std::string letter = std::string(1, drive) + ":";
     std::optional<std::string> root = drives(drive);
     if (!root || root->empty()) {

@@ -25,6 +25,16 @@ inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
 // Host directory of a drive letter (upper case), or nullopt when unmapped.
 using DriveMap = std::function<std::optional<std::string>(char drive)>;
 
+// The drive letter, upper case, when `dos_path` begins with one ("C:...").
+std::optional<char> DosDrive(std::string_view dos_path);
+
+// The part of a drive path after "X:", with `separator` for each "\" or
+// "/" and every ".." taken away with the name before it, as DOS does: at
+// the drive's root a ".." stays at the root, so no path leaves the drive's
+// host directory. Everything else (empty names of doubled separators, ".",
+// a leading or trailing separator) is kept as written.
+std::string WithinDrive(std::string_view rest, char separator);
+
 // The host path of `dos_path`, before case resolution, or nullopt when it
 // names an unmapped drive.
 std::optional<std::string> TranslateDosPath(std::string_view dos_path,
@@ -51,14 +61,12 @@ class DirectoryProbe {
 std::string ResolveCase(const std::string& host_path, const DirectoryProbe& probe);
 
 // Where `dos_path` leads on a host whose drives are mapped by `drives` from
-// the variables named `drive_variable` followed by the letter
-// (LOGTALLY_DRIVE_C): the drive's trouble (unmapped, a '~' that no shell
+// the variables kDriveVariable names: the drive's trouble (unmapped, a '~' that no shell
 // expanded, a directory that does not exist), else the resolved host path,
 // made absolute against `cwd`, and the first directory on its way that does
 // not exist.
 HostLocation LocateDosPath(std::string_view dos_path, const DriveMap& drives,
-                           std::string_view drive_variable, const DirectoryProbe& probe,
-                           std::string_view cwd);
+                           const DirectoryProbe& probe, std::string_view cwd);
 
 // True when the two names are equal ignoring ASCII letter case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -215,7 +215,7 @@ DriveMap MemoryFileSystem::Drives() const {
 }
 
 HostLocation MemoryFileSystem::Locate(std::string_view dos_path) {
-  return LocateDosPath(dos_path, Drives(), "LOGTALLY_DRIVE_", MemoryProbe(*this), cwd);
+  return LocateDosPath(dos_path, Drives(), MemoryProbe(*this), cwd);
 }
 
 bool MemoryFileSystem::IsFile(std::string_view dos_path) {

@@ -164,7 +164,7 @@ bool PosixFileSystem::CanWrite(std::string_view dos_path) {
 HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
   char cwd[4096];
   const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  return LocateDosPath(dos_path, Drives(), kDriveVariable, listings_, here);
+  return LocateDosPath(dos_path, Drives(), listings_, here);
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {

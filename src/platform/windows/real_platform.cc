@@ -35,7 +35,7 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
 
   // Drive X: starts in the directory LOGTALLY_DRIVE_X names, when it is set.
   host_->files = std::make_unique<WindowsFileSystem>([host = host_.get()](char drive) {
-    return host->env.Get(std::string("LOGTALLY_DRIVE_") + drive);
+    return host->env.Get(std::string(kDriveVariable) + drive);
   });
 
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);

@@ -13,10 +13,6 @@ namespace logtally {
 
 namespace {
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // Only a file on a disk is read or written: a device (NUL, CON, COM1, a
 // pipe) need never end, or swallows the bulletin.
 bool OnDisk(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
@@ -76,11 +72,13 @@ bool HasNul(std::string_view dos_path) { return dos_path.find('\0') != std::stri
 }  // namespace
 
 std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) {
-    std::optional<std::string> root = drives(Upper(dos_path[0]));
+  if (std::optional<char> drive = DosDrive(dos_path)) {
+    std::optional<std::string> root = drives(*drive);
     if (root && !root->empty()) {
       std::string host = *root;
-      std::string_view rest = dos_path.substr(2);
+      // A ".." at the drive's root stays there, as on DOS.
+      std::string within = WithinDrive(dos_path.substr(2), '\\');
+      std::string_view rest = within;
       // "C:" and "C:NAME" both start at the drive's directory.
       bool rest_rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
       bool root_ends = host.back() == '\\' || host.back() == '/';
@@ -155,8 +153,8 @@ size_t RootLength(const std::string& full) {
 
 HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
   HostLocation where;
-  if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) {
-    char drive = Upper(dos_path[0]);
+  if (std::optional<char> dos_drive = DosDrive(dos_path)) {
+    char drive = *dos_drive;
     std::string variable = std::string(kDriveVariable) + drive;
     std::string letter = std::string(1, drive) + ":";
     std::optional<std::string> root = DriveRoot(drive);

@@ -222,6 +222,10 @@ TEST(WindowsHostPathTest, DosPathsAreNativeExceptOnMappedDrives) {
       {"C:CONFIG.RA", "D:\\BBS\\CONFIG.RA"},
       {"E:\\DB\\DBRIDGE.DL1", "\\\\SERVER\\SHARE\\DB\\DBRIDGE.DL1"},
       {"E:DB", "\\\\SERVER\\SHARE\\DB"},
+      // A ".." at a mapped drive's root stays there, as on DOS.
+      {"C:\\..\\ESCAPE", "D:\\BBS\\ESCAPE"},
+      {"C:\\RA\\..\\..\\DB\\DBRIDGE.DL1", "D:\\BBS\\DB\\DBRIDGE.DL1"},
+      {"C:..\\RA", "D:\\BBS\\RA"},
       // Unmapped drives, an empty mapping, UNC and relative paths are used
       // as written.
       {"D:\\RA\\CONFIG.RA", "D:\\RA\\CONFIG.RA"},
