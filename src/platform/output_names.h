@@ -18,6 +18,14 @@ std::string OutputTemporaryName(uint64_t unique);
 // True for a name of exactly that form (letter case as written).
 bool IsOutputTemporaryName(std::string_view name);
 
+// The start those names share ("LOGTALLY.~"), for a host's directory search.
+std::string OutputTemporaryPrefix();
+
+// A different number for each call in one process: `process` (its id) and
+// `clock` (a reading that differs between processes that share an id over
+// time) mixed with a counter.
+uint64_t NextOutputUnique(uint64_t process, uint64_t clock);
+
 }  // namespace logtally
 
 #endif  // LOGTALLY_PLATFORM_OUTPUT_NAMES_H_

@@ -43,15 +43,9 @@ std::string FollowLinks(std::string path) {
 
 // A different number for each temporary this process names.
 uint64_t NextUnique() {
-  static uint64_t counter = 0;
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t x = (uint64_t(::getpid()) << 32) ^ uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^
-               (++counter * 0x9E3779B97F4A7C15ull);
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 27;
-  return x;
+  return NextOutputUnique(uint64_t(::getpid()), uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20));
 }
 
 // Creates a file of the temporary pattern in `directory`; its path goes to

@@ -35,15 +35,9 @@ std::string Join(const std::string& directory, const std::string& name) {
 
 // A different number for each temporary this process names.
 uint64_t NextUnique() {
-  static uint64_t counter = 0;
   LARGE_INTEGER now;
   ::QueryPerformanceCounter(&now);
-  uint64_t x = (uint64_t(::GetCurrentProcessId()) << 32) ^ uint64_t(now.QuadPart) ^
-               (++counter * 0x9E3779B97F4A7C15ull);
-  x ^= x >> 31;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 27;
-  return x;
+  return NextOutputUnique(::GetCurrentProcessId(), uint64_t(now.QuadPart));
 }
 
 // The BBS holding a file open shows as one of these while it reads it.
@@ -225,7 +219,7 @@ std::wstring MutexName(const std::wstring& directory) {
 
 void RemoveTemporaries(const std::string& directory) {
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(Wide(Join(directory, "LOGTALLY.~*")).c_str(), &found);
+  HANDLE search = ::FindFirstFileW(Wide(Join(directory, OutputTemporaryPrefix() + "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     std::string name = WideToCp437(found.cFileName);
