@@ -109,7 +109,7 @@ class SetupCheck {
   void NoteDrive(char drive);
   // The problem of a file that exists but did not open by the three-attempt
   // rule, with the reason the host gives now.
-  void NotOpened(std::string_view name, const std::string& path);
+  void NotOpened(std::string_view name, const Status& failed);
   // The problem of a missing index file of the nodelist directory.
   void NoIndexFile(std::string_view name, const std::string& path);
   uint64_t SizeOf(const std::string& path);
@@ -155,7 +155,7 @@ void SetupCheck::NoteDrive(char drive) {
   if (drive >= 'a' && drive <= 'z') drive = char(drive - 'a' + 'A');
   if (!drives_seen_.insert(drive).second) return;
   std::string letter(1, drive);
-  std::string variable = "LOGTALLY_DRIVE_" + letter;
+  std::string variable = kDriveVariable + letter;
   std::string source, directory;
   for (const auto& [option_drive, option_directory] : drive_options_) {
     if (option_drive != drive) continue;
@@ -190,11 +190,10 @@ std::string SetupCheck::HostOf(std::string_view dos_path) {
   return HostPath(dos_path).value_or("none: the drive is not mapped");
 }
 
-void SetupCheck::NotOpened(std::string_view name, const std::string& path) {
-  std::unique_ptr<InputFile> file;
-  Status now = files_.OpenInput(path, ShareMode::kDenyWrite, &file);
-  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
-          (now.ok() ? std::string("it opens now") : now.message()) +
+void SetupCheck::NotOpened(std::string_view name, const Status& failed) {
+  // The open rule keeps the host's reason for the last attempt.
+  const std::string& reason = failed.cause_message().empty() ? failed.message() : failed.cause_message();
+  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" + reason +
           "): let the user of the run read it, and no other program hold it open for writing");
 }
 
@@ -275,8 +274,9 @@ bool SetupCheck::CheckConfig() {
     return false;
   }
   std::unique_ptr<InputFile> file;
-  if (!OpenWithRetries(platform_, path, kConfigWaitMs, kExitConfigUnusable, &file).ok()) {
-    NotOpened("CONFIG.RA", path);
+  if (Status opened = OpenWithRetries(platform_, path, kConfigWaitMs, kExitConfigUnusable, &file);
+      !opened.ok()) {
+    NotOpened("CONFIG.RA", opened);
     Stage(kExitConfigUnusable);
     return false;
   }
@@ -341,8 +341,9 @@ void SetupCheck::CheckNodelist() {
   if (!files_.IsFile(inc)) {
     NoIndexFile("NODEINC.RA", inc);
     Stage(kExitNoNodeInc);
-  } else if (!OpenWithRetries(platform_, inc, kIndexWaitMs, kExitNodeIncUnusable, &file).ok()) {
-    NotOpened("NODEINC.RA", inc);
+  } else if (Status opened = OpenWithRetries(platform_, inc, kIndexWaitMs, kExitNodeIncUnusable, &file);
+             !opened.ok()) {
+    NotOpened("NODEINC.RA", opened);
     Stage(kExitNodeIncUnusable);
   } else {
     Line("NODEINC.RA: " + Where(inc) + ", " +
@@ -383,8 +384,9 @@ void SetupCheck::CheckNodelist() {
   if (!files_.IsFile(idx)) {
     NoIndexFile("NODEIDX.RA", idx);
     Stage(kExitNoNodeIdx);
-  } else if (!OpenWithRetries(platform_, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file).ok()) {
-    NotOpened("NODEIDX.RA", idx);
+  } else if (Status opened = OpenWithRetries(platform_, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file);
+             !opened.ok()) {
+    NotOpened("NODEIDX.RA", opened);
     Stage(kExitNodeIdxUnusable);
   } else {
     uint64_t size = file->Size();
@@ -415,7 +417,7 @@ void SetupCheck::CheckCallers() {
   Status read = ReadTodaysCallers(platform_, config_.last_call_path, config_.sysop_name,
                                   config_.exclude_sysop, &lists);
   if (read.is_fatal()) {
-    NotOpened("LASTCALL.BBS", path);
+    NotOpened("LASTCALL.BBS", read);
   } else if (!read.ok()) {
     Problem(read.message() + ": a run stops there; cut LASTCALL.BBS to whole records of 118 bytes");
   }
@@ -479,15 +481,9 @@ void SetupCheck::CheckMailLogs() {
       },
       &lists);
   if (read.is_fatal()) {
-    // The run names neither log: the one that does not open now is it.
-    for (const Log& log : logs) {
-      std::string path = directory + log.file;
-      std::unique_ptr<InputFile> file;
-      if (files_.IsFile(path) && !files_.OpenInput(path, ShareMode::kDenyWrite, &file).ok()) {
-        NotOpened(log.name, path);
-        break;
-      }
-    }
+    // The stop names the log that did not open.
+    for (const Log& log : logs)
+      if (directory + log.file == read.message()) NotOpened(log.name, read);
   } else if (!read.ok()) {
     Problem(read.message() + ": a run stops there");
   }
