@@ -20,8 +20,10 @@ fi
 runs_here() {
   wine "$1" --gtest_list_tests 2>/dev/null | grep -q '^WindowsFilesTest\.'
 }
+x86_runs=""
 for arch in x64 x86; do
   if runs_here "build-windows/$arch/logtally_tests.exe"; then
+    [ "$arch" = x86 ] && x86_runs=1
     echo "=== Windows suite ($arch) under wine"
     (cd "build-windows/$arch" && ctest --output-on-failure)
   elif [ "$arch" = x64 ]; then
@@ -69,7 +71,7 @@ compare() {  # name, Linux program, Windows program, how the Windows one runs
 compare x64-plain build/logtally build-windows/x64/logtally.exe plain
 compare x64-286-plain build/logtally286 build-windows/x64/logtally286.exe plain
 compare x64-console build/logtally build-windows/x64/logtally.exe console
-if runs_here build-windows/x86/logtally_tests.exe; then
+if [ -n "$x86_runs" ]; then
   compare x86-plain build/logtally build-windows/x86/logtally.exe plain
 fi
 
