@@ -7,8 +7,9 @@
 # WORK_DIR (default: a new directory under /tmp) receives the build and the
 # trees (about 250 MB); PAIRS (default 15) alternating pairs of each
 # comparison. The nodelist is the real FidoNet nodelist of 27 December 1996
-# from ../shared/realdata (beside the project or beside its folder of
-# worktrees), or a made-up one of the same size when that is not there.
+# from $LOGTALLY_REALDATA_DIR or ../shared/realdata (beside the project or
+# beside its folder of worktrees), or a made-up one of the same size when
+# that is not there.
 #
 # The I/O floor is the fastest plain way to move the run's bytes: `cat` of
 # every input to /dev/null, then `cat` of the two reports' bytes into the
@@ -32,7 +33,7 @@ pairs=${2:-15}
 WORK_DIR=${1:-} release_build /tmp/logtally-bench.XXXXXX logtally make_hub_day time_mail_stage time_pairs
 
 nodelist_option=()
-for realdata in "$src/../shared/realdata" "$src/../../shared/realdata"; do
+for realdata in ${LOGTALLY_REALDATA_DIR:+"$LOGTALLY_REALDATA_DIR"} "$src/../shared/realdata" "$src/../../shared/realdata"; do
   real=$realdata/nodelists/fidonet-1996-day362/nodelist.362
   if [ -f "$real" ]; then
     nodelist_option=(--nodelist "$real")
@@ -98,10 +99,6 @@ entries=$(( $(stat -c %s "$work/base/RA/NODELIST/NODEIDX.RA") / 10 ))
 budget_index=$(( 16 * 1024 * 1024 + 100 * entries ))
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-verdict() {  # value, awk condition on v
-  awk -v v="$1" "BEGIN { exit !($2) }" && echo "met" || echo "NOT met"
-}
-
 printf 'work directory            %s\n' "$work"
 printf 'nodelist                  %s, %d index entries\n' "$nodelist_kind" "$entries"
 printf 'input bytes               %s\n' "$(du -cb "${base_inputs[@]}" | tail -1 | cut -f1)"

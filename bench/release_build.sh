@@ -1,7 +1,7 @@
 # Sourced by the benchmarks: the work directory and a Release build of the
 # targets they time, in $work/build (at most 8 build jobs).
 #   release_build DEFAULT_WORK_PATTERN TARGET...   with $1 of the script as WORK_DIR
-# Sets src, work and build.
+# Sets src, work and build; verdict prints whether a figure meets its target.
 release_build() {
   local pattern=$1
   shift
@@ -14,4 +14,8 @@ release_build() {
     >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
   cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "$@" >>"$work/build.log" 2>&1 ||
     { cat "$work/build.log"; exit 1; }
+}
+
+verdict() {  # value, awk condition on v
+  awk -v v="$1" "BEGIN { exit !($2) }" && echo "met" || echo "NOT met"
 }

@@ -32,10 +32,6 @@ read -r run_wall true_wall run_cpu true_cpu ratio_wall ratio_cpu peak_kib < <(
 read -r _ _ _ _ through_env_ratio_wall _ _ < <(
   "$build/time_pairs" "$pairs" env LOGTALLY_DRIVE_C="$LOGTALLY_DRIVE_C" "$build/logtally" --vs env true)
 
-verdict() {  # value, awk condition on v
-  awk -v v="$1" "BEGIN { exit !($2) }" && echo "met" || echo "NOT met"
-}
-
 printf 'work directory            %s\n' "$work"
 printf 'PATH elements             %d\n' "$(tr ':' '\n' <<<"$PATH" | grep -c .)"
 printf 'pairs                     %d, medians\n' "$pairs"
