@@ -133,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(fake.files.open_files == 0);
   FUZZ_CHECK(fake.files.locked.empty());
   ReportInputs inputs{system_name, kStandardTitles.report_title, lists};
-  bool got_lock = busy != 3 && !(files.failed && files.done[fail_at - 1].operation ==
-                                                    FaultingFileSystem::Operation::kLockDirectory);
+  const bool lock_failed =
+      files.failed && files.done[fail_at - 1].operation == FaultingFileSystem::Operation::kLockDirectory;
+  const bool got_lock = busy != 3 && !lock_failed;
   for (const std::string& path : fake.files.Temporaries("/bbs/TXT"))
     FUZZ_CHECK(path == leftover && !got_lock);
 
@@ -146,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.ok()) {
     // Only a lock that cannot be had at all is a failure the stage goes on
     // from.
-    if (files.failed)
-      FUZZ_CHECK(files.done[fail_at - 1].operation == FaultingFileSystem::Operation::kLockDirectory);
+    if (files.failed) FUZZ_CHECK(lock_failed);
     FUZZ_CHECK(fake.files.Exists(kPlain) && fake.files.Find(kPlain)->bytes == WholeFile(ReportStyle::kPlain, inputs));
     FUZZ_CHECK(fake.files.Exists(kColoured) &&
                fake.files.Find(kColoured)->bytes == WholeFile(ReportStyle::kColoured, inputs));
@@ -156,8 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(unchanged(kPlain) && unchanged(kColoured));
     if (files.failed && got_lock)
       FUZZ_CHECK(s.error_number() == files.failure.error_number());
-    else if (files.failed)
-      FUZZ_CHECK(s.error_number() == kDosSharingViolation || s.error_number() == kDosWriteError);
     else
       FUZZ_CHECK(s.error_number() == kDosSharingViolation || s.error_number() == kDosWriteError);
   }

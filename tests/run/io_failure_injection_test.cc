@@ -71,12 +71,6 @@ std::set<int> FatalCodesFor(const std::string& name) {
   return {};
 }
 
-struct Outcome {
-  int code = 0;
-  FakePlatform fake;
-  std::map<std::string, std::string> inputs_before;
-};
-
 TEST(IoFailureInjectionTest, EveryOperationOfASampleDayFailsInTurn) {
   // The run with no failure: its operations and today's bulletin.
   FakePlatform clean;

@@ -53,8 +53,6 @@ class TerminalRenderer {
   // Forgets what the terminal shows (after a clear or a switch of screens):
   // the next Present sends every cell and the attribute.
   void Invalidate();
-  // Forgets the terminal's current attribute only.
-  void ForgetAttribute() { shown_attr_ = -1; }
 
   // The bytes that paint again, from a cleared screen, everything the
   // terminal shows now, ending with the attribute current that it has now.
