@@ -49,31 +49,9 @@ std::string ConfigFromSample(std::string record) {
   return record;
 }
 
-// A NODEIDX.RA over a nodelist text: a zone entry for each Zone line, an
-// entry for each Region and Host line, each pointing at its line's start.
+// A NODEIDX.RA over a nodelist text, as RANODE makes it.
 std::string IndexNodelist(std::string_view text, uint8_t file_number, size_t max_entries) {
-  std::string index;
-  size_t pos = 0;
-  while (pos < text.size() && index.size() / kNodeIdxSize < max_entries) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    int type = -1;
-    if (line.rfind("Zone,", 0) == 0) type = 0;
-    else if (line.rfind("Region,", 0) == 0) type = 1;
-    else if (line.rfind("Host,", 0) == 0) type = 2;
-    if (type >= 0) {
-      size_t comma = line.find(',');
-      NodeIdx entry;
-      entry.entry_type = uint8_t(type);
-      entry.number = uint16_t(std::atoi(std::string(line.substr(comma + 1)).c_str()));
-      entry.file_number = file_number;
-      entry.line_offset = int32_t(pos);
-      index += Encode(entry);
-    }
-    pos = end + 1;
-  }
-  return index;
+  return Encode(records::IndexNodelist(text, file_number, max_entries));
 }
 
 const char kNodelist[] =

@@ -4,10 +4,12 @@
 // Writers of the BBS's record files, field by field, for the tests, the
 // sample BBS and the benchmark. Each gives the record's bytes.
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace logtally::records {
 
@@ -139,6 +141,34 @@ inline std::string Encode(const NodeIdx& e) {
   PutU16(r, 3, e.unused);
   PutU8(r, 5, e.file_number);
   PutU32(r, 6, uint32_t(e.line_offset));
+  return r;
+}
+
+// The entries RANODE makes for a nodelist text: a zone entry for each Zone
+// line and a net entry for each Region and Host line (types 0, 1 and 2),
+// with the number the line's second field starts with and the line's
+// offset, at most `max_entries` of them.
+inline std::vector<NodeIdx> IndexNodelist(std::string_view text, uint8_t file_number,
+                                          size_t max_entries = SIZE_MAX) {
+  std::vector<NodeIdx> entries;
+  for (size_t at = 0; at < text.size() && entries.size() < max_entries;) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    for (auto [keyword, type] : {std::pair<std::string_view, uint8_t>{"Zone,", 0}, {"Region,", 1}, {"Host,", 2}}) {
+      if (line.substr(0, keyword.size()) != keyword) continue;
+      int number = 0;
+      std::from_chars(line.data() + keyword.size(), line.data() + line.size(), number);
+      entries.push_back(NodeIdx{type, uint16_t(number), 0, file_number, int32_t(at)});
+    }
+    at = end + 1;
+  }
+  return entries;
+}
+
+inline std::string Encode(const std::vector<NodeIdx>& entries) {
+  std::string r;
+  for (const NodeIdx& e : entries) r += Encode(e);
   return r;
 }
 

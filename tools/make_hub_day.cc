@@ -84,9 +84,8 @@ Nodelist MadeUpNodelist() {
   return n;
 }
 
-// A real nodelist: a zone entry for each Zone line, a net entry for each
-// Region and Host line, at the line's offset; every line of a node is a
-// known address.
+// A real nodelist, indexed as RANODE does; every line of a node is a known
+// address.
 Nodelist RealNodelist(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
@@ -97,6 +96,7 @@ Nodelist RealNodelist(const std::string& path) {
     std::fprintf(stderr, "%s: cannot read the nodelist\n", path.c_str());
     std::exit(1);
   }
+  n.entries = IndexNodelist(n.text, 1);
   int16_t zone = 0, net = 0;
   for (size_t at = 0; at < n.text.size();) {
     size_t end = n.text.find('\n', at);
@@ -106,14 +106,9 @@ Nodelist RealNodelist(const std::string& path) {
     if (!line.empty() && line[0] != ';' && line[0] != '\x1A' && comma != std::string_view::npos) {
       std::string_view keyword = line.substr(0, comma);
       int16_t number = int16_t(std::atoi(std::string(line.substr(comma + 1)).c_str()));
-      if (keyword == "Zone") {
-        zone = net = number;
-        n.entries.push_back({0, uint16_t(number), 0, 1, int32_t(at)});
-      } else if (keyword == "Region" || keyword == "Host") {
-        net = number;
-        n.entries.push_back({uint8_t(keyword == "Region" ? 1 : 2), uint16_t(number), 0, 1, int32_t(at)});
-      }
+      if (keyword == "Zone") zone = number;
       bool net_line = keyword == "Zone" || keyword == "Region" || keyword == "Host";
+      if (net_line) net = number;
       n.known.push_back({zone, net, net_line ? int16_t(0) : number});
     }
     at = end + 1;

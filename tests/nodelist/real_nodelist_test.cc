@@ -19,28 +19,6 @@ namespace {
 constexpr const char kFidoNet[] = "fidonet-1996-day362/nodelist.362";
 constexpr const char kTqwNet[] = "tqwnet-2026/tqwnet.233";
 
-// NODEIDX.RA records for a nodelist: a zone entry for every Zone line
-// and a net entry for every Region and Host line, at the line's offset.
-std::string IndexRecords(const std::string& text, uint8_t file_number, int* entries) {
-  std::string idx;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + at, end - at);
-    for (auto [keyword, type] : {std::pair<std::string_view, uint8_t>{"Zone,", 0}, {"Region,", 1}, {"Host,", 2}}) {
-      if (line.substr(0, keyword.size()) != keyword) continue;
-      std::string_view number = line.substr(keyword.size());
-      number = number.substr(0, number.find(','));
-      idx += records::Encode(records::NodeIdx{type, uint16_t(ParseInteger(number).value), 0, file_number,
-                                              int32_t(at)});
-      ++*entries;
-    }
-    at = end + 1;
-  }
-  return idx;
-}
-
 std::string Named(std::string text) {
   text.resize(22, ' ');
   return text;
@@ -57,9 +35,10 @@ class RealNodelistTest : public ::testing::Test {
     fake_.files.AddFile("/c/NL/TQWNET.233", tqwnet);
     fake_.files.AddFile("/c/NL/NODEINC.RA",
                         records::EncodeNodeInc("NODELIST.362") + records::EncodeNodeInc("TQWNET.233"));
-    entries_ = 0;
-    fake_.files.AddFile("/c/NL/NODEIDX.RA",
-                        IndexRecords(fidonet, 1, &entries_) + IndexRecords(tqwnet, 2, &entries_));
+    std::vector<records::NodeIdx> fidonet_entries = records::IndexNodelist(fidonet, 1);
+    std::vector<records::NodeIdx> tqwnet_entries = records::IndexNodelist(tqwnet, 2);
+    entries_ = int(fidonet_entries.size() + tqwnet_entries.size());
+    fake_.files.AddFile("/c/NL/NODEIDX.RA", records::Encode(fidonet_entries) + records::Encode(tqwnet_entries));
     Status status = LoadNodelistIndex(fake_.platform(), "C:\\NL", &index_);
     ASSERT_TRUE(status.ok()) << status.message();
   }
