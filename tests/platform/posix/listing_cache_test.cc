@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/posix/posix_files.h"
+#include "support/run_binary.h"
 
 namespace logtally {
 namespace {
@@ -14,16 +15,13 @@ namespace {
 class ListingCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("logtally_listing_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "RA");
     std::ofstream(root_ / "RA" / "Config.Ra") << "x";
     std::ofstream(root_ / "RA" / "config.RA") << "x";
     std::filesystem::create_directory_symlink("RA", root_ / "Link");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::filesystem::path root_;
+  TempDir tmp_;
+  std::filesystem::path root_{tmp_.path()};
 };
 
 TEST_F(ListingCacheTest, EachDirectoryIsListedOnceWhateverItsName) {

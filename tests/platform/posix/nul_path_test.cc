@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/posix/posix_files.h"
+#include "support/run_binary.h"
 
 namespace logtally {
 namespace {
@@ -16,11 +17,9 @@ namespace {
 class NulPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("logtally_nul_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "RA");
     std::ofstream(root_ / "RA" / "LASTCALL.BBS") << "callers";
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   std::string Victim() {
     std::ifstream in(root_ / "RA" / "LASTCALL.BBS");
@@ -35,7 +34,8 @@ class NulPathTest : public ::testing::Test {
     });
   }
 
-  std::filesystem::path root_;
+  TempDir tmp_;
+  std::filesystem::path root_{tmp_.path()};
 };
 
 TEST_F(NulPathTest, CreatingThroughANulIsRefusedAsPathNotFound) {

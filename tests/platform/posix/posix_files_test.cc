@@ -1,6 +1,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/open_with_retries.h"
 #include "support/dev_full.h"
+#include "support/run_binary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,13 +18,9 @@ namespace {
 class PosixFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("logtally_posix_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "RA");
     std::ofstream(root_ / "RA" / "CONFIG.RA") << "0123456789";
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   PosixFileSystem Files() {
     std::string root = root_.string();
@@ -47,7 +44,8 @@ class PosixFilesTest : public ::testing::Test {
     return fd;
   }
 
-  std::filesystem::path root_;
+  TempDir tmp_;
+  std::filesystem::path root_{tmp_.path()};
 };
 
 TEST_F(PosixFilesTest, DenyWriteOpenFailsWhileAnotherHolderHasAWriteLock) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/output_names.h"
+#include "support/run_binary.h"
 
 namespace logtally {
 namespace {
@@ -21,11 +22,8 @@ namespace fs = std::filesystem;
 class PosixOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("logtally_output_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "TXT");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   PosixFileSystem Files() {
     std::string root = root_.string();
@@ -53,7 +51,8 @@ class PosixOutputTest : public ::testing::Test {
     return n;
   }
 
-  fs::path root_;
+  TempDir tmp_;
+  fs::path root_{tmp_.path()};
 };
 
 // Until Commit the name holds the old bytes and the new ones are in a file of
