@@ -1,6 +1,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/open_with_retries.h"
 #include "support/dev_full.h"
+#include "support/fake_platform.h"
 #include "support/run_binary.h"
 
 #include <fcntl.h>
@@ -218,22 +219,8 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
   int writer = LockForWriting();
   ASSERT_GE(writer, 0);
   ReleasingClock clock(&writer);
-  struct NoEnvironment : Environment {
-    std::optional<std::string> Get(std::string_view) const override { return std::nullopt; }
-    std::string ProgramDirectory() const override { return ""; }
-    char PathListSeparator() const override { return ':'; }
-  } env;
-  struct NoConsole : ConsoleDevice {
-    void Start() override {}
-    void Text(std::string_view, uint8_t, Area) override {}
-    void WindowOpened() override {}
-    void Present(const TextScreen&) override {}
-    void LeaveWindows() override {}
-    void StopInWindows(const TextScreen&) override {}
-    void RestoreCursor() override {}
-    void ErrorLine(std::string_view) override {}
-    void OutputLine(std::string_view) override {}
-  } console;
+  FakeEnvironment env;
+  RecordingConsole console;
   Platform platform{env, files, clock, console};
   std::unique_ptr<InputFile> file;
   ASSERT_TRUE(OpenWithRetries(platform, "C:\\RA\\CONFIG.RA", 250, 244, &file).ok());
