@@ -61,14 +61,18 @@ void WriteUtf8ToHandle(void* handle, std::string_view utf8) {
     ::WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
     return;
   }
-  while (!utf8.empty()) {
+  (void)WriteAllToHandle(handle, utf8);
+}
+
+unsigned long WriteAllToHandle(void* handle, std::string_view bytes) {
+  while (!bytes.empty()) {
     DWORD n = 0;
-    if (!::WriteFile(handle, utf8.data(), DWORD(std::min<size_t>(utf8.size(), 1u << 30)), &n,
-                     nullptr) ||
-        n == 0)
-      return;
-    utf8.remove_prefix(n);
+    if (!::WriteFile(handle, bytes.data(), DWORD(std::min<size_t>(bytes.size(), 1u << 30)), &n, nullptr))
+      return ::GetLastError();
+    if (n == 0) return ERROR_DISK_FULL;
+    bytes.remove_prefix(n);
   }
+  return 0;
 }
 
 }  // namespace logtally

@@ -30,6 +30,11 @@ class WindowsClock : public Clock {
 // `handle` is a HANDLE.
 void WriteUtf8ToHandle(void* handle, std::string_view utf8);
 
+// Writes all of `bytes` to `handle` (a HANDLE) with WriteFile: 0, or the
+// Windows error of the write that failed (ERROR_DISK_FULL for one that took
+// nothing).
+unsigned long WriteAllToHandle(void* handle, std::string_view bytes);
+
 }  // namespace logtally
 
 #endif  // LOGTALLY_PLATFORM_WINDOWS_WINDOWS_HOST_H_

@@ -9,6 +9,7 @@
 #include "platform/output_names.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_errors.h"
+#include "platform/windows/windows_host.h"
 
 namespace logtally {
 
@@ -67,15 +68,9 @@ Status NotOpen(FileOperation operation, const std::string& name) {
 
 Status WriteTo(HANDLE handle, std::string_view bytes, const std::string& name) {
   if (handle == INVALID_HANDLE_VALUE) return NotOpen(FileOperation::kWrite, name);
-  while (!bytes.empty()) {
-    DWORD n = 0;
-    if (!::WriteFile(handle, bytes.data(), DWORD(std::min<size_t>(bytes.size(), 1u << 30)), &n,
-                     nullptr))
-      return FromWindowsError(::GetLastError(), FileOperation::kWrite, name);
-    // A write that takes nothing is a full disk.
-    if (n == 0) return FromWindowsError(ERROR_DISK_FULL, FileOperation::kWrite, name);
-    bytes.remove_prefix(n);
-  }
+  // A write that takes nothing is a full disk.
+  if (DWORD error = WriteAllToHandle(handle, bytes); error != 0)
+    return FromWindowsError(error, FileOperation::kWrite, name);
   return Status::Ok();
 }
 
