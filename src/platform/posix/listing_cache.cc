@@ -59,10 +59,15 @@ std::optional<std::string> ListingCache::FindIgnoringCase(const std::string& dir
   return std::string(*match);
 }
 
+std::string HostDirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 void ListingCache::Changed(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-  if (std::optional<Identity> identity = DirectoryIdentity(directory)) names_.erase(*identity);
+  if (std::optional<Identity> identity = DirectoryIdentity(HostDirectoryOf(host_path))) names_.erase(*identity);
 }
 
 }  // namespace logtally

@@ -21,6 +21,10 @@
 
 namespace logtally {
 
+// The directory of a host path: "." for a bare name, "/" for a name at the
+// root.
+std::string HostDirectoryOf(const std::string& path);
+
 class ListingCache : public DirectoryProbe {
  public:
   // Asks the host each time (stat): an exact-case name never needs a

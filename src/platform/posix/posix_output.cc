@@ -18,13 +18,6 @@ namespace logtally {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file a chain of symbolic links ends at: the link stays and that file
 // is replaced. A loop or an unreadable link gives the path as it is, and the
 // create then fails or replaces as the host decides.
@@ -36,7 +29,7 @@ std::string FollowLinks(std::string path) {
     ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
     if (n <= 0) return path;
     std::string link(target, size_t(n));
-    path = link[0] == '/' ? link : DirectoryOf(path) + "/" + link;
+    path = link[0] == '/' ? link : HostDirectoryOf(path) + "/" + link;
   }
   return path;
 }
@@ -144,7 +137,7 @@ class ReplacingOutputFile : public OutputFile {
     // links replaces all the same, and Revert then cannot undo.
     if (had_old_) {
       for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string backup = DirectoryOf(target_) + "/" + OutputTemporaryName(NextUnique());
+        std::string backup = HostDirectoryOf(target_) + "/" + OutputTemporaryName(NextUnique());
         if (::link(target_.c_str(), backup.c_str()) == 0) {
           backup_ = backup;
           break;
@@ -240,7 +233,7 @@ Status CreateReplacingOutput(const std::string& host, ListingCache* listings,
   }
   std::string temporary;
   FileDescriptor fd;
-  if (int err = CreateTemporary(DirectoryOf(target), &temporary, &fd); err != 0) {
+  if (int err = CreateTemporary(HostDirectoryOf(target), &temporary, &fd); err != 0) {
     // A directory that takes no new file, holding a file the run may
     // write: that file is written in place, as it always was.
     if (had_old && (err == EACCES || err == EPERM)) {
