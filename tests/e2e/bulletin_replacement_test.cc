@@ -35,11 +35,8 @@ namespace fs = std::filesystem;
 
 BinaryResult RunIn(const TempBbs& bbs, std::function<void(pid_t)> while_running = {}) {
   BinaryRun run;
-  run.binary = LOGTALLY_BINARY;
-  run.env = bbs.Env();
-  run.cwd = bbs.root();
   run.while_running = std::move(while_running);
-  BinaryResult result = RunBinary(run);
+  BinaryResult result = bbs.Run(run);
   EXPECT_EQ(result.failure, "");
   return result;
 }

@@ -20,11 +20,7 @@ BinaryResult RunWith(const char* binary, std::vector<std::string> args, const Te
   BinaryRun options;
   options.binary = binary;
   options.args = std::move(args);
-  if (bbs != nullptr) {
-    options.env = bbs->Env();
-    options.cwd = bbs->root();
-  }
-  BinaryResult result = RunBinary(options);
+  BinaryResult result = bbs != nullptr ? bbs->Run(options) : RunBinary(options);
   EXPECT_EQ(result.failure, "");
   return result;
 }
@@ -60,19 +56,17 @@ TEST(CommandLineEndToEnd, CheckReadsTheTreeAndWritesNothing) {
   for (std::string& var : env)
     if (var.rfind("LOGTALLY_DRIVE_C=", 0) == 0) var = "LOGTALLY_DRIVE_C=/nonexistent";
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
   options.env = env;
-  options.cwd = bbs.root();
   options.args = {"--check"};
-  BinaryResult wrong = RunBinary(options);
+  BinaryResult wrong = bbs.Run(options);
   EXPECT_EQ(wrong.exit_code, 244) << wrong.out;
   options.args = {"--drive", "C=" + bbs.root(), "--check"};
-  BinaryResult fixed = RunBinary(options);
+  BinaryResult fixed = bbs.Run(options);
   EXPECT_EQ(fixed.exit_code, 0) << fixed.out;
   EXPECT_FALSE(bbs.AnyReportWritten());
   // And the run itself, on the drive of the command line.
   options.args = {"--drive=C=" + bbs.root()};
-  BinaryResult run = RunBinary(options);
+  BinaryResult run = bbs.Run(options);
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_TRUE(bbs.Exists(TempBbs::kReportAsc));
 }
@@ -115,16 +109,13 @@ TEST(CommandLineEndToEnd, CheckSaysTheReportDirectoryCannotBeWritten) {
   if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(::chmod(bbs.Path(TempBbs::kReportDir).c_str(), 0555), 0);
   BinaryRun options;
-  options.binary = LOGTALLY_BINARY;
-  options.env = bbs.Env();
-  options.cwd = bbs.root();
   options.drop_privileges = true;
   options.args = {"--check"};
-  BinaryResult check = RunBinary(options);
+  BinaryResult check = bbs.Run(options);
   EXPECT_EQ(check.exit_code, 5) << check.out << check.failure;
   EXPECT_NE(check.out.find("may not be written by this user"), std::string::npos) << check.out;
   options.args = {};
-  EXPECT_EQ(RunBinary(options).exit_code, 5);
+  EXPECT_EQ(bbs.Run(options).exit_code, 5);
 }
 
 }  // namespace
