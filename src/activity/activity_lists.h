@@ -29,6 +29,14 @@ struct MailSessionEntry {
   ShortString<25> remote_system;
   ShortString<10> received;
   ShortString<10> sent;
+  // The session as numbers, for the files that carry the day as data and
+  // for putting the sessions of more than one mailer in time order: the
+  // start in seconds after midnight (0 when the log's time is not one),
+  // the length in seconds, and the bytes sent and received.
+  uint32_t start_second = 0;
+  int32_t seconds = 0;
+  int32_t sent_bytes = 0;
+  int32_t received_bytes = 0;
 };
 
 // A list of entries in the order read. A deque grows by blocks, so a long

@@ -129,6 +129,17 @@ char* AddressDigits(char* out, const FidoAddress& a, bool outbound) {
   return out;
 }
 
+// "hhmm" as seconds after midnight; 0 for anything else.
+uint32_t StartSecond(std::string_view hhmm) {
+  if (hhmm.size() != 4) return 0;
+  for (char c : hhmm)
+    if (c < '0' || c > '9') return 0;
+  uint32_t hours = uint32_t(hhmm[0] - '0') * 10 + uint32_t(hhmm[1] - '0');
+  uint32_t minutes = uint32_t(hhmm[2] - '0') * 10 + uint32_t(hhmm[3] - '0');
+  if (hours > 23 || minutes > 59) return 0;
+  return hours * 3600 + minutes * 60;
+}
+
 }  // namespace
 
 void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* entry) {
@@ -149,6 +160,10 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   entry->duration = std::string_view(duration, size_t(WriteDuration(duration, r.seconds) - duration));  // cut to 8
   PadLeftNumber(r.received, &entry->received);
   PadLeftNumber(r.sent, &entry->sent);
+  entry->start_second = StartSecond(r.time);
+  entry->seconds = r.seconds;
+  entry->sent_bytes = r.sent;
+  entry->received_bytes = r.received;
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,
