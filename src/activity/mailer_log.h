@@ -13,6 +13,7 @@
 
 #include "base/exit_code.h"
 #include "activity/activity_lists.h"
+#include "activity/mail_source.h"
 #include "base/fido_address.h"
 #include "platform/platform.h"
 
@@ -24,9 +25,6 @@ constexpr size_t kInboundRecordSize = 36;
 constexpr int kMailLogWaitMs = 50;
 // The program's scratch file, in the current directory.
 inline constexpr std::string_view kScratchFileName = "LOGTALLY.$1$";
-
-// The name of the system at an address, as the nodelist lookup gives it.
-using SystemNameFunction = std::function<Status(const FidoAddress& address, SystemName* name)>;
 
 // The fields of one log record (the first 32 bytes of both kinds).
 struct MailLogRecord {

@@ -111,20 +111,6 @@ class EntryLine {
   size_t used_ = 0;
 };
 
-// A page gathered into one text.
-class StringSink : public PageSink {
- public:
-  StringSink() : PageSink(kEntryLineBytes * 16) {}
-  std::string Finish() {
-    Drain();
-    return std::move(text_);
-  }
-
- private:
-  void Deliver(std::string_view bytes) override { text_ += bytes; }
-  std::string text_;
-};
-
 void AppendCaller(PageText& page, const CallerEntry& entry) {
   EntryLine line(page);
   line.Color(kCyan).Field(entry.name).Text(" ");
@@ -246,6 +232,13 @@ void PageSink::Drain() {
   if (used_ == 0) return;
   Deliver(std::string_view(buffer_.get(), used_));
   used_ = 0;
+}
+
+StringSink::StringSink() : PageSink(kEntryLineBytes * 16) {}
+
+std::string StringSink::Finish() {
+  Drain();
+  return std::move(text_);
 }
 
 void ReportBuffer::Deliver(std::string_view bytes) {

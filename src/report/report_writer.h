@@ -64,6 +64,17 @@ class PageSink {
   size_t used_ = 0;  // always below capacity_ between calls
 };
 
+// A text gathered whole, for tests and the pieces of a page.
+class StringSink : public PageSink {
+ public:
+  StringSink();
+  std::string Finish();
+
+ private:
+  void Deliver(std::string_view bytes) override { text_ += bytes; }
+  std::string text_;
+};
+
 // Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
 // of one report file into `sink`. The entry fields
 // are printed as stored; the counts show the number of entries kept, also

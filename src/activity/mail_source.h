@@ -1,0 +1,57 @@
+#ifndef LOGTALLY_ACTIVITY_MAIL_SOURCE_H_
+#define LOGTALLY_ACTIVITY_MAIL_SOURCE_H_
+
+// The mail pages are made from today's sessions of every mailer the BBS
+// runs: each mailer's log is a source that adds its sessions, and the mail
+// stage puts them together (see mail_stage.h).
+
+#include <functional>
+#include <string>
+
+#include "activity/activity_lists.h"
+#include "base/fido_address.h"
+#include "base/status.h"
+#include "platform/platform.h"
+
+namespace logtally {
+
+// The name of the system at an address, as the nodelist lookup gives it
+// (kUnknownNode when the nodelist does not name it).
+using SystemNameFunction = std::function<Status(const FidoAddress& address, SystemName* name)>;
+
+// Today's sessions of one source, each direction in the source's own order
+// (a log's order), with its count and wrapping totals.
+struct MailSessionLists {
+  ActivityList<MailSessionEntry> sessions;
+  uint32_t count = 0;
+  int32_t seconds = 0;
+  int32_t sent = 0;
+  int32_t received = 0;
+
+  // Lists the entry and adds it to the count and the totals.
+  MailSessionEntry& Add(const MailSessionEntry& entry) {
+    MailSessionEntry& added = sessions.emplace_back(entry);
+    ++count;
+    AddWrapping(seconds, entry.seconds);
+    AddWrapping(sent, entry.sent_bytes);
+    AddWrapping(received, entry.received_bytes);
+    return added;
+  }
+};
+
+class MailSource {
+ public:
+  virtual ~MailSource() = default;
+  // What the source is, for messages and the set-up check ("D'Bridge",
+  // "binkd").
+  virtual std::string Name() const = 0;
+  // Adds today's sessions this system made to *outbound and those other
+  // systems made to it to *inbound. A failure stops the run with the
+  // status returned.
+  virtual Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
+                           MailSessionLists* outbound, MailSessionLists* inbound) = 0;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_ACTIVITY_MAIL_SOURCE_H_
