@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "base/program_identity.h"
+#include "base/exit_code.h"
 #include "fuzz_check.h"
+#include "report/report_files.h"
 #include "platform/output_names.h"
 #include "report/report_writer.h"
 #include "support/fake_platform.h"
@@ -128,14 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.fail_at = fail_at;
   files.fail_errno = error;
   Platform platform{fake.env, files, fake.clock, fake.console};
-  Status s = WriteReportFiles(platform, "C:\\TXT", system_name, kStandardTitles.report_title, lists);
+  Status s = WriteReportFiles(platform, "C:\\TXT", system_name, kStandardTitles.report_title, lists,
+                              BulletinFiles());
 
   FUZZ_CHECK(fake.files.open_files == 0);
   FUZZ_CHECK(fake.files.locked.empty());
   ReportInputs inputs{system_name, kStandardTitles.report_title, lists};
-  const bool lock_failed =
-      files.failed && files.done[fail_at - 1].operation == FaultingFileSystem::Operation::kLockDirectory;
-  const bool got_lock = busy != 3 && !lock_failed;
+  using Operation = FaultingFileSystem::Operation;
+  const Operation failed_operation = files.failed ? files.done[fail_at - 1].operation : Operation::kIsFile;
+  const bool lock_failed = files.failed && failed_operation == Operation::kLockDirectory;
+  // A new file refused where the old one may be written: the old one is
+  // written in place, and a full disk then leaves what was written of it.
+  const bool in_place = files.failed && failed_operation == Operation::kCreateExclusive &&
+                        files.failure.error_number() == kDosAccessDenied;
+  // A listing of the directory that fails leaves what a killed run left.
+  const bool got_lock = busy != 3 && !lock_failed && !(files.failed && failed_operation == Operation::kListFiles);
   for (const std::string& path : fake.files.Temporaries("/bbs/TXT"))
     FUZZ_CHECK(path == leftover && !got_lock);
 
@@ -145,15 +154,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return fake.files.Exists(name) && fake.files.Find(name)->bytes == old->second;
   };
   if (s.ok()) {
-    // Only a lock that cannot be had at all is a failure the stage goes on
-    // from.
-    if (files.failed) FUZZ_CHECK(lock_failed);
+    // The failures the stage goes on from: a lock that cannot be had at
+    // all, a copy of the old file that cannot be made (the name then cannot
+    // be put back), a removal tried again, a new file refused where the
+    // old one may be written in place.
+    if (files.failed)
+      FUZZ_CHECK(lock_failed || in_place || failed_operation == Operation::kHardLink ||
+                 failed_operation == Operation::kRemoveFile);
     FUZZ_CHECK(fake.files.Exists(kPlain) && fake.files.Find(kPlain)->bytes == WholeFile(ReportStyle::kPlain, inputs));
     FUZZ_CHECK(fake.files.Exists(kColoured) &&
                fake.files.Find(kColoured)->bytes == WholeFile(ReportStyle::kColoured, inputs));
   } else {
     FUZZ_CHECK(!s.is_fatal());
-    FUZZ_CHECK(unchanged(kPlain) && unchanged(kColoured));
+    FUZZ_CHECK(in_place || (unchanged(kPlain) && unchanged(kColoured)));
     if (files.failed && got_lock)
       FUZZ_CHECK(s.error_number() == files.failure.error_number());
     else

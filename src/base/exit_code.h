@@ -28,6 +28,7 @@ enum DosError : int {
   kDosPathNotFound = 3,
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
+  kDosFileExists = 80,        // a new file's name is taken
   kDosSharingViolation = 32,  // another program holds the file open for writing, or another run
                               // the report directory
   kDosReadError = 100,   // a failed read, or a short trailing record

@@ -52,6 +52,8 @@ int DosErrorFromErrno(int host_errno, FileOperation operation) {
       return kDosAccessDenied;
     case EBADF:
       return kDosFileNotOpen;
+    case EEXIST:
+      return kDosFileExists;
     case ENOSPC:
 #ifdef EDQUOT  // not in every C library (mingw-w64 lacks it)
     case EDQUOT:

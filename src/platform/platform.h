@@ -61,44 +61,54 @@ class InputFile {
   virtual const std::string& Name() const = 0;
 };
 
-// A report file being written: the bytes go to a new file beside the name
-// (never into the file the name holds), and Commit puts the new file in
-// place of the name in one step, so that a reader of the name sees either
-// the old file or the whole new one. Writes are unbuffered: callers keep
-// their own buffers.
-//
-// A name that holds something other than a regular file (a device such as
-// /dev/null, a named pipe) is written in place instead: Commit then only
-// closes it, and Revert can undo nothing.
-//
-// Destroying the object without a Commit removes the new file and leaves
-// the name as it was; destroying it after a Commit drops the copy of the
-// old file that Revert would have put back.
+// A file being written for the replacement of a report file (see
+// file_replacement.h, which does the replacing over the primitives of
+// FileSystem below). Writes are unbuffered: callers keep their own
+// buffers. Messages name the report file, not the new file.
 class OutputFile {
  public:
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  // Closes the file if Close was not called, ignoring the result.
   virtual ~OutputFile() = default;
 
   // Writes all of `bytes`, or fails (a full disk is error 101).
   virtual Status Write(std::string_view bytes) = 0;
-  // Closes the new file and puts it in place of the name, keeping the old
-  // file's letter case, mode, and owner and group where the host lets the
-  // run set them. On failure the name is as it was and the new file is
-  // gone.
-  virtual Status Commit() = 0;
-  // After a Commit: puts the name back as it was before (the old file, or
-  // no file), for a run whose second report could not be committed. Before
-  // a Commit it does nothing.
-  virtual Status Revert() = 0;
+  // Puts what was written on the disk. A file that cannot be synced (a
+  // device, a pipe) syncs as nothing.
+  virtual Status Sync() = 0;
+  // Closes the file; a second Close does nothing.
+  virtual Status Close() = 0;
 };
 
 // Held while the run replaces the files of a directory; destroying it lets
 // the next run in.
 class DirectoryLock {
  public:
+  explicit DirectoryLock(std::string directory) : directory_(std::move(directory)) {}
   virtual ~DirectoryLock() = default;
+  // The host path of the directory held.
+  const std::string& directory() const { return directory_; }
+
+ private:
+  std::string directory_;
+};
+
+// What a report file's name leads to on the host, for its replacement.
+struct OutputTarget {
+  // The host path of the name, in the letter case of an existing file:
+  // what messages name.
+  std::string name;
+  // The file that is replaced: `name` with its symbolic links followed.
+  std::string file;
+  // The directory of `file`, where the new file is made.
+  std::string directory;
+  // `file` exists (and is then a regular file, or a device written in
+  // place).
+  bool exists = false;
+  // A device or a named pipe: written where it is, never replaced.
+  bool in_place = false;
 };
 
 // Where a DOS path leads on the host, for the line a stop writes on standard
@@ -135,25 +145,52 @@ class FileSystem {
   // writing fails with error 32 (sharing violation).
   virtual Status OpenInput(std::string_view dos_path, ShareMode share,
                            std::unique_ptr<InputFile>* file) = 0;
-  // Starts the replacement of the file `dos_path` names (see OutputFile).
-  // An existing file whose name differs only in letter case is the one
-  // replaced: no second file appears beside it. A symbolic link stays and
-  // the file it points to is replaced. Refused as a create would be: a
-  // missing directory, a name that is a directory, an existing file the run
-  // may not write. The new file is named by OutputTemporaryName
-  // (output_names.h), in the directory of the file replaced.
-  virtual Status CreateOutput(std::string_view dos_path,
-                              std::unique_ptr<OutputFile>* file) = 0;
   // Takes the exclusive lock of the directory `dos_dir` names (the
   // directory itself: no lock file appears in it), without waiting: while
-  // another holder has it, fails with kDosSharingViolation. Once it is
-  // held, the new files of CreateOutput that a run killed before its
-  // Commit left in the directory are removed (names IsOutputTemporaryName
-  // accepts, nothing else). Any other failure (a missing directory, a file
-  // system that cannot lock) is returned as it is; the caller may then go
-  // on without the lock.
+  // another holder has it, fails with kDosSharingViolation. Any other
+  // failure (a missing directory, a file system that cannot lock) is
+  // returned as it is.
   virtual Status LockDirectory(std::string_view dos_dir,
                                std::unique_ptr<DirectoryLock>* lock) = 0;
+
+  // The primitives the replacement of report files is made of
+  // (file_replacement.h). Paths are host paths as ResolveOutput and
+  // DirectoryLock give them; `name` is what a message names.
+  //
+  // What the report file `dos_path` names leads to. Refused as a create of
+  // it would be: a missing directory, a name that is a directory, an
+  // existing file the run may not write. An existing file whose name
+  // differs only in letter case is the one replaced.
+  virtual Status ResolveOutput(std::string_view dos_path, OutputTarget* target) = 0;
+  // Creates the file `path`, which must not exist (kDosFileExists when it
+  // does), for writing. When `like` exists, the new file takes its mode,
+  // and its owner and group where the run may set them.
+  virtual Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                                 std::unique_ptr<OutputFile>* file) = 0;
+  // Opens the existing target for writing over its old bytes, for a
+  // device or a directory that takes no new file. The new bytes replace
+  // the old ones from the start; Close cuts off what is left of them.
+  virtual Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) = 0;
+  // Gives the existing file `existing` the second name `link`
+  // (kDosFileExists when that name is taken). A file system without links
+  // refuses.
+  virtual Status HardLink(const std::string& existing, const std::string& link,
+                          const std::string& name) = 0;
+  // Renames `from` over `to` in one step. *held is set when the refusal
+  // may be another program holding `to` open, so that a later attempt may
+  // succeed.
+  virtual Status RenameOver(const std::string& from, const std::string& to,
+                            const std::string& name, bool* held) = 0;
+  // Deletes the file `path`.
+  virtual Status RemoveFile(const std::string& path, const std::string& name) = 0;
+  // Puts the directory's changes of names on the disk.
+  virtual Status SyncDirectory(const std::string& directory, const std::string& name) = 0;
+  // The names of the regular files in the directory (symbolic links and
+  // directories left out).
+  virtual Status ListFiles(const std::string& directory, std::vector<std::string>* names) = 0;
+  // A number for the name of a new file, different at each call.
+  virtual uint64_t UniqueNumber() = 0;
+
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
   // Where the DOS path leads, and what is wrong with its drive, if anything.

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/short_string.h"
 #include "base/text_helpers.h"
 #include "base/program_identity.h"
+#include "platform/file_replacement.h"
+#include "report/report_files.h"
+#include "report/report_renderer.h"
 
 namespace logtally {
 
@@ -252,48 +256,53 @@ Status ReportBuffer::Flush() {
 
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
                         std::string_view system_name, std::string_view report_title,
-                        const ActivityLists& lists) {
+                        const ActivityLists& lists, std::span<const ReportFile> files) {
   std::string base(report_path);
   base += '\\';
+  std::string directory = base;
   base += kProgramName;
 
   // One run at a time replaces the files of a directory; a run that finds
   // it held waits a while for the other to finish.
   std::unique_ptr<DirectoryLock> lock;
-  std::string directory = base.substr(0, base.size() - kProgramName.size());
-  Status locked = platform.files.LockDirectory(directory, &lock);
-  for (int waited = 0; locked.error_number() == kDosSharingViolation; waited += kReportLockPollMs) {
-    if (waited >= kReportLockWaitMs) return locked;
-    platform.clock.SleepMs(kReportLockPollMs);
-    locked = platform.files.LockDirectory(directory, &lock);
-  }
-
-  std::unique_ptr<OutputFile> plain_file;
-  std::unique_ptr<OutputFile> coloured_file;
-  Status plain_created = platform.files.CreateOutput(base + ".ASC", &plain_file);
-  Status coloured_created = platform.files.CreateOutput(base + ".ANS", &coloured_file);
-  if (!plain_created.ok()) return plain_created;
-  if (!coloured_created.ok()) return coloured_created;
-
-  ReportBuffer plain(*plain_file);
-  ReportBuffer coloured(*coloured_file);
-  ReportInputs inputs{system_name, report_title, lists};
-  for (int page = 1; page <= 3; ++page) {
-    WriteReportPage(ReportStyle::kPlain, page, inputs, plain);
-    if (!plain.status().ok()) return plain.status();
-    WriteReportPage(ReportStyle::kColoured, page, inputs, coloured);
-    if (!coloured.status().ok()) return coloured.status();
-    if (Status s = plain.Flush(); !s.ok()) return s;
-    if (Status s = coloured.Flush(); !s.ok()) return s;
-  }
-  // Both files are whole before either name changes; a coloured file that
-  // cannot be put in place takes the plain one back with it.
-  if (Status s = plain_file->Commit(); !s.ok()) return s;
-  if (Status s = coloured_file->Commit(); !s.ok()) {
-    (void)plain_file->Revert();
+  if (Status s = LockForReplacement(platform.files, platform.clock, directory, kReportLockWaitMs,
+                                    kReportLockPollMs, &lock);
+      !s.ok())
     return s;
+
+  // Every new file is made before any result is looked at.
+  FileReplacement replacement(platform.files, platform.clock);
+  std::vector<OutputFile*> outputs(files.size(), nullptr);
+  std::vector<Status> created;
+  created.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i)
+    created.push_back(replacement.Add(base + "." + std::string(files[i].extension), &outputs[i]));
+  for (const Status& s : created)
+    if (!s.ok()) return s;
+
+  std::vector<std::unique_ptr<ReportBuffer>> buffers;
+  for (OutputFile* output : outputs) buffers.push_back(std::make_unique<ReportBuffer>(*output));
+  ReportInputs inputs{system_name, report_title, lists};
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i].renderer->Begin(inputs, *buffers[i]);
+    if (!buffers[i]->status().ok()) return buffers[i]->status();
   }
-  return Status::Ok();
+  // Each page is complete in every file before the next is made.
+  for (int page = 1; page <= 3; ++page) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      files[i].renderer->Page(page, inputs, *buffers[i]);
+      if (!buffers[i]->status().ok()) return buffers[i]->status();
+    }
+    for (const std::unique_ptr<ReportBuffer>& buffer : buffers)
+      if (Status s = buffer->Flush(); !s.ok()) return s;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i].renderer->End(inputs, *buffers[i]);
+    if (Status s = buffers[i]->Flush(); !s.ok()) return s;
+  }
+  // Every file is whole before any name changes, and all of them change or
+  // none.
+  return replacement.Commit();
 }
 
 }  // namespace logtally

@@ -2,12 +2,14 @@
 #define LOGTALLY_REPORT_REPORT_WRITER_H_
 
 // The bulletin: LOGTALLY.ASC in plain text and LOGTALLY.ANS with ANSI colour
-// and clear-screen sequences, written side by side, three pages each
+// and clear-screen sequences (and any further report file of
+// report_files.h), written side by side, three pages each
 // (today's callers, mail calls made, mail calls received). Every page ends
 // in a prompt followed by Ctrl-A, RemoteAccess's wait for the Enter key.
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -107,20 +109,22 @@ class ReportBuffer : public PageSink {
 constexpr int kReportLockWaitMs = 30000;
 constexpr int kReportLockPollMs = 100;
 
-// Writes `report_path` + "\LOGTALLY.ASC" and + "\LOGTALLY.ANS" (the
-// directory used as stored). The directory is locked first, waiting up to
-// kReportLockWaitMs for another run to let go (then its error 32 is
-// returned); a directory that cannot be locked at all is written without.
-// Both new files are created (the plain file first, both before either
-// result is looked at), the three pages written to both, flushing both
-// after each page, and then both put in place of their names, plain file
-// first. The pages are made straight into the two buffers,
-// so a long list is never held whole in memory.
+struct ReportFile;
+
+// Writes the report files `files` into `report_path` (the directory used
+// as stored): `report_path` + "\LOGTALLY." + each file's extension. The
+// directory is locked first, waiting up to kReportLockWaitMs for another
+// run to let go (then its error 32 is returned); a directory that cannot
+// be locked at all is written without. Every new file is created (all
+// before any result is looked at), the pages written to each, flushing
+// each after every page, and then all put in place of their names
+// together (FileReplacement). The pages are made straight into the
+// buffers, so a long list is never held whole in memory.
 // The first failure ends the writing at that step and is returned (an
-// unchecked failure); both names then hold what they held before the run.
+// unchecked failure); every name then holds what it held before the run.
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
                         std::string_view system_name, std::string_view report_title,
-                        const ActivityLists& lists);
+                        const ActivityLists& lists, std::span<const ReportFile> files);
 
 }  // namespace logtally
 

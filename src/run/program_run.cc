@@ -13,6 +13,7 @@
 #include "run/directories.h"
 #include "run/fatal_error.h"
 #include "run/ra_config.h"
+#include "report/report_files.h"
 #include "report/report_writer.h"
 
 namespace logtally {
@@ -99,11 +100,10 @@ int ProgramRun::Run() {
     return Stop(s);
 
   console_.SetColor(kWhite);
-  console_.WriteLine(" Writing report files: " + std::string(kProgramName) +
-                     ".ASC / .ANS  ( ASCII / ANSI )");
+  console_.WriteLine(WritingReportFilesLine(BulletinFiles()));
 
   if (Status s = WriteReportFiles(platform_, config.report_path, config.system_name,
-                                  titles_.report_title, state_.activity);
+                                  titles_.report_title, state_.activity, BulletinFiles());
       !s.ok())
     return Stop(s);
 

@@ -16,8 +16,10 @@
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
 #include "platform/dos_path.h"
+#include "platform/forwarding_file_system.h"
 #include "platform/open_with_retries.h"
 #include "platform/record_reader.h"
+#include "report/report_files.h"
 #include "run/directories.h"
 #include "run/ra_config.h"
 
@@ -31,15 +33,27 @@ constexpr uint64_t kRemoteAccess1ConfigSize = 3191;
 // The file system of the check: every read goes through, nothing is created,
 // locked or deleted (the stages it borrows from the run would delete the
 // scratch file).
-class ReadOnlyFiles : public FileSystem {
+class ReadOnlyFiles : public ForwardingFileSystem {
  public:
-  explicit ReadOnlyFiles(FileSystem& files) : files_(files) {}
-  bool IsFile(std::string_view path) override { return files_.IsFile(path); }
-  Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
-    return files_.OpenInput(path, share, file);
-  }
-  Status CreateOutput(std::string_view path, std::unique_ptr<OutputFile>*) override {
+  using ForwardingFileSystem::ForwardingFileSystem;
+  Status ResolveOutput(std::string_view path, OutputTarget*) override {
     return Status::Error(kDosAccessDenied, "the check writes nothing: " + std::string(path));
+  }
+  Status CreateExclusive(const std::string& path, const OutputTarget&,
+                         std::unique_ptr<OutputFile>*) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + path);
+  }
+  Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>*) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + target.name);
+  }
+  Status HardLink(const std::string&, const std::string& link, const std::string&) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + link);
+  }
+  Status RenameOver(const std::string& from, const std::string&, const std::string&, bool*) override {
+    return Status::Error(kDosAccessDenied, "the check renames nothing: " + from);
+  }
+  Status RemoveFile(const std::string& path, const std::string&) override {
+    return Status::Error(kDosAccessDenied, "the check deletes nothing: " + path);
   }
   // Taking the lock would clear a killed run's new files away.
   Status LockDirectory(std::string_view path, std::unique_ptr<DirectoryLock>*) override {
@@ -48,15 +62,6 @@ class ReadOnlyFiles : public FileSystem {
   Status Remove(std::string_view path) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
   }
-  void MapDrive(char drive, std::string directory) override { files_.MapDrive(drive, std::move(directory)); }
-  HostLocation Locate(std::string_view path) override { return files_.Locate(path); }
-  Status ListDirectory(std::string_view path, std::vector<std::string>* names) override {
-    return files_.ListDirectory(path, names);
-  }
-  bool CanWrite(std::string_view path) override { return files_.CanWrite(path); }
-
- private:
-  FileSystem& files_;
 };
 
 // Text from the BBS's files, code page 437, as UTF-8.
@@ -526,8 +531,8 @@ void SetupCheck::CheckReportDirectory() {
     Stage(kDosAccessDenied);
     return;
   }
-  for (const char* name : {"LOGTALLY.ASC", "LOGTALLY.ANS"}) {
-    std::string path = config_.report_path + "\\" + name;
+  for (const ReportFile& file : BulletinFiles()) {
+    std::string path = config_.report_path + "\\" + ReportFileName(file);
     CheckCaseTwins(path);
     if (files_.IsFile(path) && !files_.CanWrite(path)) {
       Problem(Where(path) + " may not be written by this user: let the user of the run write it");

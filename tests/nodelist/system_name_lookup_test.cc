@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forwarding_file_system.h"
 #include "support/fake_platform.h"
 #include "support/literal_lookup.h"
 
@@ -308,13 +309,12 @@ TEST_P(LookupTest, ANodelistWithNoLineEndsIsReadOnceForAllItsNodes) {
 }
 
 // A file system whose nodelist opens but fails every read.
-class FailingReads : public FileSystem {
+class FailingReads : public ForwardingFileSystem {
  public:
-  explicit FailingReads(FileSystem& inner) : inner_(inner) {}
-  bool IsFile(std::string_view path) override { return inner_.IsFile(path); }
+  using ForwardingFileSystem::ForwardingFileSystem;
   Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
     std::unique_ptr<InputFile> real;
-    if (Status s = inner_.OpenInput(path, share, &real); !s.ok()) return s;
+    if (Status s = inner().OpenInput(path, share, &real); !s.ok()) return s;
     struct Failing : InputFile {
       std::string name = "nodelist";
       Status Read(uint8_t*, size_t, size_t* got) override {
@@ -328,22 +328,6 @@ class FailingReads : public FileSystem {
     *file = std::make_unique<Failing>();
     return Status::Ok();
   }
-  Status CreateOutput(std::string_view path, std::unique_ptr<OutputFile>* file) override {
-    return inner_.CreateOutput(path, file);
-  }
-  Status LockDirectory(std::string_view path, std::unique_ptr<DirectoryLock>* lock) override {
-    return inner_.LockDirectory(path, lock);
-  }
-  Status Remove(std::string_view path) override { return inner_.Remove(path); }
-  void MapDrive(char drive, std::string dir) override { inner_.MapDrive(drive, std::move(dir)); }
-  Status ListDirectory(std::string_view path, std::vector<std::string>* names) override {
-    return inner_.ListDirectory(path, names);
-  }
-  bool CanWrite(std::string_view path) override { return inner_.CanWrite(path); }
-  HostLocation Locate(std::string_view path) override { return inner_.Locate(path); }
-
- private:
-  FileSystem& inner_;
 };
 
 TEST_P(LookupTest, AReadFailureAfterOpeningIsReturned) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_files.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
 
@@ -122,7 +123,7 @@ class WriteReportFilesTest : public ::testing::Test {
 
   Status Write(std::string_view report_path = "C:\\TXT") {
     return WriteReportFiles(fake_.platform(), report_path, "Sample BBS",
-                            kStandardTitles.report_title, lists_);
+                            kStandardTitles.report_title, lists_, BulletinFiles());
   }
 
   void AddCallers(int n) {

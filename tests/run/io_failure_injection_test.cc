@@ -84,10 +84,14 @@ TEST(IoFailureInjectionTest, EveryOperationOfASampleDayFailsInTurn) {
   std::set<Operation> kinds;
   for (const auto& op : operations) kinds.insert(op.operation);
   // The sample day meets every kind of operation but a Seek (its nodelist
-  // lines are read in order) and a Revert, which only a failure calls for.
+  // lines are read in order) and a write in place, which only a directory
+  // that takes no new file calls for.
   EXPECT_EQ(kinds, std::set<Operation>({Operation::kIsFile, Operation::kOpenInput, Operation::kRead,
-                                        Operation::kCreateOutput, Operation::kWrite, Operation::kCommit,
-                                        Operation::kLockDirectory, Operation::kRemove}));
+                                        Operation::kLockDirectory, Operation::kListFiles,
+                                        Operation::kRemoveFile, Operation::kResolveOutput,
+                                        Operation::kCreateExclusive, Operation::kWrite, Operation::kSync,
+                                        Operation::kClose, Operation::kHardLink, Operation::kRename,
+                                        Operation::kSyncDirectory, Operation::kRemove}));
 
   int runs = 0;
   for (size_t k = 1; k <= operations.size(); ++k) {

@@ -77,64 +77,46 @@ std::string Parent(const std::string& path) {
 
 }  // namespace
 
-// The new file lives under a name of the temporary pattern beside the name
-// it replaces until Commit moves its bytes there.
+// A file being written: its bytes go straight into its node.
 class MemoryOutputFile : public OutputFile {
  public:
-  MemoryOutputFile(MemoryFileSystem& fs, std::string target, std::string temporary)
-      : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)) {
+  MemoryOutputFile(MemoryFileSystem& fs, std::string path, std::string name)
+      : fs_(fs), path_(std::move(path)), name_(std::move(name)) {
     ++fs_.open_files;
   }
-  ~MemoryOutputFile() override {
-    if (open_) --fs_.open_files;
-    if (!committed_) fs_.nodes_.erase(temporary_);
-  }
+  ~MemoryOutputFile() override { (void)Close(); }
   Status Write(std::string_view bytes) override {
-    MemoryFileSystem::Node* node = fs_.Find(temporary_);
+    MemoryFileSystem::Node* node = fs_.Find(path_);
     if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
-    fs_.writes[target_].push_back(bytes.size());
+    fs_.writes[name_].push_back(bytes.size());
     if (node->bytes.size() + bytes.size() > node->capacity) {
       node->bytes.append(bytes.substr(0, node->capacity - node->bytes.size()));
-      return Status::Error(kDosWriteError, "cannot write " + target_ + ": No space left on device (error 101)");
+      return Status::Error(kDosWriteError, "cannot write " + name_ + ": No space left on device (error 101)");
     }
     node->bytes.append(bytes);
     return Status::Ok();
   }
-  Status Commit() override {
+  Status Sync() override {
     if (!open_) return Status::Error(kDosFileNotOpen, "not open");
-    open_ = false;
-    --fs_.open_files;
-    auto temporary = fs_.nodes_.find(temporary_);
-    if (temporary == fs_.nodes_.end()) return Status::Error(kDosFileNotOpen, "not open");
-    MemoryFileSystem::Node* old = fs_.Find(target_);
-    if (old != nullptr) old_bytes_ = old->bytes;
-    fs_.nodes_[target_].bytes = std::move(temporary->second.bytes);
-    fs_.nodes_.erase(temporary);
-    committed_ = true;
     return Status::Ok();
   }
-  Status Revert() override {
-    if (!committed_) return Status::Ok();
-    if (old_bytes_)
-      fs_.nodes_[target_].bytes = *old_bytes_;
-    else
-      fs_.nodes_.erase(target_);
-    committed_ = false;
+  Status Close() override {
+    if (open_) --fs_.open_files;
+    open_ = false;
     return Status::Ok();
   }
 
  private:
   MemoryFileSystem& fs_;
-  std::string target_;
-  std::string temporary_;
+  std::string path_;
+  std::string name_;
   bool open_ = true;
-  bool committed_ = false;
-  std::optional<std::string> old_bytes_;
 };
 
 class MemoryDirectoryLock : public DirectoryLock {
  public:
-  MemoryDirectoryLock(MemoryFileSystem& fs, std::string dir) : fs_(fs), dir_(std::move(dir)) {
+  MemoryDirectoryLock(MemoryFileSystem& fs, std::string dir)
+      : DirectoryLock(dir == "/" ? dir : dir + "/"), fs_(fs), dir_(std::move(dir)) {
     fs_.locked.insert(dir_);
   }
   ~MemoryDirectoryLock() override { fs_.locked.erase(dir_); }
@@ -244,8 +226,7 @@ Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   return Status::Ok();
 }
 
-Status MemoryFileSystem::CreateOutput(std::string_view dos_path,
-                                      std::unique_ptr<OutputFile>* file) {
+Status MemoryFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
   std::optional<std::string> host = HostPath(dos_path);
   std::string name = host ? *host : std::string(dos_path);
   created.push_back(name);
@@ -256,12 +237,85 @@ Status MemoryFileSystem::CreateOutput(std::string_view dos_path,
   if (node != nullptr && node->is_dir)
     return Status::Error(kDosAccessDenied, "cannot create " + name + ": Is a directory (error 5)");
   if (node != nullptr && !node->open_error.ok()) return node->open_error;
-  if (parent->read_only || (node != nullptr && node->read_only))
+  if (node != nullptr && node->read_only)
     return Status::Error(kDosAccessDenied, "cannot create " + name + ": Permission denied (error 5)");
-  std::string temporary = Absolute(Parent(Absolute(*host)) + "/" + OutputTemporaryName(temporaries_named++));
-  Node& fresh = nodes_[temporary];
-  if (node != nullptr) fresh.capacity = node->capacity;
-  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(*host), temporary);
+  target->name = Absolute(*host);
+  target->file = target->name;
+  std::string dir = Parent(target->file);
+  target->directory = dir == "/" ? dir : dir + "/";
+  target->exists = node != nullptr;
+  target->in_place = false;
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::CreateExclusive(const std::string& path, const OutputTarget& like,
+                                         std::unique_ptr<OutputFile>* file) {
+  Node* parent = Find(Parent(Absolute(path)));
+  if (parent == nullptr || !parent->is_dir)
+    return Status::Error(kDosPathNotFound, "cannot create " + like.name + ": No such file or directory (error 3)");
+  if (parent->read_only)
+    return Status::Error(kDosAccessDenied, "cannot create " + like.name + ": Permission denied (error 5)");
+  if (Exists(Absolute(path)))
+    return Status::Error(kDosFileExists, "cannot create " + like.name + ": File exists (error 80)");
+  Node* old = like.exists ? Find(like.file) : nullptr;
+  size_t capacity = old != nullptr ? old->capacity : std::string::npos;
+  Node& fresh = nodes_[Absolute(path)];
+  fresh.capacity = capacity;
+  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(path), like.name);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
+  Node* node = Find(target.file);
+  if (node == nullptr || node->is_dir || node->read_only)
+    return Status::Error(kDosAccessDenied, "cannot create " + target.name + ": Permission denied (error 5)");
+  node->bytes.clear();
+  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(target.file), target.name);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::HardLink(const std::string& existing, const std::string& link,
+                                  const std::string& name) {
+  Node* node = Find(existing);
+  if (node == nullptr) return Status::Error(kDosFileNotFound, "cannot link " + name + " (error 2)");
+  if (Exists(Absolute(link))) return Status::Error(kDosFileExists, "cannot link " + name + " (error 80)");
+  Node copy = *node;
+  nodes_[Absolute(link)] = std::move(copy);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::RenameOver(const std::string& from, const std::string& to,
+                                    const std::string& name, bool* held) {
+  *held = false;
+  auto it = nodes_.find(Absolute(from));
+  if (it == nodes_.end() || it->second.is_dir)
+    return Status::Error(kDosFileNotFound, "cannot rename " + name + ": No such file or directory (error 2)");
+  Node moved = std::move(it->second);
+  nodes_.erase(it);
+  nodes_[Absolute(to)] = std::move(moved);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::RemoveFile(const std::string& path, const std::string& name) {
+  auto it = nodes_.find(Absolute(path));
+  if (it == nodes_.end() || it->second.is_dir)
+    return Status::Error(kDosFileNotFound, "cannot delete " + name + ": No such file or directory (error 2)");
+  nodes_.erase(it);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::ListFiles(const std::string& directory, std::vector<std::string>* names) {
+  names->clear();
+  std::string dir = Absolute(directory);
+  Node* node = Find(dir);
+  if (node == nullptr || !node->is_dir)
+    return Status::Error(kDosPathNotFound, "cannot list " + dir + ": No such file or directory (error 3)");
+  std::string prefix = dir == "/" ? "/" : dir + "/";
+  for (const auto& [path, entry] : nodes_) {
+    if (entry.is_dir || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = path.substr(prefix.size());
+    if (rest.find('/') == std::string::npos) names->push_back(rest);
+  }
   return Status::Ok();
 }
 
@@ -304,7 +358,6 @@ Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,
     if (busy > 0) --busy;
     return Status::Error(kDosSharingViolation, "cannot lock " + dir + ": held by another run (error 32)");
   }
-  for (const std::string& path : Temporaries(dir)) nodes_.erase(path);
   *lock = std::make_unique<MemoryDirectoryLock>(*this, dir);
   return Status::Ok();
 }

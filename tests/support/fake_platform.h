@@ -77,8 +77,22 @@ class MemoryFileSystem : public FileSystem {
   bool IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
-  Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
+  // No links and no devices: the name is the file replaced. Files made by
+  // CreateExclusive take the capacity of the file they replace.
+  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
+  Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                         std::unique_ptr<OutputFile>* file) override;
+  Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override;
+  // The link is a copy: nothing here changes a file in place.
+  Status HardLink(const std::string& existing, const std::string& link,
+                  const std::string& name) override;
+  Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                    bool* held) override;
+  Status RemoveFile(const std::string& path, const std::string& name) override;
+  Status SyncDirectory(const std::string&, const std::string&) override { return Status::Ok(); }
+  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override;
+  uint64_t UniqueNumber() override { return temporaries_named++; }
   Status Remove(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override { drives[drive] = host_directory; }
   // A directory's open_error fails its listing too.
@@ -106,8 +120,8 @@ class MemoryFileSystem : public FileSystem {
   // find each directory held by another run.
   std::set<std::string> locked;
   std::map<std::string, int> busy_for_attempts;
-  // The names of the new files that replace outputs: the next is numbered
-  // by this.
+  // The names of the new files that replace outputs (and of the copies of
+  // the old ones): the next is numbered by this.
   uint64_t temporaries_named = 0;
 
   // Every file (not directory) and its bytes, by host path.

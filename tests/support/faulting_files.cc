@@ -1,5 +1,6 @@
 #include "support/faulting_files.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace logtally {
@@ -18,18 +19,26 @@ FileOperation HostOperation(Operation operation) {
       return FileOperation::kRead;
     case Operation::kSeek:
       return FileOperation::kSeek;
-    case Operation::kCreateOutput:
+    case Operation::kResolveOutput:
+    case Operation::kCreateExclusive:
+    case Operation::kOpenInPlace:
+    case Operation::kHardLink:
       return FileOperation::kCreate;
     case Operation::kWrite:
+    case Operation::kSyncDirectory:
       return FileOperation::kWrite;
-    case Operation::kCommit:
+    case Operation::kSync:
+    case Operation::kClose:
       return FileOperation::kClose;
-    case Operation::kRevert:
+    case Operation::kRename:
       return FileOperation::kRename;
-    case Operation::kLockDirectory:
-      return FileOperation::kLock;
+    case Operation::kRemoveFile:
     case Operation::kRemove:
       return FileOperation::kDelete;
+    case Operation::kListFiles:
+      return FileOperation::kList;
+    case Operation::kLockDirectory:
+      return FileOperation::kLock;
   }
   return FileOperation::kOpen;
 }
@@ -57,8 +66,8 @@ class FaultingInputFile : public InputFile {
   std::unique_ptr<InputFile> inner_;
 };
 
-// A failed Write, Commit or Revert is not handed on: the new file is then
-// dropped uncommitted, as the host drops it when its own step fails.
+// A failed Close is not handed on, as a host's close that fails has still
+// let the file go: the file is closed all the same.
 class FaultingOutputFile : public OutputFile {
  public:
   FaultingOutputFile(FaultingFileSystem& fs, std::unique_ptr<OutputFile> inner, std::string name)
@@ -67,22 +76,25 @@ class FaultingOutputFile : public OutputFile {
     if (fs_.Fails(Operation::kWrite, name_)) return fs_.failure;
     return inner_->Write(bytes);
   }
-  Status Commit() override {
-    if (fs_.Fails(Operation::kCommit, name_)) {
-      inner_.reset();
+  Status Sync() override {
+    if (fs_.Fails(Operation::kSync, name_)) return fs_.failure;
+    return inner_->Sync();
+  }
+  Status Close() override {
+    if (closed_) return inner_->Close();
+    closed_ = true;
+    if (fs_.Fails(Operation::kClose, name_)) {
+      (void)inner_->Close();
       return fs_.failure;
     }
-    return inner_->Commit();
-  }
-  Status Revert() override {
-    if (fs_.Fails(Operation::kRevert, name_)) return fs_.failure;
-    return inner_ ? inner_->Revert() : Status::Ok();
+    return inner_->Close();
   }
 
  private:
   FaultingFileSystem& fs_;
   std::unique_ptr<OutputFile> inner_;
   std::string name_;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -95,14 +107,24 @@ std::vector<int> FaultingFileSystem::ErrorsOf(Operation operation) {
       return {ENOENT, EACCES, EMFILE, EIO};
     case Operation::kRead:
     case Operation::kSeek:
-    case Operation::kRevert:
+    case Operation::kClose:
+    case Operation::kSyncDirectory:
       return {EIO};
-    case Operation::kCreateOutput:
+    case Operation::kResolveOutput:
+      return {ENOENT, EACCES, EIO};
+    case Operation::kCreateExclusive:
       return {ENOENT, EACCES, EMFILE, ENOSPC, EIO};
+    case Operation::kOpenInPlace:
+      return {EACCES, EIO};
     case Operation::kWrite:
+    case Operation::kSync:
       return {ENOSPC, EIO};
-    case Operation::kCommit:
-      return {ENOSPC, EACCES, EIO};
+    case Operation::kHardLink:
+      return {EPERM, EMLINK, EIO};
+    case Operation::kRename:
+    case Operation::kRemoveFile:
+    case Operation::kListFiles:
+      return {EACCES, EIO};
     case Operation::kLockDirectory:
       return {ENOLCK, EACCES, EMFILE};
     case Operation::kRemove:
@@ -112,14 +134,17 @@ std::vector<int> FaultingFileSystem::ErrorsOf(Operation operation) {
 }
 
 const char* FaultingFileSystem::NameOf(Operation operation) {
-  static const char* const kNames[] = {"IsFile", "OpenInput", "Read",   "Seek",          "CreateOutput",
-                                       "Write",  "Commit",    "Revert", "LockDirectory", "Remove"};
+  static const char* const kNames[] = {
+      "IsFile", "OpenInput", "Read",     "Seek",       "ResolveOutput", "CreateExclusive",
+      "OpenInPlace", "Write", "Sync",    "Close",      "HardLink",      "Rename",
+      "RemoveFile", "SyncDirectory", "ListFiles", "LockDirectory", "Remove"};
   return kNames[int(operation)];
 }
 
 bool FaultingFileSystem::Fails(Operation operation, const std::string& name) {
   done.push_back({operation, name});
-  if (done.size() != fail_at) return false;
+  bool also = std::find(also_fail_at.begin(), also_fail_at.end(), done.size()) != also_fail_at.end();
+  if (done.size() != fail_at && !also) return false;
   failed = true;
   failure = Status::FromErrno(fail_errno, HostOperation(operation), name);
   return true;
@@ -128,34 +153,76 @@ bool FaultingFileSystem::Fails(Operation operation, const std::string& name) {
 bool FaultingFileSystem::IsFile(std::string_view dos_path) {
   // A name the host cannot look at is no file.
   if (Fails(Operation::kIsFile, std::string(dos_path))) return false;
-  return inner_.IsFile(dos_path);
+  return inner().IsFile(dos_path);
 }
 
 Status FaultingFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
                                      std::unique_ptr<InputFile>* file) {
   if (Fails(Operation::kOpenInput, std::string(dos_path))) return failure;
-  std::unique_ptr<InputFile> inner;
-  Status s = inner_.OpenInput(dos_path, share, &inner);
-  if (s.ok()) *file = std::make_unique<FaultingInputFile>(*this, std::move(inner));
-  return s;
-}
-
-Status FaultingFileSystem::CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) {
-  if (Fails(Operation::kCreateOutput, std::string(dos_path))) return failure;
-  std::unique_ptr<OutputFile> inner;
-  Status s = inner_.CreateOutput(dos_path, &inner);
-  if (s.ok()) *file = std::make_unique<FaultingOutputFile>(*this, std::move(inner), std::string(dos_path));
+  std::unique_ptr<InputFile> inner_file;
+  Status s = inner().OpenInput(dos_path, share, &inner_file);
+  if (s.ok()) *file = std::make_unique<FaultingInputFile>(*this, std::move(inner_file));
   return s;
 }
 
 Status FaultingFileSystem::LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) {
   if (Fails(Operation::kLockDirectory, std::string(dos_dir))) return failure;
-  return inner_.LockDirectory(dos_dir, lock);
+  return inner().LockDirectory(dos_dir, lock);
+}
+
+Status FaultingFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
+  if (Fails(Operation::kResolveOutput, std::string(dos_path))) return failure;
+  return inner().ResolveOutput(dos_path, target);
+}
+
+Status FaultingFileSystem::CreateExclusive(const std::string& path, const OutputTarget& like,
+                                           std::unique_ptr<OutputFile>* file) {
+  if (Fails(Operation::kCreateExclusive, like.name)) return failure;
+  std::unique_ptr<OutputFile> inner_file;
+  Status s = inner().CreateExclusive(path, like, &inner_file);
+  if (s.ok()) *file = std::make_unique<FaultingOutputFile>(*this, std::move(inner_file), like.name);
+  return s;
+}
+
+Status FaultingFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
+  if (Fails(Operation::kOpenInPlace, target.name)) return failure;
+  std::unique_ptr<OutputFile> inner_file;
+  Status s = inner().OpenInPlace(target, &inner_file);
+  if (s.ok()) *file = std::make_unique<FaultingOutputFile>(*this, std::move(inner_file), target.name);
+  return s;
+}
+
+Status FaultingFileSystem::HardLink(const std::string& existing, const std::string& link,
+                                    const std::string& name) {
+  if (Fails(Operation::kHardLink, name)) return failure;
+  return inner().HardLink(existing, link, name);
+}
+
+Status FaultingFileSystem::RenameOver(const std::string& from, const std::string& to,
+                                      const std::string& name, bool* held) {
+  *held = false;
+  if (Fails(Operation::kRename, name)) return failure;
+  return inner().RenameOver(from, to, name, held);
+}
+
+Status FaultingFileSystem::RemoveFile(const std::string& path, const std::string& name) {
+  if (Fails(Operation::kRemoveFile, name)) return failure;
+  return inner().RemoveFile(path, name);
+}
+
+Status FaultingFileSystem::SyncDirectory(const std::string& directory, const std::string& name) {
+  if (Fails(Operation::kSyncDirectory, name)) return failure;
+  return inner().SyncDirectory(directory, name);
+}
+
+Status FaultingFileSystem::ListFiles(const std::string& directory, std::vector<std::string>* names) {
+  if (Fails(Operation::kListFiles, directory)) return failure;
+  return inner().ListFiles(directory, names);
 }
 
 Status FaultingFileSystem::Remove(std::string_view dos_path) {
   if (Fails(Operation::kRemove, std::string(dos_path))) return failure;
-  return inner_.Remove(dos_path);
+  return inner().Remove(dos_path);
 }
 
 }  // namespace logtally

@@ -2,30 +2,38 @@
 #define LOGTALLY_TESTS_SUPPORT_FAULTING_FILES_H_
 
 // A file system that hands every operation on to another one and counts it
-// on the way: its own operations (IsFile, OpenInput, CreateOutput,
-// LockDirectory, Remove) and those of the files it hands out (Read, Seek,
-// Write, Commit, Revert). The operation numbered `fail_at` (from 1) is not
-// handed on: it fails as the host would fail it with `fail_errno`.
+// on the way: its own operations (the run's lookups and opens, and every
+// primitive the replacement of the report files is made of) and those of
+// the files it hands out (Read, Seek, Write, Sync, Close). The operation
+// numbered `fail_at` (from 1) is not handed on: it fails as the host would
+// fail it with `fail_errno`.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/forwarding_file_system.h"
 
 namespace logtally {
 
-class FaultingFileSystem : public FileSystem {
+class FaultingFileSystem : public ForwardingFileSystem {
  public:
   enum class Operation {
     kIsFile,
     kOpenInput,
     kRead,
     kSeek,
-    kCreateOutput,
+    kResolveOutput,
+    kCreateExclusive,
+    kOpenInPlace,
     kWrite,
-    kCommit,
-    kRevert,
+    kSync,
+    kClose,
+    kHardLink,
+    kRename,
+    kRemoveFile,
+    kSyncDirectory,
+    kListFiles,
     kLockDirectory,
     kRemove,
   };
@@ -34,7 +42,7 @@ class FaultingFileSystem : public FileSystem {
     std::string name;  // the DOS path, or the name of the file operated on
   };
 
-  explicit FaultingFileSystem(FileSystem& inner) : inner_(inner) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   // The host errors an operation can meet.
   static std::vector<int> ErrorsOf(Operation operation);
@@ -43,17 +51,22 @@ class FaultingFileSystem : public FileSystem {
   bool IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
-  Status CreateOutput(std::string_view dos_path, std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
+  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
+  Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                         std::unique_ptr<OutputFile>* file) override;
+  Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override;
+  Status HardLink(const std::string& existing, const std::string& link,
+                  const std::string& name) override;
+  Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                    bool* held) override;
+  Status RemoveFile(const std::string& path, const std::string& name) override;
+  Status SyncDirectory(const std::string& directory, const std::string& name) override;
+  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override;
   Status Remove(std::string_view dos_path) override;
-  // Passed through and not counted: the run itself never asks these.
-  void MapDrive(char drive, std::string dir) override { inner_.MapDrive(drive, std::move(dir)); }
-  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override {
-    return inner_.ListDirectory(dos_path, names);
-  }
-  bool CanWrite(std::string_view dos_path) override { return inner_.CanWrite(dos_path); }
-  // Handed on, not counted: it opens nothing and only tells a stop's line.
-  HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
+  // Handed on and not counted (ForwardingFileSystem): what only the set-up
+  // check asks, the drive map, Locate (it opens nothing and only tells a
+  // stop's line) and the numbers of new names.
 
   // Counts one operation; true when it is the one to fail, which sets
   // `failure` to what it fails with.
@@ -62,13 +75,12 @@ class FaultingFileSystem : public FileSystem {
   // Every operation so far, in order.
   std::vector<Done> done;
   size_t fail_at = 0;  // 0: none fails
+  // Further operations that fail the same way, for faults in a row.
+  std::vector<size_t> also_fail_at;
   int fail_errno = 0;
   // What the failed operation returned (ok until one failed).
   Status failure;
   bool failed = false;
-
- private:
-  FileSystem& inner_;
 };
 
 }  // namespace logtally

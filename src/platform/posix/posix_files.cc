@@ -122,12 +122,11 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   return Status::Ok();
 }
 
-Status PosixFileSystem::CreateOutput(std::string_view dos_path,
-                                     std::unique_ptr<OutputFile>* file) {
+Status PosixFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
   if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, FileOperation::kCreate);
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
-  return CreateReplacingOutput(*host, &listings_, file);
+  return output_.Resolve(*host, target);
 }
 
 Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
@@ -135,7 +134,7 @@ Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
   if (dos_dir.find('\0') != std::string_view::npos) return RefuseNul(dos_dir, FileOperation::kLock);
   std::optional<std::string> host = HostPath(dos_dir);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kLock, dos_dir);
-  return LockHostDirectory(*host, &listings_, lock);
+  return output_.Lock(*host, lock);
 }
 
 Status PosixFileSystem::ListDirectory(std::string_view dos_path,

@@ -5,6 +5,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/posix/listing_cache.h"
+#include "platform/posix/posix_output.h"
 #include "platform/platform.h"
 
 namespace logtally {
@@ -21,9 +22,33 @@ class PosixFileSystem : public FileSystem {
   bool IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
-  Status CreateOutput(std::string_view dos_path,
-                      std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
+  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
+  Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                         std::unique_ptr<OutputFile>* file) override {
+    return output_.CreateExclusive(path, like, file);
+  }
+  Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override {
+    return output_.OpenInPlace(target, file);
+  }
+  Status HardLink(const std::string& existing, const std::string& link,
+                  const std::string& name) override {
+    return output_.HardLink(existing, link, name);
+  }
+  Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                    bool* held) override {
+    return output_.RenameOver(from, to, name, held);
+  }
+  Status RemoveFile(const std::string& path, const std::string& name) override {
+    return output_.RemoveFile(path, name);
+  }
+  Status SyncDirectory(const std::string& directory, const std::string& name) override {
+    return output_.SyncDirectory(directory, name);
+  }
+  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override {
+    return output_.ListFiles(directory, names);
+  }
+  uint64_t UniqueNumber() override { return output_.UniqueNumber(); }
   Status Remove(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
@@ -40,6 +65,7 @@ class PosixFileSystem : public FileSystem {
   // mapped_, then drives_.
   DriveMap Drives() const;
   ListingCache listings_;
+  PosixOutputPrimitives output_{&listings_};
 };
 
 }  // namespace logtally

@@ -119,10 +119,9 @@ Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   return Status::Ok();
 }
 
-Status WindowsFileSystem::CreateOutput(std::string_view dos_path,
-                                       std::unique_ptr<OutputFile>* file) {
+Status WindowsFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
   if (HasNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  return CreateReplacingOutput(HostPath(dos_path), file);
+  return ResolveWindowsOutput(HostPath(dos_path), target);
 }
 
 Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,

@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/platform.h"
+#include "platform/windows/windows_output.h"
 
 namespace logtally {
 
@@ -29,9 +30,32 @@ class WindowsFileSystem : public FileSystem {
   bool IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
-  Status CreateOutput(std::string_view dos_path,
-                      std::unique_ptr<OutputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
+  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
+  Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                         std::unique_ptr<OutputFile>* file) override {
+    return CreateWindowsExclusive(path, like, file);
+  }
+  Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override {
+    return OpenWindowsInPlace(target, file);
+  }
+  Status HardLink(const std::string& existing, const std::string& link,
+                  const std::string& name) override {
+    return WindowsHardLink(existing, link, name);
+  }
+  Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                    bool* held) override {
+    return WindowsRenameOver(from, to, name, held);
+  }
+  Status RemoveFile(const std::string& path, const std::string& name) override {
+    return WindowsRemoveFile(path, name);
+  }
+  // MOVEFILE_WRITE_THROUGH has put each rename on the disk.
+  Status SyncDirectory(const std::string&, const std::string&) override { return Status::Ok(); }
+  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override {
+    return ListWindowsFiles(directory, names);
+  }
+  uint64_t UniqueNumber() override { return WindowsUniqueNumber(); }
   Status Remove(std::string_view dos_path) override;
   // A drive that LOGTALLY_DRIVE_X maps to a missing directory, or an
   // unmapped drive that Windows does not have, is the trouble; else the full

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "base/exit_code.h"
 #include "platform/output_names.h"
@@ -47,21 +48,6 @@ bool HeldByAnother(DWORD error) {
          error == ERROR_ACCESS_DENIED;
 }
 
-// MoveFileExW over an existing name, tried again while the name is held.
-// The Windows error of the last attempt, or 0.
-DWORD ReplaceName(const std::string& from, const std::string& to) {
-  DWORD error = 0;
-  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (attempt > 0) ::Sleep(kReplaceWaitMs);
-    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return 0;
-    error = ::GetLastError();
-    if (!HeldByAnother(error)) break;
-  }
-  return error;
-}
-
 Status NotOpen(FileOperation operation, const std::string& name) {
   return FromWindowsError(ERROR_INVALID_HANDLE, operation, name);
 }
@@ -82,107 +68,34 @@ DWORD CloseNow(HANDLE* handle) {
   return ::CloseHandle(h) ? 0 : ::GetLastError();
 }
 
-// A device (NUL, a printer port), written in place.
-class InPlaceOutputFile : public OutputFile {
+class WindowsOutputFile : public OutputFile {
  public:
-  InPlaceOutputFile(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
-  ~InPlaceOutputFile() override { CloseNow(&handle_); }
+  WindowsOutputFile(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+  ~WindowsOutputFile() override { CloseNow(&handle_); }
   Status Write(std::string_view bytes) override { return WriteTo(handle_, bytes, name_); }
-  Status Commit() override {
+  Status Sync() override {
     if (handle_ == INVALID_HANDLE_VALUE) return NotOpen(FileOperation::kClose, name_);
+    // A device cannot be flushed and has nothing to lose.
+    if (::GetFileType(handle_) != FILE_TYPE_DISK) return Status::Ok();
+    if (!::FlushFileBuffers(handle_)) return FromWindowsError(::GetLastError(), FileOperation::kClose, name_);
+    return Status::Ok();
+  }
+  Status Close() override {
     if (DWORD error = CloseNow(&handle_); error != 0)
       return FromWindowsError(error, FileOperation::kClose, name_);
     return Status::Ok();
   }
-  Status Revert() override { return Status::Ok(); }
 
  private:
   HANDLE handle_;
   std::string name_;
 };
 
-// A file on a disk replaced by a new one.
-class ReplacingOutputFile : public OutputFile {
- public:
-  ReplacingOutputFile(HANDLE handle, std::string name, std::string target, std::string temporary,
-                      bool had_old)
-      : handle_(handle),
-        name_(std::move(name)),
-        target_(std::move(target)),
-        temporary_(std::move(temporary)),
-        had_old_(had_old) {}
-
-  ~ReplacingOutputFile() override {
-    CloseNow(&handle_);
-    if (!committed_) ::DeleteFileW(Wide(temporary_).c_str());
-    if (backup_) ::DeleteFileW(Wide(*backup_).c_str());
-  }
-
-  Status Write(std::string_view bytes) override { return WriteTo(handle_, bytes, name_); }
-
-  Status Commit() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return NotOpen(FileOperation::kClose, name_);
-    // The new bytes are on the disk before the name changes: after a power
-    // cut the name holds the old file or the whole new one, and a disk that
-    // turns out full when Windows writes the bytes out fails the run here.
-    DWORD error = ::FlushFileBuffers(handle_) ? 0 : ::GetLastError();
-    if (DWORD closed = CloseNow(&handle_); error == 0) error = closed;
-    if (error != 0) {
-      ::DeleteFileW(Wide(temporary_).c_str());
-      return FromWindowsError(error, FileOperation::kClose, name_);
-    }
-    // The old file stays reachable under a name of the temporary pattern
-    // until this object is gone, for Revert. A file system without hard
-    // links (FAT) replaces all the same, and Revert then cannot undo.
-    if (had_old_) {
-      for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string backup = Join(DirectoryOf(target_), OutputTemporaryName(NextUnique()));
-        if (::CreateHardLinkW(Wide(backup).c_str(), Wide(target_).c_str(), nullptr)) {
-          backup_ = backup;
-          break;
-        }
-        if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
-      }
-    }
-    if (error = ReplaceName(temporary_, target_); error != 0) {
-      ::DeleteFileW(Wide(temporary_).c_str());
-      return FromWindowsError(error, FileOperation::kRename, name_);
-    }
-    committed_ = true;
-    return Status::Ok();
-  }
-
-  Status Revert() override {
-    if (!committed_) return Status::Ok();
-    if (backup_) {
-      if (DWORD error = ReplaceName(*backup_, target_); error != 0)
-        return FromWindowsError(error, FileOperation::kRename, name_);
-      backup_.reset();
-    } else if (!had_old_) {
-      if (!::DeleteFileW(Wide(target_).c_str()))
-        return FromWindowsError(::GetLastError(), FileOperation::kDelete, name_);
-    } else {
-      return Status::Error(kDosAccessDenied,
-                           "cannot rename " + name_ + " back: the file system keeps no copy (error 5)");
-    }
-    committed_ = false;
-    return Status::Ok();
-  }
-
- private:
-  HANDLE handle_;
-  std::string name_;       // the name the run built, for messages
-  std::string target_;     // the file replaced, in the letter case it has
-  std::string temporary_;  // the new file until Commit
-  bool had_old_;
-  bool committed_ = false;
-  std::optional<std::string> backup_;  // the old file, after Commit
-};
-
 // The mutex is held by this process until the handle is closed.
 class MutexDirectoryLock : public DirectoryLock {
  public:
-  explicit MutexDirectoryLock(HANDLE mutex) : mutex_(mutex) {}
+  MutexDirectoryLock(std::string directory, HANDLE mutex)
+      : DirectoryLock(std::move(directory)), mutex_(mutex) {}
   ~MutexDirectoryLock() override {
     ::ReleaseMutex(mutex_);
     ::CloseHandle(mutex_);
@@ -212,18 +125,6 @@ std::wstring MutexName(const std::wstring& directory) {
   return name;
 }
 
-void RemoveTemporaries(const std::string& directory) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(Wide(Join(directory, OutputTemporaryPrefix() + "*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = WideToCp437(found.cFileName);
-    if (IsOutputTemporaryName(name) && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      ::DeleteFileW(Wide(Join(directory, name)).c_str());
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-}
-
 // The name the existing file has, in its own letter case, or nullopt when
 // there is none.
 std::optional<std::string> ExistingName(const std::string& host) {
@@ -236,46 +137,102 @@ std::optional<std::string> ExistingName(const std::string& host) {
 
 }  // namespace
 
-Status CreateReplacingOutput(const std::string& host, std::unique_ptr<OutputFile>* file) {
+Status ResolveWindowsOutput(const std::string& host, OutputTarget* target) {
+  target->name = host;
+  target->file = host;
   DWORD attributes = ::GetFileAttributesW(Wide(host).c_str());
-  bool had_old = attributes != INVALID_FILE_ATTRIBUTES;
-  if (had_old && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+  target->exists = attributes != INVALID_FILE_ATTRIBUTES;
+  target->in_place = false;
+  if (target->exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     // A directory, or a file the run may not write, is refused as a create
     // of it would be (a move would ignore the read-only flag).
     return FromWindowsError(ERROR_ACCESS_DENIED, FileOperation::kCreate, host);
   }
-  std::string target = host;
-  if (had_old) {
+  if (target->exists) {
     HANDLE existing = ::CreateFileW(Wide(host).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
-      if (::GetFileType(existing) != FILE_TYPE_DISK) {
-        // A device is written in place.
-        *file = std::make_unique<InPlaceOutputFile>(existing, host);
-        return Status::Ok();
-      }
+      // A device (NUL, a printer port) is written in place.
+      target->in_place = ::GetFileType(existing) != FILE_TYPE_DISK;
       ::CloseHandle(existing);
     }
-    if (std::optional<std::string> name = ExistingName(host))
-      target = Join(DirectoryOf(host), *name);
+    if (std::optional<std::string> name = ExistingName(host); name && !target->in_place)
+      target->file = Join(DirectoryOf(host), *name);
   }
-  std::string temporary;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = Join(DirectoryOf(target), OutputTemporaryName(NextUnique()));
-    handle = ::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      error = ::GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-    }
-  }
-  if (handle == INVALID_HANDLE_VALUE) return FromWindowsError(error, FileOperation::kCreate, host);
-  *file = std::make_unique<ReplacingOutputFile>(handle, host, target, temporary, had_old);
+  target->directory = DirectoryOf(target->file);
+  char last = target->directory.back();
+  if (last != '\\' && last != '/' && last != ':') target->directory += '\\';
+  if (target->directory == ".\\") target->directory.clear();
   return Status::Ok();
 }
+
+Status CreateWindowsExclusive(const std::string& path, const OutputTarget& like,
+                              std::unique_ptr<OutputFile>* file) {
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+      return Status::Error(kDosFileExists, "cannot create " + like.name + ": the name is taken (error 80)");
+    return FromWindowsError(error, FileOperation::kCreate, like.name);
+  }
+  *file = std::make_unique<WindowsOutputFile>(handle, like.name);
+  return Status::Ok();
+}
+
+Status OpenWindowsInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
+  HANDLE handle = ::CreateFileW(Wide(target.file).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                target.in_place ? OPEN_EXISTING : TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FromWindowsError(::GetLastError(), FileOperation::kCreate, target.name);
+  *file = std::make_unique<WindowsOutputFile>(handle, target.name);
+  return Status::Ok();
+}
+
+Status WindowsHardLink(const std::string& existing, const std::string& link, const std::string& name) {
+  if (::CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr)) return Status::Ok();
+  DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+    return Status::Error(kDosFileExists, "cannot link " + name + ": the name is taken (error 80)");
+  return FromWindowsError(error, FileOperation::kCreate, name);
+}
+
+Status WindowsRenameOver(const std::string& from, const std::string& to, const std::string& name, bool* held) {
+  *held = false;
+  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Status::Ok();
+  DWORD error = ::GetLastError();
+  *held = HeldByAnother(error);
+  return FromWindowsError(error, FileOperation::kRename, name);
+}
+
+Status WindowsRemoveFile(const std::string& path, const std::string& name) {
+  if (::DeleteFileW(Wide(path).c_str())) return Status::Ok();
+  return FromWindowsError(::GetLastError(), FileOperation::kDelete, name);
+}
+
+Status ListWindowsFiles(const std::string& directory, std::vector<std::string>* names) {
+  names->clear();
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(Wide(Join(directory, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return Status::Ok();
+    return FromWindowsError(error, FileOperation::kList, directory);
+  }
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+      names->push_back(WideToCp437(found.cFileName));
+  } while (::FindNextFileW(search, &found));
+  DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return FromWindowsError(error, FileOperation::kList, directory);
+  return Status::Ok();
+}
+
+uint64_t WindowsUniqueNumber() { return NextUnique(); }
 
 Status LockHostDirectory(const std::string& host, std::unique_ptr<DirectoryLock>* lock) {
   DWORD attributes = ::GetFileAttributesW(Wide(host).c_str());
@@ -291,8 +248,10 @@ Status LockHostDirectory(const std::string& host, std::unique_ptr<DirectoryLock>
     return Status::Error(kDosSharingViolation,
                          "cannot lock " + host + ": another run is replacing its reports there (error 32)");
   }
-  RemoveTemporaries(host);
-  *lock = std::make_unique<MutexDirectoryLock>(mutex);
+  std::string directory = host;
+  char last = directory.empty() ? '\\' : directory.back();
+  if (last != '\\' && last != '/' && last != ':') directory += '\\';
+  *lock = std::make_unique<MutexDirectoryLock>(std::move(directory), mutex);
   return Status::Ok();
 }
 

@@ -1,32 +1,35 @@
 #ifndef LOGTALLY_PLATFORM_WINDOWS_WINDOWS_OUTPUT_H_
 #define LOGTALLY_PLATFORM_WINDOWS_WINDOWS_OUTPUT_H_
 
-// Report files replaced whole on Windows (OutputFile and DirectoryLock of
-// platform.h): a new file of the OutputTemporaryName pattern beside the
-// file replaced, moved over it by Commit (MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING, tried again for a while when the BBS holds the
-// old file open); the old file kept under a second such name, a hard link,
-// until the OutputFile is gone, so that Revert can move it back. The
-// directory lock is a named mutex of the directory's full path, which any
-// run of any session on the machine sees.
+// The Windows primitives of the replacement of report files
+// (file_replacement.h): new files made with CREATE_NEW, FlushFileBuffers,
+// CreateHardLinkW, MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+// MOVEFILE_WRITE_THROUGH (the directory then needs no sync of its own).
+// The directory lock is a named mutex of the directory's full path, which
+// any run of any session on the machine sees.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace logtally {
 
-// Starts the replacement of the Windows path `host` (code page 437).
-// Messages name `host`.
-Status CreateReplacingOutput(const std::string& host, std::unique_ptr<OutputFile>* file);
-
-// Locks the directory `host` and removes the temporaries left in it.
+// The primitives of FileSystem for the replacement of report files, on the
+// Windows path `host` (code page 437); messages name `name`, the report.
+Status ResolveWindowsOutput(const std::string& host, OutputTarget* target);
+Status CreateWindowsExclusive(const std::string& path, const OutputTarget& like,
+                              std::unique_ptr<OutputFile>* file);
+Status OpenWindowsInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file);
+Status WindowsHardLink(const std::string& existing, const std::string& link, const std::string& name);
+// *held when another program has the old file open: a later try may do.
+Status WindowsRenameOver(const std::string& from, const std::string& to, const std::string& name, bool* held);
+Status WindowsRemoveFile(const std::string& path, const std::string& name);
+Status ListWindowsFiles(const std::string& directory, std::vector<std::string>* names);
+uint64_t WindowsUniqueNumber();
+// Locks the directory `host`.
 Status LockHostDirectory(const std::string& host, std::unique_ptr<DirectoryLock>* lock);
-
-// How long Commit and Revert go on trying while the old file is held open.
-inline constexpr int kReplaceAttempts = 50;
-inline constexpr int kReplaceWaitMs = 100;
 
 }  // namespace logtally
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_replacement.h"
+#include "support/fake_platform.h"
 #include "platform/posix/posix_files.h"
 #include "support/run_binary.h"
 
@@ -60,11 +62,13 @@ TEST_F(ListingCacheTest, FilesCreatedOrDeletedByTheRunAreSeen) {
     return std::nullopt;
   });
   EXPECT_FALSE(files.IsFile("C:\\RA\\logtally.asc"));  // the directory is listed
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files.CreateOutput("C:\\RA\\logtally.asc", &out).ok());
-  ASSERT_TRUE(out->Commit().ok());
-  ASSERT_TRUE(files.CreateOutput("C:\\RA\\LOGTALLY.ASC", &out).ok());
-  ASSERT_TRUE(out->Commit().ok());
+  FakeClock clock;
+  for (const char* name : {"C:\\RA\\logtally.asc", "C:\\RA\\LOGTALLY.ASC"}) {
+    FileReplacement replacement(files, clock);
+    OutputFile* out = nullptr;
+    ASSERT_TRUE(replacement.Add(name, &out).ok());
+    ASSERT_TRUE(replacement.Commit().ok());
+  }
   EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "LOGTALLY.ASC"));
   EXPECT_TRUE(std::filesystem::exists(root_ / "RA" / "logtally.asc"));
 

@@ -40,11 +40,11 @@ class NulPathTest : public ::testing::Test {
 
 TEST_F(NulPathTest, CreatingThroughANulIsRefusedAsPathNotFound) {
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
+  OutputTarget target;
   std::string path = std::string("C:\\RA\\LASTCALL.BBS") + '\0' + "\\LOGTALLY.ASC";
-  Status status = files.CreateOutput(path, &out);
+  Status status = files.ResolveOutput(path, &target);
   EXPECT_EQ(status.error_number(), kDosPathNotFound) << status.message();
-  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(target.file.empty());
   EXPECT_EQ(Victim(), "callers");
 }
 

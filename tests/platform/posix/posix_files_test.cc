@@ -1,4 +1,5 @@
 #include "platform/posix/posix_files.h"
+#include "platform/file_replacement.h"
 #include "platform/open_with_retries.h"
 #include "support/dev_full.h"
 #include "support/fake_platform.h"
@@ -125,10 +126,12 @@ TEST_F(PosixFilesTest, EveryOpenThatFailsClosesItsDescriptor) {
 TEST_F(PosixFilesTest, CreateReplacesAFileOfAnotherLetterCase) {
   PosixFileSystem files = Files();
   std::ofstream(root_ / "RA" / "logtally.asc") << "old contents";
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files.CreateOutput("C:\\RA\\LOGTALLY.ASC", &out).ok());
+  FakeClock clock;
+  FileReplacement replacement(files, clock);
+  OutputFile* out = nullptr;
+  ASSERT_TRUE(replacement.Add("C:\\RA\\LOGTALLY.ASC", &out).ok());
   ASSERT_TRUE(out->Write("new").ok());
-  ASSERT_TRUE(out->Commit().ok());
+  ASSERT_TRUE(replacement.Commit().ok());
   EXPECT_FALSE(std::filesystem::exists(root_ / "RA" / "LOGTALLY.ASC"));
   std::ifstream in(root_ / "RA" / "logtally.asc");
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -137,16 +140,18 @@ TEST_F(PosixFilesTest, CreateReplacesAFileOfAnotherLetterCase) {
 
 TEST_F(PosixFilesTest, CreateFailuresCarryDosNumbers) {
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  Status missing = files.CreateOutput("C:\\NODIR\\LOGTALLY.ASC", &out);
+  FakeClock clock;
+  FileReplacement replacement(files, clock);
+  OutputFile* out = nullptr;
+  Status missing = replacement.Add("C:\\NODIR\\LOGTALLY.ASC", &out);
   EXPECT_EQ(missing.error_number(), kDosPathNotFound);
   EXPECT_NE(missing.message().find("No such file or directory (error 3)"), std::string::npos)
       << missing.message();
-  EXPECT_EQ(files.CreateOutput("C:\\RA", &out).error_number(), kDosAccessDenied);
+  EXPECT_EQ(replacement.Add("C:\\RA", &out).error_number(), kDosAccessDenied);
 
   if (std::string why = WhyNoDevFull(); !why.empty()) GTEST_SKIP() << why;
   std::filesystem::create_symlink("/dev/full", root_ / "RA" / "FULL.ASC");
-  ASSERT_TRUE(files.CreateOutput("C:\\RA\\FULL.ASC", &out).ok());
+  ASSERT_TRUE(replacement.Add("C:\\RA\\FULL.ASC", &out).ok());
   EXPECT_EQ(out->Write("x").error_number(), kDosWriteError);
 }
 

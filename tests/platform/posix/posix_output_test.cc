@@ -1,4 +1,5 @@
-// Report files replaced whole on the host, and the report directory's lock.
+// Report files replaced whole on the host (the replacement over this
+// host's primitives), and the report directory's lock.
 
 #include "platform/posix/posix_files.h"
 
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/file_replacement.h"
 #include "platform/output_names.h"
+#include "support/fake_platform.h"
 #include "support/run_binary.h"
 
 namespace logtally {
@@ -45,6 +48,14 @@ class PosixOutputTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // One file replaced whole with `bytes`.
+  Status ReplaceWith(FileSystem& files, std::string_view dos_path, std::string_view bytes) {
+    FileReplacement replacement(files, clock_);
+    OutputFile* out = nullptr;
+    if (Status s = replacement.Add(dos_path, &out); !s.ok()) return s;
+    if (Status s = out->Write(bytes); !s.ok()) return s;
+    return replacement.Commit();
+  }
   size_t TemporaryCount() {
     size_t n = 0;
     for (const std::string& name : Names()) n += IsOutputTemporaryName(name);
@@ -53,6 +64,7 @@ class PosixOutputTest : public ::testing::Test {
 
   TempDir tmp_;
   fs::path root_{tmp_.path()};
+  FakeClock clock_;
 };
 
 // Until Commit the name holds the old bytes and the new ones are in a file of
@@ -61,53 +73,76 @@ TEST_F(PosixOutputTest, CommitReplacesTheFileWholeKeepingItsCaseAndMode) {
   Write(root_ / "TXT" / "logtally.asc", "yesterday");
   fs::permissions(root_ / "TXT" / "logtally.asc", fs::perms(0640));
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out).ok());
-  ASSERT_TRUE(out->Write("today").ok());
-  EXPECT_EQ(Read(root_ / "TXT" / "logtally.asc"), "yesterday");
-  EXPECT_EQ(TemporaryCount(), 1u);
-  ASSERT_TRUE(out->Commit().ok());
-  EXPECT_EQ(Read(root_ / "TXT" / "logtally.asc"), "today");
-  EXPECT_EQ(fs::status(root_ / "TXT" / "logtally.asc").permissions(), fs::perms(0640));
-  out.reset();
+  {
+    FileReplacement replacement(files, clock_);
+    OutputFile* out = nullptr;
+    ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ASC", &out).ok());
+    ASSERT_TRUE(out->Write("today").ok());
+    EXPECT_EQ(Read(root_ / "TXT" / "logtally.asc"), "yesterday");
+    EXPECT_EQ(TemporaryCount(), 1u);
+    ASSERT_TRUE(replacement.Commit().ok());
+    EXPECT_EQ(Read(root_ / "TXT" / "logtally.asc"), "today");
+    EXPECT_EQ(fs::status(root_ / "TXT" / "logtally.asc").permissions(), fs::perms(0640));
+  }
   EXPECT_EQ(Names(), std::vector<std::string>({"logtally.asc"}));
 }
 
 TEST_F(PosixOutputTest, ANewFileGetsTheModeOfACreate) {
   mode_t mask = ::umask(022);
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ANS", &out).ok());
-  ASSERT_TRUE(out->Commit().ok());
+  {
+    FileReplacement replacement(files, clock_);
+    OutputFile* out = nullptr;
+    ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ANS", &out).ok());
+    ASSERT_TRUE(replacement.Commit().ok());
+  }
   ::umask(mask);
   EXPECT_EQ(fs::status(root_ / "TXT" / "LOGTALLY.ANS").permissions(), fs::perms(0644));
 }
 
-// Dropping the file before Commit, or reverting after it, leaves the name as
-// it was: the old bytes, or no file.
-TEST_F(PosixOutputTest, DiscardAndRevertLeaveTheNameAsItWas) {
+// Dropping the replacement before Commit leaves every name as it was, and
+// no new file behind.
+TEST_F(PosixOutputTest, ADroppedReplacementLeavesTheNamesAsTheyWere) {
   Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out).ok());
-  ASSERT_TRUE(out->Write("today").ok());
-  out.reset();
+  {
+    FileReplacement replacement(files, clock_);
+    OutputFile* plain = nullptr;
+    OutputFile* coloured = nullptr;
+    ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ASC", &plain).ok());
+    ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ANS", &coloured).ok());
+    ASSERT_TRUE(plain->Write("today").ok());
+    EXPECT_EQ(TemporaryCount(), 2u);
+  }
   EXPECT_EQ(Names(), std::vector<std::string>({"LOGTALLY.ASC"}));
   EXPECT_EQ(Read(root_ / "TXT" / "LOGTALLY.ASC"), "yesterday");
+}
 
-  std::unique_ptr<OutputFile> plain, coloured;
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &plain).ok());
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ANS", &coloured).ok());
-  ASSERT_TRUE(plain->Write("today").ok());
-  ASSERT_TRUE(plain->Commit().ok());
-  ASSERT_TRUE(coloured->Commit().ok());
-  EXPECT_EQ(Read(root_ / "TXT" / "LOGTALLY.ASC"), "today");
-  ASSERT_TRUE(plain->Revert().ok());
-  ASSERT_TRUE(coloured->Revert().ok());
-  plain.reset();
-  coloured.reset();
-  EXPECT_EQ(Names(), std::vector<std::string>({"LOGTALLY.ASC"}));
+// When the second name cannot be replaced, the first is put back from the
+// copy of the old file that the replacement kept: all or none.
+TEST_F(PosixOutputTest, ASecondNameThatCannotBeReplacedPutsTheFirstBack) {
+  Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
+  PosixFileSystem files = Files();
+  // No file is renamed over a directory that holds something; a name that
+  // is a directory is refused before, so this one becomes one after it was
+  // resolved.
+  fs::create_directories(root_ / "ELSEWHERE");
+  {
+    FileReplacement replacement(files, clock_);
+    OutputFile* plain = nullptr;
+    OutputFile* coloured = nullptr;
+    ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ASC", &plain).ok());
+    ASSERT_TRUE(replacement.Add("C:\\ELSEWHERE\\LOGTALLY.ANS", &coloured).ok());
+    ASSERT_TRUE(plain->Write("today").ok());
+    // The second target turns into a directory after it was resolved.
+    fs::create_directories(root_ / "ELSEWHERE" / "LOGTALLY.ANS" / "inside");
+    Status s = replacement.Commit();
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("LOGTALLY.ANS"), std::string::npos) << s.message();
+  }
   EXPECT_EQ(Read(root_ / "TXT" / "LOGTALLY.ASC"), "yesterday");
+  EXPECT_EQ(TemporaryCount(), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "ELSEWHERE"), {}), 1);
 }
 
 // A symbolic link stays and the file it points to is replaced; a device is
@@ -117,19 +152,13 @@ TEST_F(PosixOutputTest, LinksAreFollowedAndDevicesWrittenInPlace) {
   Write(root_ / "REAL" / "bulletin.txt", "yesterday");
   fs::create_symlink("../REAL/bulletin.txt", root_ / "TXT" / "LOGTALLY.ASC");
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out).ok());
-  ASSERT_TRUE(out->Write("today").ok());
-  ASSERT_TRUE(out->Commit().ok());
-  out.reset();
+  ASSERT_TRUE(ReplaceWith(files, "C:\\TXT\\LOGTALLY.ASC", "today").ok());
   EXPECT_TRUE(fs::is_symlink(root_ / "TXT" / "LOGTALLY.ASC"));
   EXPECT_EQ(Read(root_ / "REAL" / "bulletin.txt"), "today");
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "REAL"), {}), 1);
 
   fs::create_symlink("/dev/null", root_ / "TXT" / "LOGTALLY.ANS");
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ANS", &out).ok());
-  ASSERT_TRUE(out->Write("today").ok());
-  ASSERT_TRUE(out->Commit().ok());
+  ASSERT_TRUE(ReplaceWith(files, "C:\\TXT\\LOGTALLY.ANS", "today").ok());
   EXPECT_EQ(TemporaryCount(), 0u);
   EXPECT_TRUE(fs::is_symlink(root_ / "TXT" / "LOGTALLY.ANS"));
 }
@@ -143,15 +172,9 @@ TEST_F(PosixOutputTest, ANamedPipeIsWrittenInPlace) {
     got.assign(std::istreambuf_iterator<char>(in), {});
   });
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  Status s = files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out);
+  Status s = ReplaceWith(files, "C:\\TXT\\LOGTALLY.ASC", "today");
   EXPECT_TRUE(s.ok()) << s.message();
-  if (s.ok()) {
-    EXPECT_TRUE(out->Write("today").ok());
-    EXPECT_TRUE(out->Commit().ok());
-  } else {
-    ::close(::open(fifo.c_str(), O_WRONLY));  // lets the reader go
-  }
+  if (!s.ok()) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
   reader.join();
   EXPECT_EQ(got, "today");
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -163,8 +186,7 @@ TEST_F(PosixOutputTest, AReadOnlyFileIsRefusedAsACreateWouldBe) {
   Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
   fs::permissions(root_ / "TXT" / "LOGTALLY.ASC", fs::perms(0444));
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  Status s = files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out);
+  Status s = ReplaceWith(files, "C:\\TXT\\LOGTALLY.ASC", "today");
   EXPECT_EQ(s.error_number(), kDosAccessDenied) << s.message();
   EXPECT_EQ(Names(), std::vector<std::string>({"LOGTALLY.ASC"}));
 }
@@ -176,13 +198,10 @@ TEST_F(PosixOutputTest, ADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
   fs::permissions(root_ / "TXT", fs::perms(0555));
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  Status s = files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out);
+  Status s = ReplaceWith(files, "C:\\TXT\\LOGTALLY.ASC", "today");
   ASSERT_TRUE(s.ok()) << s.message();
-  ASSERT_TRUE(out->Write("today").ok());
-  ASSERT_TRUE(out->Commit().ok());
   EXPECT_EQ(Read(root_ / "TXT" / "LOGTALLY.ASC"), "today");
-  EXPECT_EQ(files.CreateOutput("C:\\TXT\\LOGTALLY.ANS", &out).error_number(), kDosAccessDenied);
+  EXPECT_EQ(ReplaceWith(files, "C:\\TXT\\LOGTALLY.ANS", "today").error_number(), kDosAccessDenied);
   fs::permissions(root_ / "TXT", fs::perms(0755));
 }
 
@@ -193,9 +212,7 @@ TEST_F(PosixOutputTest, TheOwnerAndGroupAreKept) {
   Write(root_ / "TXT" / "LOGTALLY.ASC", "yesterday");
   ASSERT_EQ(::chown((root_ / "TXT" / "LOGTALLY.ASC").c_str(), 65534, 65534), 0);
   PosixFileSystem files = Files();
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files.CreateOutput("C:\\TXT\\LOGTALLY.ASC", &out).ok());
-  ASSERT_TRUE(out->Commit().ok());
+  ASSERT_TRUE(ReplaceWith(files, "C:\\TXT\\LOGTALLY.ASC", "today").ok());
   struct stat st;
   ASSERT_EQ(::stat((root_ / "TXT" / "LOGTALLY.ASC").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -213,7 +230,7 @@ TEST_F(PosixOutputTest, TheDirectoryLockIsExclusiveAndClearsLeftovers) {
   Write(root_ / leftover, "not in the directory locked");
   PosixFileSystem files = Files();
   std::unique_ptr<DirectoryLock> first, second;
-  ASSERT_TRUE(files.LockDirectory("C:\\TXT\\", &first).ok());
+  ASSERT_TRUE(LockForReplacement(files, clock_, "C:\\TXT\\", 0, 100, &first).ok());
   EXPECT_FALSE(fs::exists(root_ / "TXT" / leftover));
   EXPECT_EQ(Names().size(), 4u);
   EXPECT_TRUE(fs::is_directory(root_ / "TXT" / OutputTemporaryName(7)));

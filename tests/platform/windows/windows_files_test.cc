@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_replacement.h"
 #include "base/exit_code.h"
 #include "platform/open_with_retries.h"
 #include "platform/windows/wide_text.h"
@@ -134,10 +135,10 @@ TEST_F(WindowsFilesTest, DevicesAndDirectoriesAreNotFiles) {
 
 TEST_F(WindowsFilesTest, NulInANameAndRemoving) {
   // A name with a NUL would end early and name another file.
-  std::unique_ptr<OutputFile> out;
+  OutputTarget target;
   std::unique_ptr<DirectoryLock> lock;
   std::string with_nul = Config() + std::string("\0.ASC", 5);
-  EXPECT_EQ(files_.CreateOutput(with_nul, &out).error_number(), kDosFileNotFound);
+  EXPECT_EQ(files_.ResolveOutput(with_nul, &target).error_number(), kDosFileNotFound);
   EXPECT_EQ(files_.Remove(with_nul).error_number(), kDosFileNotFound);
   EXPECT_EQ(files_.LockDirectory(Dos(root_ / "RA") + std::string("\0", 1), &lock).error_number(),
             kDosFileNotFound);
@@ -149,9 +150,16 @@ TEST_F(WindowsFilesTest, NulInANameAndRemoving) {
 
 TEST_F(WindowsFilesTest, NamesAreCodePage437) {
   // 0x82 is "é" in code page 437, U+00E9 on Windows.
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files_.CreateOutput(Dos(root_ / "RA") + "\\CAF\x82.BBS", &out).ok());
-  ASSERT_TRUE(out->Commit().ok());
+  {
+    struct NoWaits : Clock {
+      CivilDate Today() override { return {2026, 12, 22}; }
+      void SleepMs(int) override {}
+    } clock;
+    FileReplacement replacement(files_, clock);
+    OutputFile* out = nullptr;
+    ASSERT_TRUE(replacement.Add(Dos(root_ / "RA") + "\\CAF\x82.BBS", &out).ok());
+    ASSERT_TRUE(replacement.Commit().ok());
+  }
   EXPECT_TRUE(std::filesystem::exists(root_ / "RA" / L"CAF\u00e9.BBS"));
   EXPECT_TRUE(files_.IsFile(Dos(root_ / "RA") + "\\caf\x82.bbs"));
   EXPECT_EQ(WideToCp437(L"CAF\u00e9 \u2592 \u4e2d"), "CAF\x82 \xB1 ?");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/exit_code.h"
+#include "platform/file_replacement.h"
 #include "platform/output_names.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_files.h"
@@ -49,51 +50,47 @@ class WindowsOutputTest : public ::testing::Test {
   std::string Dir() const { return WideToCp437(root_.wstring()) + "\\"; }
   std::string Report() const { return Dir() + "LOGTALLY.ASC"; }
 
+  // Waits as the run waits.
+  struct SleepingClock : Clock {
+    CivilDate Today() override { return {2026, 12, 22}; }
+    void SleepMs(int ms) override { ::Sleep(DWORD(ms)); }
+  };
+
   WindowsFileSystem files_{[](char) { return std::optional<std::string>(); }};
+  SleepingClock clock_;
   std::filesystem::path root_;
 };
 
 TEST_F(WindowsOutputTest, TheNewFileReplacesTheOldOneWholeAtCommit) {
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files_.CreateOutput(Report(), &out).ok());
-  ASSERT_TRUE(out->Write("new bulletin").ok());
-  // Until the commit the name holds the old file; the new one lies beside it.
-  EXPECT_EQ(Get("logtally.asc"), "old");
-  std::vector<std::string> during = Names();
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_TRUE(IsOutputTemporaryName(during[0])) << during[0];
-  ASSERT_TRUE(out->Commit().ok());
-  EXPECT_EQ(Get("logtally.asc"), "new bulletin");
-  EXPECT_EQ(out->Write("x").error_number(), kDosFileNotOpen);
-  EXPECT_EQ(out->Commit().error_number(), kDosFileNotOpen);
-  out.reset();
-  // One file, in the letter case it had.
+  {
+    FileReplacement replacement(files_, clock_);
+    OutputFile* out = nullptr;
+    ASSERT_TRUE(replacement.Add(Report(), &out).ok());
+    ASSERT_TRUE(out->Write("new bulletin").ok());
+    // Until the commit the name holds the old file; the new one lies beside it.
+    EXPECT_EQ(Get("logtally.asc"), "old");
+    std::vector<std::string> during = Names();
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_TRUE(IsOutputTemporaryName(during[0])) << during[0];
+    ASSERT_TRUE(replacement.Commit().ok());
+    EXPECT_EQ(Get("logtally.asc"), "new bulletin");
+    EXPECT_EQ(out->Write("x").error_number(), kDosFileNotOpen);
+  }
+  // One file, in the letter case it had, and no copy of the old one.
   EXPECT_EQ(Names(), std::vector<std::string>{"logtally.asc"});
 }
 
-TEST_F(WindowsOutputTest, RevertAndAnUncommittedFileLeaveTheNameAsItWas) {
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files_.CreateOutput(Report(), &out).ok());
-  ASSERT_TRUE(out->Write("new").ok());
-  ASSERT_TRUE(out->Commit().ok());
-  ASSERT_TRUE(out->Revert().ok());
-  EXPECT_EQ(Get("logtally.asc"), "old");
-  out.reset();
-  EXPECT_EQ(Names(), std::vector<std::string>{"logtally.asc"});
-
-  // Never committed: the new file goes, the old stays.
-  ASSERT_TRUE(files_.CreateOutput(Report(), &out).ok());
-  ASSERT_TRUE(out->Write("half").ok());
-  out.reset();
+TEST_F(WindowsOutputTest, AnUncommittedReplacementLeavesTheNamesAsTheyWere) {
+  {
+    FileReplacement replacement(files_, clock_);
+    OutputFile* plain = nullptr;
+    OutputFile* coloured = nullptr;
+    ASSERT_TRUE(replacement.Add(Report(), &plain).ok());
+    ASSERT_TRUE(replacement.Add(Dir() + "LOGTALLY.ANS", &coloured).ok());
+    ASSERT_TRUE(plain->Write("half").ok());
+  }
   EXPECT_EQ(Names(), std::vector<std::string>{"logtally.asc"});
   EXPECT_EQ(Get("logtally.asc"), "old");
-
-  // A name that held no file holds none again after Revert.
-  ASSERT_TRUE(files_.CreateOutput(Dir() + "LOGTALLY.ANS", &out).ok());
-  ASSERT_TRUE(out->Commit().ok());
-  EXPECT_TRUE(std::filesystem::exists(root_ / "LOGTALLY.ANS"));
-  ASSERT_TRUE(out->Revert().ok());
-  EXPECT_FALSE(std::filesystem::exists(root_ / "LOGTALLY.ANS"));
 }
 
 TEST_F(WindowsOutputTest, CommitWaitsWhileTheBbsHoldsTheOldBulletinOpen) {
@@ -102,35 +99,36 @@ TEST_F(WindowsOutputTest, CommitWaitsWhileTheBbsHoldsTheOldBulletinOpen) {
   HANDLE reader = ::CreateFileW((root_ / "logtally.asc").wstring().c_str(), GENERIC_READ,
                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  std::unique_ptr<OutputFile> out;
-  ASSERT_TRUE(files_.CreateOutput(Report(), &out).ok());
+  FileReplacement replacement(files_, clock_);
+  OutputFile* out = nullptr;
+  ASSERT_TRUE(replacement.Add(Report(), &out).ok());
   ASSERT_TRUE(out->Write("new").ok());
   std::thread bbs([reader] {
     ::Sleep(3 * kReplaceWaitMs);
     ::CloseHandle(reader);
   });
-  Status committed = out->Commit();
+  Status committed = replacement.Commit();
   bbs.join();
   ASSERT_TRUE(committed.ok()) << committed.message();
   EXPECT_EQ(Get("logtally.asc"), "new");
 }
 
 TEST_F(WindowsOutputTest, RefusedAsACreateWouldBe) {
-  std::unique_ptr<OutputFile> out;
-  EXPECT_EQ(files_.CreateOutput(Dir() + "NONE\\LOGTALLY.ASC", &out).error_number(),
-            kDosPathNotFound);
+  FileReplacement replacement(files_, clock_);
+  OutputFile* out = nullptr;
+  EXPECT_EQ(replacement.Add(Dir() + "NONE\\LOGTALLY.ASC", &out).error_number(), kDosPathNotFound);
   std::filesystem::create_directory(root_ / "LOGTALLY.ANS");
-  EXPECT_EQ(files_.CreateOutput(Dir() + "LOGTALLY.ANS", &out).error_number(), kDosAccessDenied);
+  EXPECT_EQ(replacement.Add(Dir() + "LOGTALLY.ANS", &out).error_number(), kDosAccessDenied);
   std::wstring report = (root_ / "logtally.asc").wstring();
   ASSERT_TRUE(::SetFileAttributesW(report.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(files_.CreateOutput(Report(), &out).error_number(), kDosAccessDenied);
+  EXPECT_EQ(replacement.Add(Report(), &out).error_number(), kDosAccessDenied);
   ASSERT_TRUE(::SetFileAttributesW(report.c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(Get("logtally.asc"), "old");
 
   // A device is written in place.
-  ASSERT_TRUE(files_.CreateOutput("NUL", &out).ok());
+  ASSERT_TRUE(replacement.Add("NUL", &out).ok());
   EXPECT_TRUE(out->Write("gone").ok());
-  EXPECT_TRUE(out->Commit().ok());
+  EXPECT_TRUE(replacement.Commit().ok());
 }
 
 TEST_F(WindowsOutputTest, OneRunAtATimeHoldsTheDirectory) {
@@ -138,7 +136,7 @@ TEST_F(WindowsOutputTest, OneRunAtATimeHoldsTheDirectory) {
   Put("LOGTALLY.~AB12CD", "left");
   Put("LOGTALLY.~AB1", "mine");
   std::unique_ptr<DirectoryLock> first;
-  ASSERT_TRUE(files_.LockDirectory(Dir(), &first).ok());
+  ASSERT_TRUE(LockForReplacement(files_, clock_, Dir(), 0, 100, &first).ok());
   EXPECT_EQ(Names(), (std::vector<std::string>{"LOGTALLY.~AB1", "logtally.asc"}));
 
   // Another run, through another spelling of the directory, finds it held.

@@ -1,0 +1,185 @@
+#include "platform/file_replacement.h"
+
+#include "base/exit_code.h"
+#include "platform/output_names.h"
+
+namespace logtally {
+
+namespace {
+
+// How many names a new file tries before the directory is taken as full of
+// them.
+constexpr int kNameAttempts = 100;
+
+}  // namespace
+
+Status LockForReplacement(FileSystem& files, Clock& clock, std::string_view dos_dir, int wait_ms,
+                          int poll_ms, std::unique_ptr<DirectoryLock>* lock) {
+  Status locked = files.LockDirectory(dos_dir, lock);
+  for (int waited = 0; locked.error_number() == kDosSharingViolation; waited += poll_ms) {
+    if (waited >= wait_ms) return locked;
+    clock.SleepMs(poll_ms);
+    locked = files.LockDirectory(dos_dir, lock);
+  }
+  // A directory that cannot be locked at all is written without.
+  if (!locked.ok()) {
+    lock->reset();
+    return Status::Ok();
+  }
+  // What a run killed before its end left: only names of the pattern, only
+  // regular files, only here.
+  const std::string& directory = (*lock)->directory();
+  std::vector<std::string> names;
+  if (Status s = files.ListFiles(directory, &names); !s.ok()) {
+    lock->reset();
+    return s;
+  }
+  for (const std::string& name : names) {
+    if (!IsOutputTemporaryName(name)) continue;
+    std::string path = directory + name;
+    if (!files.RemoveFile(path, path).ok()) (void)files.RemoveFile(path, path);
+  }
+  return Status::Ok();
+}
+
+FileReplacement::~FileReplacement() {
+  for (const std::unique_ptr<Entry>& entry : entries_) {
+    if (entry->file) (void)entry->file->Close();
+    if (!entry->temporary.empty() && !entry->renamed) RemoveQuietly(entry->temporary, entry->target.name);
+    // A copy of an old file goes once its name holds the new file for good,
+    // or still holds the old one; it stays only where putting it back
+    // failed, the one copy of yesterday's file then.
+    if ((committed_ || !entry->renamed) && !entry->backup.empty())
+      RemoveQuietly(entry->backup, entry->target.name);
+  }
+}
+
+void FileReplacement::RemoveQuietly(const std::string& path, const std::string& name) {
+  if (!files_.RemoveFile(path, name).ok()) (void)files_.RemoveFile(path, name);
+}
+
+std::string FileReplacement::TemporaryIn(const std::string& directory) {
+  return directory + OutputTemporaryName(files_.UniqueNumber());
+}
+
+Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
+  auto entry = std::make_unique<Entry>();
+  if (Status s = files_.ResolveOutput(dos_path, &entry->target); !s.ok()) return s;
+  const OutputTarget& target = entry->target;
+  if (target.in_place) {
+    if (Status s = files_.OpenInPlace(target, &entry->file); !s.ok()) return s;
+  } else {
+    Status created;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      entry->temporary = TemporaryIn(target.directory);
+      created = files_.CreateExclusive(entry->temporary, target, &entry->file);
+      if (created.error_number() != kDosFileExists) break;
+    }
+    if (!created.ok()) {
+      entry->temporary.clear();
+      // A directory that takes no new file, holding a file the run may
+      // write: that file is written in place, as it always was.
+      if (created.error_number() != kDosAccessDenied || !target.exists) return created;
+      if (Status s = files_.OpenInPlace(target, &entry->file); !s.ok()) return s;
+      entry->target.in_place = true;
+    }
+  }
+  *file = entry->file.get();
+  entries_.push_back(std::move(entry));
+  return Status::Ok();
+}
+
+Status FileReplacement::Rename(const std::string& from, const std::string& to, const std::string& name) {
+  Status renamed;
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (attempt > 0) clock_.SleepMs(kReplaceWaitMs);
+    bool held = false;
+    renamed = files_.RenameOver(from, to, name, &held);
+    if (renamed.ok() || !held) break;
+  }
+  return renamed;
+}
+
+Status FileReplacement::PutBack(Entry& entry) {
+  const OutputTarget& target = entry.target;
+  if (!entry.backup.empty()) {
+    if (Status s = Rename(entry.backup, target.file, target.name); !s.ok()) return s;
+    entry.backup.clear();
+  } else if (!target.exists) {
+    if (Status s = files_.RemoveFile(target.file, target.name); !s.ok()) return s;
+  } else {
+    return Status::Error(kDosAccessDenied, "cannot rename " + target.name +
+                                               " back: the file system keeps no copy (error 5)");
+  }
+  entry.renamed = false;
+  return Status::Ok();
+}
+
+Status FileReplacement::Commit() {
+  // Every new file whole and on the disk before any name changes: after a
+  // power cut a name holds the old file or the whole new one, and a disk
+  // found full when the host writes the bytes out fails the run here.
+  for (const std::unique_ptr<Entry>& entry : entries_) {
+    if (!entry->target.in_place)
+      if (Status s = entry->file->Sync(); !s.ok()) return s;
+    if (Status s = entry->file->Close(); !s.ok()) return s;
+  }
+
+  Status failed;
+  size_t done = 0;
+  for (; done < entries_.size() && failed.ok(); ++done) {
+    Entry& entry = *entries_[done];
+    if (entry.target.in_place) continue;
+    const OutputTarget& target = entry.target;
+    // The old file stays reachable under a second name until the end, so
+    // that it can be put back. A file system without hard links replaces
+    // all the same, and the name then cannot be put back.
+    if (target.exists) {
+      for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string backup = TemporaryIn(target.directory);
+        Status linked = files_.HardLink(target.file, backup, target.name);
+        if (linked.ok()) entry.backup = backup;
+        if (linked.error_number() != kDosFileExists) break;
+      }
+    }
+    failed = Rename(entry.temporary, target.file, target.name);
+    if (failed.ok()) entry.renamed = true;
+  }
+
+  // The new names on the disk too, so that exit 0 means all of them
+  // survive a power cut.
+  if (failed.ok()) {
+    std::vector<const OutputTarget*> synced;
+    for (const std::unique_ptr<Entry>& entry : entries_) {
+      if (entry->target.in_place) continue;
+      bool seen = false;
+      for (const OutputTarget* other : synced) seen = seen || other->directory == entry->target.directory;
+      if (seen) continue;
+      synced.push_back(&entry->target);
+      failed = files_.SyncDirectory(entry->target.directory, entry->target.name);
+      if (!failed.ok()) break;
+    }
+  }
+  if (failed.ok()) {
+    committed_ = true;
+    return Status::Ok();
+  }
+
+  // Put back what was done, the last first; a put-back that fails too is
+  // told beside the first failure, and its copy of the old file is kept.
+  std::string message = failed.message();
+  for (size_t i = entries_.size(); i-- > 0;) {
+    Entry& entry = *entries_[i];
+    if (!entry.renamed) continue;
+    if (Status s = PutBack(entry); !s.ok()) {
+      message += "; " + s.message();
+      if (!entry.backup.empty()) message += "; yesterday's file is kept as " + entry.backup;
+      entry.renamed = true;
+      entry.temporary.clear();  // now the name's file: never removed
+    }
+  }
+  if (message == failed.message()) return failed;
+  return Status::Error(failed.error_number(), message);
+}
+
+}  // namespace logtally

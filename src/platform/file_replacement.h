@@ -1,0 +1,82 @@
+#ifndef LOGTALLY_PLATFORM_FILE_REPLACEMENT_H_
+#define LOGTALLY_PLATFORM_FILE_REPLACEMENT_H_
+
+// Report files are replaced whole, all of them or none, so that a reader
+// of the bulletin sees yesterday's files or today's, never a part of one
+// and never one of each. Each new file is written beside the name it
+// replaces under a name of the OutputTemporaryName pattern; once every new
+// file is written and on the disk, each is renamed over its name in one
+// step, the old file kept under a second such name (a hard link) until the
+// end, so that the names done can be put back when a later one fails.
+// Everything here runs over the primitives of FileSystem; the hosts give
+// only those.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace logtally {
+
+// How long the replacement goes on trying while another program holds an
+// old file open, and how often.
+inline constexpr int kReplaceAttempts = 50;
+inline constexpr int kReplaceWaitMs = 100;
+
+// Takes the lock of the directory `dos_dir` names, waiting through the
+// clock up to `wait_ms` (looking again every `poll_ms`) while another run
+// holds it; then its error 32 is returned. A directory that cannot be
+// locked at all (a file system without locks) gives no lock and no error.
+// Once held, the new files a killed run left there are removed; a listing
+// that fails is returned.
+Status LockForReplacement(FileSystem& files, Clock& clock, std::string_view dos_dir, int wait_ms,
+                          int poll_ms, std::unique_ptr<DirectoryLock>* lock);
+
+class FileReplacement {
+ public:
+  FileReplacement(FileSystem& files, Clock& clock) : files_(files), clock_(clock) {}
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  // Without a Commit, removes the new files and leaves every name as it
+  // was; after one, removes the copies of the old files.
+  ~FileReplacement();
+
+  // Starts the replacement of the file `dos_path` names and gives the new
+  // file to write. A name that holds a device or a named pipe is written in
+  // place; so is an existing file in a directory that takes no new file.
+  // Refused as a create of the name would be.
+  Status Add(std::string_view dos_path, OutputFile** file);
+
+  // Puts every new file in place of its name: all synced and closed first,
+  // then renamed one after another, then the directories synced. When a
+  // step fails, the names already done are put back and the failure is
+  // returned (with the failure of a put-back, if one fails too).
+  Status Commit();
+
+ private:
+  struct Entry {
+    OutputTarget target;
+    std::string temporary;  // empty for a file written in place
+    std::unique_ptr<OutputFile> file;
+    std::string backup;     // the old file's second name, once made
+    bool renamed = false;
+  };
+
+  Status Rename(const std::string& from, const std::string& to, const std::string& name);
+  // The name a new file of the pattern gets in `directory`.
+  std::string TemporaryIn(const std::string& directory);
+  Status PutBack(Entry& entry);
+  void RemoveQuietly(const std::string& path, const std::string& name);
+
+  FileSystem& files_;
+  Clock& clock_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  bool committed_ = false;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_FILE_REPLACEMENT_H_

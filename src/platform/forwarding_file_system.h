@@ -1,0 +1,77 @@
+#ifndef LOGTALLY_PLATFORM_FORWARDING_FILE_SYSTEM_H_
+#define LOGTALLY_PLATFORM_FORWARDING_FILE_SYSTEM_H_
+
+// A file system that hands every call on to another one: the base of the
+// views that change a few calls only (the set-up check's read-only view, a
+// test's fault injection).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace logtally {
+
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  bool IsFile(std::string_view dos_path) override { return inner_.IsFile(dos_path); }
+  Status OpenInput(std::string_view dos_path, ShareMode share,
+                   std::unique_ptr<InputFile>* file) override {
+    return inner_.OpenInput(dos_path, share, file);
+  }
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override {
+    return inner_.LockDirectory(dos_dir, lock);
+  }
+  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override {
+    return inner_.ResolveOutput(dos_path, target);
+  }
+  Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                         std::unique_ptr<OutputFile>* file) override {
+    return inner_.CreateExclusive(path, like, file);
+  }
+  Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override {
+    return inner_.OpenInPlace(target, file);
+  }
+  Status HardLink(const std::string& existing, const std::string& link,
+                  const std::string& name) override {
+    return inner_.HardLink(existing, link, name);
+  }
+  Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                    bool* held) override {
+    return inner_.RenameOver(from, to, name, held);
+  }
+  Status RemoveFile(const std::string& path, const std::string& name) override {
+    return inner_.RemoveFile(path, name);
+  }
+  Status SyncDirectory(const std::string& directory, const std::string& name) override {
+    return inner_.SyncDirectory(directory, name);
+  }
+  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override {
+    return inner_.ListFiles(directory, names);
+  }
+  uint64_t UniqueNumber() override { return inner_.UniqueNumber(); }
+  Status Remove(std::string_view dos_path) override { return inner_.Remove(dos_path); }
+  HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
+  void MapDrive(char drive, std::string host_directory) override {
+    inner_.MapDrive(drive, std::move(host_directory));
+  }
+  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override {
+    return inner_.ListDirectory(dos_path, names);
+  }
+  bool CanWrite(std::string_view dos_path) override { return inner_.CanWrite(dos_path); }
+
+ protected:
+  FileSystem& inner() { return inner_; }
+
+ private:
+  FileSystem& inner_;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_PLATFORM_FORWARDING_FILE_SYSTEM_H_

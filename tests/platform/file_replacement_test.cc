@@ -1,0 +1,167 @@
+// The replacement of report files over the primitives, with faults in a
+// row: whatever fails, every name ends holding yesterday's file or today's,
+// never one of each, and a copy of yesterday's file is never removed while
+// it is the only one.
+
+#include "platform/file_replacement.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/output_names.h"
+#include "support/fake_platform.h"
+#include "support/faulting_files.h"
+
+namespace logtally {
+namespace {
+
+using Operation = FaultingFileSystem::Operation;
+
+const std::string kPlain = "/bbs/TXT/LOGTALLY.ASC";
+const std::string kColoured = "/bbs/TXT/LOGTALLY.ANS";
+
+class FileReplacementTest : public ::testing::Test {
+ protected:
+  FileReplacementTest() {
+    fake_.files.drives['C'] = "/bbs";
+    fake_.files.AddFile(kPlain, "yesterday's plain");
+    fake_.files.AddFile(kColoured, "yesterday's coloured");
+  }
+
+  Status ReplaceBoth(FileSystem& files) { return ReplaceBoth(files, fake_.clock); }
+  // Replaces both names with today's bytes through `files`.
+  static Status ReplaceBoth(FileSystem& files, Clock& clock) {
+    FileReplacement replacement(files, clock);
+    OutputFile* plain = nullptr;
+    OutputFile* coloured = nullptr;
+    if (Status s = replacement.Add("C:\\TXT\\LOGTALLY.ASC", &plain); !s.ok()) return s;
+    if (Status s = replacement.Add("C:\\TXT\\LOGTALLY.ANS", &coloured); !s.ok()) return s;
+    if (Status s = plain->Write("today's plain"); !s.ok()) return s;
+    if (Status s = coloured->Write("today's coloured"); !s.ok()) return s;
+    return replacement.Commit();
+  }
+
+  // The operations of a replacement with no fault.
+  std::vector<FaultingFileSystem::Done> CleanOperations() {
+    FakePlatform clean;
+    clean.files.drives['C'] = "/bbs";
+    clean.files.AddFile(kPlain, "yesterday's plain");
+    clean.files.AddFile(kColoured, "yesterday's coloured");
+    FaultingFileSystem counting(clean.files);
+    EXPECT_TRUE(ReplaceBoth(counting, clean.clock).ok());
+    return counting.done;
+  }
+
+  // The bytes the directory holds under names of the temporary pattern.
+  std::vector<std::string> Kept() {
+    std::vector<std::string> kept;
+    for (const std::string& path : fake_.files.Temporaries("/bbs/TXT")) kept.push_back(fake_.files.Bytes(path));
+    return kept;
+  }
+
+  FakePlatform fake_;
+};
+
+// The order a power cut relies on: both new files synced and closed before
+// the first rename, the directory synced after the last.
+TEST_F(FileReplacementTest, EverythingIsOnTheDiskBeforeTheFirstRenameAndAfterTheLast) {
+  std::vector<Operation> kinds;
+  for (const auto& op : CleanOperations())
+    if (op.operation != Operation::kResolveOutput && op.operation != Operation::kCreateExclusive &&
+        op.operation != Operation::kWrite)
+      kinds.push_back(op.operation);
+  EXPECT_EQ(kinds, std::vector<Operation>({Operation::kSync, Operation::kClose, Operation::kSync,
+                                           Operation::kClose, Operation::kHardLink, Operation::kRename,
+                                           Operation::kHardLink, Operation::kRename,
+                                           Operation::kSyncDirectory, Operation::kRemoveFile,
+                                           Operation::kRemoveFile}));
+}
+
+// Two faults in a row: the second rename fails, and so does something the
+// put-back of the first name needs.
+TEST_F(FileReplacementTest, AFailedPutBackIsToldAndKeepsYesterdaysCopy) {
+  std::vector<FaultingFileSystem::Done> clean = CleanOperations();
+  size_t second_rename = 0;
+  for (size_t i = 0; i < clean.size(); ++i)
+    if (clean[i].operation == Operation::kRename && clean[i].name == kColoured) second_rename = i + 1;
+  ASSERT_GT(second_rename, 0u);
+
+  FaultingFileSystem files(fake_.files);
+  files.fail_at = second_rename;
+  files.also_fail_at = {second_rename + 1};  // the rename that puts the plain file back
+  files.fail_errno = EIO;
+  Status s = ReplaceBoth(files);
+  EXPECT_EQ(s.error_number(), kDosReadError);
+  EXPECT_NE(s.message().find("cannot rename /bbs/TXT/LOGTALLY.ANS"), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("cannot rename /bbs/TXT/LOGTALLY.ASC"), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("kept as /bbs/TXT/LOGTALLY.~"), std::string::npos) << s.message();
+  // The coloured name was never replaced; yesterday's plain file is the
+  // one kept copy beside today's.
+  EXPECT_EQ(fake_.files.Bytes(kColoured), "yesterday's coloured");
+  EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");
+  EXPECT_EQ(Kept(), std::vector<std::string>({"yesterday's plain"}));
+  EXPECT_EQ(fake_.files.open_files, 0);
+}
+
+// Every single fault of the replacement: afterwards both names hold
+// yesterday's files or both hold today's, and no new file is left.
+TEST_F(FileReplacementTest, AnySingleFaultLeavesOnePairWhole) {
+  std::vector<FaultingFileSystem::Done> clean = CleanOperations();
+  for (size_t k = 1; k <= clean.size(); ++k) {
+    for (int error : FaultingFileSystem::ErrorsOf(clean[k - 1].operation)) {
+      SCOPED_TRACE(std::to_string(k) + " " + FaultingFileSystem::NameOf(clean[k - 1].operation) + " " +
+                   std::to_string(error));
+      fake_ = FakePlatform();
+      fake_.files.drives['C'] = "/bbs";
+      fake_.files.AddFile(kPlain, "yesterday's plain");
+      fake_.files.AddFile(kColoured, "yesterday's coloured");
+      FaultingFileSystem files(fake_.files);
+      files.fail_at = k;
+      files.fail_errno = error;
+      Status s = ReplaceBoth(files);
+      std::string plain = fake_.files.Bytes(kPlain);
+      std::string coloured = fake_.files.Bytes(kColoured);
+      bool today = plain == "today's plain" && coloured == "today's coloured";
+      bool yesterday = plain == "yesterday's plain" && coloured == "yesterday's coloured";
+      EXPECT_TRUE(s.ok() ? today : yesterday) << s.message() << ": " << plain << " / " << coloured;
+      EXPECT_EQ(Kept(), std::vector<std::string>());
+      EXPECT_EQ(fake_.files.open_files, 0);
+    }
+  }
+}
+
+// An old file held open by another program (as a caller reading the
+// bulletin holds it on Windows) is tried again through the clock.
+TEST_F(FileReplacementTest, AHeldOldFileIsTriedAgainThroughTheClock) {
+  struct HeldTwice : FaultingFileSystem {
+    using FaultingFileSystem::FaultingFileSystem;
+    Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                      bool* held) override {
+      if (refusals > 0) {
+        --refusals;
+        *held = true;
+        return Status::Error(kDosSharingViolation, "cannot rename " + name + ": in use (error 32)");
+      }
+      return FaultingFileSystem::RenameOver(from, to, name, held);
+    }
+    int refusals = 2;
+  };
+  HeldTwice files(fake_.files);
+  ASSERT_TRUE(ReplaceBoth(files).ok());
+  EXPECT_EQ(fake_.clock.sleeps_ms, std::vector<int>(2, kReplaceWaitMs));
+  EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");
+
+  files.refusals = 1000;
+  fake_.clock.sleeps_ms.clear();
+  Status s = ReplaceBoth(files);
+  EXPECT_EQ(s.error_number(), kDosSharingViolation);
+  EXPECT_EQ(fake_.clock.sleeps_ms.size(), size_t(kReplaceAttempts - 1));
+  EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");
+  EXPECT_EQ(Kept(), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace logtally
