@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool in_place = files.failed && failed_operation == Operation::kCreateExclusive &&
                         files.failure.error_number() == kDosAccessDenied;
   // A listing of the directory that fails leaves what a killed run left.
-  const bool got_lock = busy != 3 && !lock_failed && !(files.failed && failed_operation == Operation::kListFiles);
+  const bool listing_failed = files.failed && failed_operation == Operation::kListFiles;
+  const bool got_lock = busy != 3 && !lock_failed && !listing_failed;
   for (const std::string& path : fake.files.Temporaries("/bbs/TXT"))
     FUZZ_CHECK(path == leftover && !got_lock);
 
@@ -167,8 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(!s.is_fatal());
     FUZZ_CHECK(in_place || (unchanged(kPlain) && unchanged(kColoured)));
-    if (files.failed && got_lock)
-      FUZZ_CHECK(s.error_number() == files.failure.error_number());
+    // The failure injected, unless the small disk failed a write first
+    // (the fault then hit the clearing up after it).
+    if (files.failed && (got_lock || listing_failed))
+      FUZZ_CHECK(s.error_number() == files.failure.error_number() ||
+                 (room != 0 && s.error_number() == kDosWriteError));
     else
       FUZZ_CHECK(s.error_number() == kDosSharingViolation || s.error_number() == kDosWriteError);
   }

@@ -1,5 +1,7 @@
 #include "activity/mailer_log.h"
 
+#include "activity/mail_stage.h"
+
 #include <cstring>
 #include <memory>
 
@@ -51,16 +53,11 @@ struct Direction {
   std::string_view file_name;
   size_t record_size;
   bool outbound;
-  ActivityList<MailSessionEntry>* list;
-  uint32_t* count;
-  int32_t* seconds;
-  int32_t* sent;
-  int32_t* received;
+  MailSessionLists* lists;
 };
 
 Status ReadLog(const Platform& platform, std::string_view directory, const Direction& d,
                const SystemNameFunction& lookup) {
-  d.list->clear();
   std::string path = std::string(directory) + std::string(d.file_name);
   if (!platform.files.IsFile(path)) return Status::Ok();
   std::unique_ptr<InputFile> file;
@@ -83,16 +80,16 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
     for (size_t at = today.Next(block, 0, size); at < block.size();
          at = today.Next(block, at + size, size)) {
       MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
-      MailSessionEntry& entry = d.list->emplace_back();
+      MailSessionEntry& entry = d.lists->sessions.emplace_back();
       FormatMailSession(fields, d.outbound, &entry);
       SystemName name;
       if (Status s = lookup(fields.address, &name); !s.ok())
         return s;
       entry.remote_system = name.view();
-      AddWrapping(*d.seconds, fields.seconds);
-      AddWrapping(*d.sent, fields.sent);
-      AddWrapping(*d.received, fields.received);
-      ++*d.count;
+      AddWrapping(d.lists->seconds, fields.seconds);
+      AddWrapping(d.lists->sent, fields.sent);
+      AddWrapping(d.lists->received, fields.received);
+      ++d.lists->count;
     }
   }
   return Status::Ok();
@@ -166,24 +163,19 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   entry->received_bytes = r.received;
 }
 
+Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFunction& lookup,
+                                   MailSessionLists* outbound, MailSessionLists* inbound) {
+  const Direction made = {"Dbridge.Dl1", kOutboundRecordSize, true, outbound};
+  if (Status s = ReadLog(platform, directory_, made, lookup); !s.ok()) return s;
+  const Direction received = {"Dbridge.Dl2", kInboundRecordSize, false, inbound};
+  return ReadLog(platform, directory_, received, lookup);
+}
+
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,
                               const SystemNameFunction& lookup, ActivityLists* lists) {
-  lists->outbound_count = 0;
-  lists->inbound_count = 0;
-  lists->outbound_seconds = lists->outbound_sent = lists->outbound_received = 0;
-  const Direction outbound = {"Dbridge.Dl1",           kOutboundRecordSize,    true,
-                              &lists->outbound_sessions, &lists->outbound_count, &lists->outbound_seconds,
-                              &lists->outbound_sent,     &lists->outbound_received};
-  if (Status s = ReadLog(platform, dbridge_directory, outbound, lookup); !s.ok()) return s;
-
-  lists->inbound_seconds = lists->inbound_sent = lists->inbound_received = 0;
-  const Direction inbound = {"Dbridge.Dl2",          kInboundRecordSize,    false,
-                             &lists->inbound_sessions, &lists->inbound_count, &lists->inbound_seconds,
-                             &lists->inbound_sent,     &lists->inbound_received};
-  if (Status s = ReadLog(platform, dbridge_directory, inbound, lookup); !s.ok()) return s;
-
-  if (platform.files.IsFile(kScratchFileName)) (void)platform.files.Remove(kScratchFileName);
-  return Status::Ok();
+  DbridgeLogSource source(dbridge_directory);
+  MailSource* sources[] = {&source};
+  return ReadTodaysMail(platform, sources, lookup, lists);
 }
 
 }  // namespace logtally

@@ -23,8 +23,6 @@ constexpr size_t kOutboundRecordSize = 32;
 constexpr size_t kInboundRecordSize = 36;
 // The wait after each failed attempt to open a log.
 constexpr int kMailLogWaitMs = 50;
-// The program's scratch file, in the current directory.
-inline constexpr std::string_view kScratchFileName = "LOGTALLY.$1$";
 
 // The fields of one log record (the first 32 bytes of both kinds).
 struct MailLogRecord {
@@ -40,17 +38,31 @@ MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record);
 // without sign; the duration is DurationText of the seconds, cut to 8.
 void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEntry* entry);
 
-// Reads both logs from `dbridge_directory` (names appended directly) into the
-// outbound and inbound members of *lists: the first record of each log is
-// passed over; of the others, those dated today ("yymmdd", taken once per log
-// after its first record) are listed in file order with their system names,
-// counted and added to the wrapping totals. An absent log gives an empty
-// list; one that exists but does not open in three attempts (50 ms apart)
-// gives Fatal 250, and DBRIDGE.DL2 is then not read. A log shorter than one
+// D'Bridge's two logs in `dbridge_directory` (names appended directly) as a
+// source of mail sessions: the first record of each log is passed over; of
+// the others, those dated today ("yymmdd", taken once per log after its
+// first record) are listed in file order with their system names, counted
+// and added to the wrapping totals. An absent log gives an empty list; one
+// that exists but does not open in three attempts (50 ms apart) gives
+// Fatal 250, and DBRIDGE.DL2 is then not read. A log shorter than one
 // record lists nothing. A failed read, a trailing partial record included
-// (error 100), is an unchecked failure. At the end the scratch file is
-// deleted from the current directory when it is a file; a failed delete is
-// ignored.
+// (error 100), is an unchecked failure.
+// The program's scratch file, in the current directory.
+inline constexpr std::string_view kScratchFileName = "LOGTALLY.$1$";
+
+class DbridgeLogSource : public MailSource {
+ public:
+  explicit DbridgeLogSource(std::string_view dbridge_directory) : directory_(dbridge_directory) {}
+  std::string Name() const override { return "D'Bridge"; }
+  Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
+                   MailSessionLists* outbound, MailSessionLists* inbound) override;
+
+ private:
+  std::string directory_;
+};
+
+// D'Bridge's sessions alone into the outbound and inbound members of
+// *lists, as the mail stage reads them.
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,
                               const SystemNameFunction& lookup, ActivityLists* lists);
 

@@ -5,6 +5,7 @@
 
 #include "activity/activity_lists.h"
 #include "activity/caller_log.h"
+#include "activity/mail_stage.h"
 #include "activity/mailer_log.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
@@ -90,14 +91,19 @@ int ProgramRun::Run() {
       !s.ok())
     return Stop(s);
 
-  if (Status s = ReadTodaysMailSessions(
-          platform_, state_.directories.dbridge_directory,
+  DbridgeLogSource dbridge(state_.directories.dbridge_directory);
+  MailSource* const mail_sources[] = {&dbridge};
+  if (Status s = ReadTodaysMail(
+          platform_, mail_sources,
           [this](const FidoAddress& address, SystemName* name) {
             return state_.names->LookupSystemName(address, name);
           },
           &state_.activity);
       !s.ok())
     return Stop(s);
+  // The DOS program's scratch file goes once the logs are read; a failed
+  // delete is ignored.
+  if (platform_.files.IsFile(kScratchFileName)) (void)platform_.files.Remove(kScratchFileName);
 
   console_.SetColor(kWhite);
   console_.WriteLine(WritingReportFilesLine(BulletinFiles()));

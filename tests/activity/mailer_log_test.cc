@@ -222,28 +222,5 @@ TEST_F(MailerLogTest, AFailedLookupEndsTheReading) {
   EXPECT_EQ(calls_.size(), 1u);
 }
 
-TEST_F(MailerLogTest, TheScratchFileIsDeletedWhenItIsAFile) {
-  fake_.files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
-  ASSERT_TRUE(Read().ok());
-  EXPECT_FALSE(fake_.files.Exists("/cwd/LOGTALLY.$1$"));
-
-  fake_.files.AddDir("/cwd/logtally.$1$");
-  ASSERT_TRUE(Read().ok());
-  EXPECT_TRUE(fake_.files.Exists("/cwd/logtally.$1$"));
-}
-
-TEST_F(MailerLogTest, AFailedDeleteOfTheScratchFileIsIgnored) {
-  class NoDelete : public MemoryFileSystem {
-   public:
-    Status Remove(std::string_view) override { return Status::Error(kDosAccessDenied, "read-only (error 5)"); }
-  } files;
-  files.drives['C'] = "/c";
-  files.AddFile("/c/DB/DBRIDGE.DL1", Log({Today(1), Today(2)}, false));
-  files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
-  Platform platform{fake_.env, files, fake_.clock, fake_.console};
-  EXPECT_TRUE(ReadTodaysMailSessions(platform, "C:\\DB\\", lookup_, &lists_).ok());
-  EXPECT_EQ(lists_.outbound_count, 1u);
-}
-
 }  // namespace
 }  // namespace logtally

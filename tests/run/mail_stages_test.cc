@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbs_records.h"
+#include "platform/forwarding_file_system.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
 #include "support/fatal_text.h"
@@ -49,6 +50,30 @@ TEST(MailStagesTest, ARunReadsTheIndexAndTheLogsAndRemovesTheScratchFile) {
   // Three sessions of the same address: the nodelist is read once.
   EXPECT_EQ(nodelist_opens, 1);
   EXPECT_EQ(fake.files.open_files, 0);
+}
+
+// The scratch file goes only when it is a file, and a delete that fails
+// is no failure of the run.
+TEST(MailStagesTest, TheScratchFileIsLeftWhenNotAFileOrNotDeletable) {
+  FakePlatform fake;
+  AddBbs(fake);
+  fake.files.AddDir("/cwd/logtally.$1$");
+  EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), 0) << fake.console.PlainText();
+  EXPECT_TRUE(fake.files.Exists("/cwd/logtally.$1$"));
+
+  class NoDelete : public ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    Status Remove(std::string_view) override { return Status::Error(kDosAccessDenied, "read-only (error 5)"); }
+  };
+  FakePlatform other;
+  AddBbs(other);
+  other.files.AddFile("/cwd/LOGTALLY.$1$", "scratch");
+  NoDelete files(other.files);
+  Platform platform{other.env, files, other.clock, other.console};
+  EXPECT_EQ(RunProgram(platform, kStandardTitles), 0) << other.console.PlainText();
+  EXPECT_TRUE(other.files.Exists("/cwd/LOGTALLY.$1$"));
+  EXPECT_TRUE(other.console.error_lines.empty());
 }
 
 TEST(MailStagesTest, AMissingListedNodelistStopsWithCodeTen) {

@@ -1,0 +1,54 @@
+#include "activity/mail_stage.h"
+
+#include <utility>
+
+namespace logtally {
+
+void MergeSessions(MailSessionLists* earlier, MailSessionLists&& later) {
+  if (later.sessions.empty()) return;
+  if (earlier->sessions.empty()) {
+    // A board with one mailer: its lists as they are, nothing copied.
+    *earlier = std::move(later);
+    return;
+  }
+  ActivityList<MailSessionEntry> merged;
+  auto a = earlier->sessions.begin(), a_end = earlier->sessions.end();
+  auto b = later.sessions.begin(), b_end = later.sessions.end();
+  while (a != a_end || b != b_end) {
+    if (b == b_end || (a != a_end && a->start_second <= b->start_second))
+      merged.push_back(std::move(*a++));
+    else
+      merged.push_back(std::move(*b++));
+  }
+  earlier->sessions = std::move(merged);
+  earlier->count += later.count;
+  AddWrapping(earlier->seconds, later.seconds);
+  AddWrapping(earlier->sent, later.sent);
+  AddWrapping(earlier->received, later.received);
+}
+
+Status ReadTodaysMail(const Platform& platform, std::span<MailSource* const> sources,
+                      const SystemNameFunction& lookup, ActivityLists* lists) {
+  MailSessionLists outbound, inbound;
+  Status status;
+  for (MailSource* source : sources) {
+    MailSessionLists source_outbound, source_inbound;
+    status = source->ReadToday(platform, lookup, &source_outbound, &source_inbound);
+    MergeSessions(&outbound, std::move(source_outbound));
+    MergeSessions(&inbound, std::move(source_inbound));
+    if (!status.ok()) break;
+  }
+  lists->outbound_sessions = std::move(outbound.sessions);
+  lists->outbound_count = outbound.count;
+  lists->outbound_seconds = outbound.seconds;
+  lists->outbound_sent = outbound.sent;
+  lists->outbound_received = outbound.received;
+  lists->inbound_sessions = std::move(inbound.sessions);
+  lists->inbound_count = inbound.count;
+  lists->inbound_seconds = inbound.seconds;
+  lists->inbound_sent = inbound.sent;
+  lists->inbound_received = inbound.received;
+  return status;
+}
+
+}  // namespace logtally
