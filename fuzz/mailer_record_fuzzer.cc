@@ -2,7 +2,8 @@
 // through the in-memory platform with a recording name lookup.
 //
 // Input: byte 0 bit 0 the single record is inbound, bit 1 no DBRIDGE.DL1,
-// bit 2 no DBRIDGE.DL2, bit 3 a scratch file LOGTALLY.$1$; bytes 1-2 the
+// bit 2 no DBRIDGE.DL2, bit 3 a scratch file LOGTALLY.$1$ (which the
+// reader leaves to the run); bytes 1-2 the
 // length of DBRIDGE.DL1 (little-endian), its bytes, then DBRIDGE.DL2's.
 // The single record is the first 36 bytes of DBRIDGE.DL1, zeros after a
 // short one.
@@ -153,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(uint32_t(lists.inbound_seconds) == totals[1].seconds);
     FUZZ_CHECK(uint32_t(lists.inbound_sent) == totals[1].sent);
     FUZZ_CHECK(uint32_t(lists.inbound_received) == totals[1].received);
-    FUZZ_CHECK(!fake.files.Exists("/cwd/LOGTALLY.$1$"));
+    FUZZ_CHECK(fake.files.Exists("/cwd/LOGTALLY.$1$") == ((flags & 8) != 0));
     for (int direction = 0; direction < 2; ++direction) {
       const auto& list = direction == 0 ? lists.outbound_sessions : lists.inbound_sessions;
       for (size_t i = 0; i < kept[direction].size(); ++i) {

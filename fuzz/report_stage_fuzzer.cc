@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Operation failed_operation = files.failed ? files.done[fail_at - 1].operation : Operation::kIsFile;
   const bool lock_failed = files.failed && failed_operation == Operation::kLockDirectory;
   // A new file refused where the old one may be written: the old one is
-  // written in place, and a full disk then leaves what was written of it.
+  // written in place.
   const bool in_place = files.failed && failed_operation == Operation::kCreateExclusive &&
                         files.failure.error_number() == kDosAccessDenied;
   // A listing of the directory that fails leaves what a killed run left.
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                fake.files.Find(kColoured)->bytes == WholeFile(ReportStyle::kColoured, inputs));
   } else {
     FUZZ_CHECK(!s.is_fatal());
-    FUZZ_CHECK(in_place || (unchanged(kPlain) && unchanged(kColoured)));
+    FUZZ_CHECK(unchanged(kPlain) && unchanged(kColoured));
     // The failure injected, unless the small disk failed a write first
     // (the fault then hit the clearing up after it).
     if (files.failed && (got_lock || listing_failed))

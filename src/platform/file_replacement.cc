@@ -11,6 +11,22 @@ namespace {
 // them.
 constexpr int kNameAttempts = 100;
 
+// The bytes of a file written in place, kept until they can be written
+// whole.
+class GatheredFile : public OutputFile {
+ public:
+  Status Write(std::string_view bytes) override {
+    bytes_ += bytes;
+    return Status::Ok();
+  }
+  Status Sync() override { return Status::Ok(); }
+  Status Close() override { return Status::Ok(); }
+  std::string* bytes() { return &bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
 }  // namespace
 
 Status LockForReplacement(FileSystem& files, Clock& clock, std::string_view dos_dir, int wait_ms,
@@ -82,9 +98,12 @@ Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
       if (created.error_number() != kDosAccessDenied || !target.exists) return created;
       if (Status s = files_.OpenInPlace(target, &entry->file); !s.ok()) return s;
       entry->target.in_place = true;
+      auto gathered = std::make_unique<GatheredFile>();
+      entry->gathered_bytes = gathered->bytes();
+      entry->gathered = std::move(gathered);
     }
   }
-  *file = entry->file.get();
+  *file = entry->gathered ? entry->gathered.get() : entry->file.get();
   entries_.push_back(std::move(entry));
   return Status::Ok();
 }
@@ -120,7 +139,14 @@ Status FileReplacement::Commit() {
   // power cut a name holds the old file or the whole new one, and a disk
   // found full when the host writes the bytes out fails the run here.
   for (const std::unique_ptr<Entry>& entry : entries_) {
-    if (!entry->target.in_place)
+    if (entry->gathered_bytes != nullptr) {
+      // Written in place: room first, so that a full disk leaves the old
+      // bytes whole; then the new bytes, cut to their length at Close.
+      const std::string& bytes = *entry->gathered_bytes;
+      if (Status s = entry->file->Reserve(bytes.size()); !s.ok()) return s;
+      if (Status s = entry->file->Write(bytes); !s.ok()) return s;
+    }
+    if (!entry->target.in_place || entry->gathered_bytes != nullptr)
       if (Status s = entry->file->Sync(); !s.ok()) return s;
     if (Status s = entry->file->Close(); !s.ok()) return s;
   }

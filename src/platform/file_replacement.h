@@ -61,6 +61,11 @@ class FileReplacement {
     OutputTarget target;
     std::string temporary;  // empty for a file written in place
     std::unique_ptr<OutputFile> file;
+    // A regular file written in place: its new bytes gathered here, and
+    // written over the old ones only at Commit, once their room is
+    // reserved.
+    std::unique_ptr<OutputFile> gathered;
+    std::string* gathered_bytes = nullptr;
     std::string backup;     // the old file's second name, once made
     bool renamed = false;
   };

@@ -78,6 +78,14 @@ class OutputFile {
   // Puts what was written on the disk. A file that cannot be synced (a
   // device, a pipe) syncs as nothing.
   virtual Status Sync() = 0;
+  // For a file written in place: makes room for `size` bytes on the disk
+  // before any old byte is written over, so that a full disk is found
+  // while the old bytes are whole. A file system that cannot reserve, or a
+  // device, reserves nothing and fails nothing.
+  virtual Status Reserve(uint64_t size) {
+    (void)size;
+    return Status::Ok();
+  }
   // Closes the file; a second Close does nothing.
   virtual Status Close() = 0;
 };
@@ -168,8 +176,9 @@ class FileSystem {
   virtual Status CreateExclusive(const std::string& path, const OutputTarget& like,
                                  std::unique_ptr<OutputFile>* file) = 0;
   // Opens the existing target for writing over its old bytes, for a
-  // device or a directory that takes no new file. The new bytes replace
-  // the old ones from the start; Close cuts off what is left of them.
+  // device or a directory that takes no new file; nothing is changed until
+  // the first write. The new bytes replace the old ones from the start;
+  // Close cuts off what is left of them.
   virtual Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) = 0;
   // Gives the existing file `existing` the second name `link`
   // (kDosFileExists when that name is taken). A file system without links

@@ -133,6 +133,23 @@ TEST_F(FileReplacementTest, AnySingleFaultLeavesOnePairWhole) {
   }
 }
 
+// A directory that takes no new file: the old files are written in place,
+// and a disk without room for the new bytes is found before any old byte
+// is written over.
+TEST_F(FileReplacementTest, InPlaceTheRoomIsReservedBeforeTheOldBytesGo) {
+  fake_.files.Find("/bbs/TXT")->read_only = true;
+  ASSERT_TRUE(ReplaceBoth(fake_.files).ok());
+  EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");
+  EXPECT_EQ(fake_.files.Bytes(kColoured), "today's coloured");
+
+  fake_.files.AddFile(kPlain, "yesterday's plain");
+  fake_.files.Find(kPlain)->capacity = 5;
+  Status s = ReplaceBoth(fake_.files);
+  EXPECT_EQ(s.error_number(), kDosWriteError);
+  EXPECT_EQ(fake_.files.Bytes(kPlain), "yesterday's plain");
+  EXPECT_EQ(fake_.files.open_files, 0);
+}
+
 // An old file held open by another program (as a caller reading the
 // bulletin holds it on Windows) is tried again through the clock.
 TEST_F(FileReplacementTest, AHeldOldFileIsTriedAgainThroughTheClock) {

@@ -80,14 +80,16 @@ std::string Parent(const std::string& path) {
 // A file being written: its bytes go straight into its node.
 class MemoryOutputFile : public OutputFile {
  public:
-  MemoryOutputFile(MemoryFileSystem& fs, std::string path, std::string name)
-      : fs_(fs), path_(std::move(path)), name_(std::move(name)) {
+  MemoryOutputFile(MemoryFileSystem& fs, std::string path, std::string name, bool in_place = false)
+      : fs_(fs), path_(std::move(path)), name_(std::move(name)), in_place_(in_place) {
     ++fs_.open_files;
   }
   ~MemoryOutputFile() override { (void)Close(); }
   Status Write(std::string_view bytes) override {
     MemoryFileSystem::Node* node = fs_.Find(path_);
     if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
+    if (in_place_ && !wrote_) node->bytes.clear();
+    wrote_ = true;
     fs_.writes[name_].push_back(bytes.size());
     if (node->bytes.size() + bytes.size() > node->capacity) {
       node->bytes.append(bytes.substr(0, node->capacity - node->bytes.size()));
@@ -100,6 +102,13 @@ class MemoryOutputFile : public OutputFile {
     if (!open_) return Status::Error(kDosFileNotOpen, "not open");
     return Status::Ok();
   }
+  Status Reserve(uint64_t size) override {
+    MemoryFileSystem::Node* node = fs_.Find(path_);
+    if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
+    if (size > node->capacity)
+      return Status::Error(kDosWriteError, "cannot write " + name_ + ": No space left on device (error 101)");
+    return Status::Ok();
+  }
   Status Close() override {
     if (open_) --fs_.open_files;
     open_ = false;
@@ -110,7 +119,9 @@ class MemoryOutputFile : public OutputFile {
   MemoryFileSystem& fs_;
   std::string path_;
   std::string name_;
+  bool in_place_;
   bool open_ = true;
+  bool wrote_ = false;
 };
 
 class MemoryDirectoryLock : public DirectoryLock {
@@ -269,8 +280,7 @@ Status MemoryFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr
   Node* node = Find(target.file);
   if (node == nullptr || node->is_dir || node->read_only)
     return Status::Error(kDosAccessDenied, "cannot create " + target.name + ": Permission denied (error 5)");
-  node->bytes.clear();
-  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(target.file), target.name);
+  *file = std::make_unique<MemoryOutputFile>(*this, Absolute(target.file), target.name, true);
   return Status::Ok();
 }
 

@@ -19,7 +19,9 @@ FileDescriptor::~FileDescriptor() { Close(); }
 int FileDescriptor::Close() {
   if (fd_ < 0) return 0;
   int fd = Release();
-  return ::close(fd) == 0 ? 0 : errno;
+  // On Linux a close interrupted by a signal has closed the descriptor all
+  // the same: closing it again could close another file's.
+  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
 int WriteAll(int fd, std::string_view bytes) {

@@ -34,6 +34,15 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// Calls `call` again while a signal interrupts it: its result.
+template <typename Call>
+int Uninterrupted(Call call) {
+  int result;
+  do result = call();
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+
 Status NotOpen(const char* operation, const std::string& name) {
   return Status::Error(kDosFileNotOpen,
                        std::string(operation) + " " + name + ": file not open (error 103)");
@@ -50,6 +59,7 @@ class PosixOutputFile : public OutputFile {
 
   Status Write(std::string_view bytes) override {
     if (!fd_.valid()) return NotOpen("cannot write", name_);
+    wrote_ = true;
     if (int err = WriteAll(fd_.get(), bytes); err != 0)
       return Status::FromErrno(err, FileOperation::kWrite, name_);
     written_ += bytes.size();
@@ -70,13 +80,29 @@ class PosixOutputFile : public OutputFile {
   Status Sync() override {
     if (!fd_.valid()) return NotOpen("cannot close", name_);
     // EINVAL: a file that cannot be synced, such as a pipe.
-    if (::fdatasync(fd_.get()) != 0 && errno != EINVAL)
+    if (Uninterrupted([&] { return ::fdatasync(fd_.get()); }) != 0 && errno != EINVAL)
       return Status::FromErrno(errno, FileOperation::kClose, name_);
     return Status::Ok();
   }
 
+  Status Reserve(uint64_t size) override {
+    if (!fd_.valid()) return NotOpen("cannot write", name_);
+    int err = ::posix_fallocate(fd_.get(), 0, off_t(size));
+    // A file system that cannot reserve room, or a device or a pipe.
+    if (err == 0 || err == EOPNOTSUPP || err == EINVAL || err == ENODEV || err == ESPIPE) return Status::Ok();
+    return Status::FromErrno(err, FileOperation::kWrite, name_);
+  }
+
   Status Close() override {
     if (!fd_.valid()) return Status::Ok();
+    // Written in place: what is left of the old bytes goes. A device or a
+    // pipe has no length to cut (EINVAL).
+    if (!write_back_ && wrote_ &&
+        Uninterrupted([&] { return ::ftruncate(fd_.get(), off_t(written_)); }) != 0 && errno != EINVAL) {
+      int err = errno;
+      (void)fd_.Close();
+      return Status::FromErrno(err, FileOperation::kWrite, name_);
+    }
     if (int err = fd_.Close(); err != 0) return Status::FromErrno(err, FileOperation::kClose, name_);
     return Status::Ok();
   }
@@ -87,6 +113,7 @@ class PosixOutputFile : public OutputFile {
   bool write_back_;
   uint64_t written_ = 0;
   uint64_t written_out_ = 0;  // bytes the host was asked to start writing out
+  bool wrote_ = false;
 };
 
 // The lock goes with the descriptor.
@@ -114,7 +141,7 @@ Status PosixOutputPrimitives::Resolve(const std::string& host, OutputTarget* tar
   if (target->exists && S_ISREG(st.st_mode)) {
     // A rename would ignore the file's own permission: an existing file the
     // run may not write is refused as a create of it would be.
-    FileDescriptor probe(::open(target->file.c_str(), O_WRONLY | O_CLOEXEC));
+    FileDescriptor probe(Uninterrupted([&] { return ::open(target->file.c_str(), O_WRONLY | O_CLOEXEC); }));
     if (!probe.valid()) return Status::FromErrno(errno, FileOperation::kCreate, host);
   }
   return Status::Ok();
@@ -122,7 +149,7 @@ Status PosixOutputPrimitives::Resolve(const std::string& host, OutputTarget* tar
 
 Status PosixOutputPrimitives::CreateExclusive(const std::string& path, const OutputTarget& like,
                                               std::unique_ptr<OutputFile>* file) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  FileDescriptor fd(Uninterrupted([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, like.name);
   listings_->Changed(path);
   struct stat st;
@@ -136,7 +163,8 @@ Status PosixOutputPrimitives::CreateExclusive(const std::string& path, const Out
 }
 
 Status PosixOutputPrimitives::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
-  FileDescriptor fd(::open(target.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  FileDescriptor fd(
+      Uninterrupted([&] { return ::open(target.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666); }));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kCreate, target.name);
   listings_->Changed(target.name);
   *file = std::make_unique<PosixOutputFile>(std::move(fd), target.name, false);
@@ -169,7 +197,7 @@ Status PosixOutputPrimitives::SyncDirectory(const std::string& directory, const 
   FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kWrite, name);
   // EINVAL: a file system that cannot sync a directory.
-  if (::fsync(fd.get()) != 0 && errno != EINVAL) return Status::FromErrno(errno, FileOperation::kWrite, name);
+  if (Uninterrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) return Status::FromErrno(errno, FileOperation::kWrite, name);
   return Status::Ok();
 }
 
@@ -204,7 +232,7 @@ uint64_t PosixOutputPrimitives::UniqueNumber() {
 Status PosixOutputPrimitives::Lock(const std::string& host, std::unique_ptr<DirectoryLock>* lock) {
   FileDescriptor fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kLock, host);
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  if (Uninterrupted([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
     if (errno == EWOULDBLOCK)
       return Status::Error(kDosSharingViolation,
                            "cannot lock " + host + ": another run is replacing its reports there (error 32)");

@@ -72,7 +72,10 @@ class WindowsOutputFile : public OutputFile {
  public:
   WindowsOutputFile(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
   ~WindowsOutputFile() override { CloseNow(&handle_); }
-  Status Write(std::string_view bytes) override { return WriteTo(handle_, bytes, name_); }
+  Status Write(std::string_view bytes) override {
+    wrote_ = true;
+    return WriteTo(handle_, bytes, name_);
+  }
   Status Sync() override {
     if (handle_ == INVALID_HANDLE_VALUE) return NotOpen(FileOperation::kClose, name_);
     // A device cannot be flushed and has nothing to lose.
@@ -80,15 +83,38 @@ class WindowsOutputFile : public OutputFile {
     if (!::FlushFileBuffers(handle_)) return FromWindowsError(::GetLastError(), FileOperation::kClose, name_);
     return Status::Ok();
   }
+  Status Reserve(uint64_t size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return NotOpen(FileOperation::kWrite, name_);
+    if (::GetFileType(handle_) != FILE_TYPE_DISK) return Status::Ok();
+    LARGE_INTEGER old_size, end, start;
+    if (!::GetFileSizeEx(handle_, &old_size) || uint64_t(old_size.QuadPart) >= size) return Status::Ok();
+    end.QuadPart = LONGLONG(size);
+    start.QuadPart = 0;
+    if (!::SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_))
+      return FromWindowsError(::GetLastError(), FileOperation::kWrite, name_);
+    if (!::SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN))
+      return FromWindowsError(::GetLastError(), FileOperation::kWrite, name_);
+    return Status::Ok();
+  }
   Status Close() override {
+    // Written in place: what is left of the old bytes goes.
+    if (cut_at_close_ && wrote_ && handle_ != INVALID_HANDLE_VALUE && ::GetFileType(handle_) == FILE_TYPE_DISK &&
+        !::SetEndOfFile(handle_)) {
+      DWORD error = ::GetLastError();
+      CloseNow(&handle_);
+      return FromWindowsError(error, FileOperation::kWrite, name_);
+    }
     if (DWORD error = CloseNow(&handle_); error != 0)
       return FromWindowsError(error, FileOperation::kClose, name_);
     return Status::Ok();
   }
+  void CutAtClose() { cut_at_close_ = true; }
 
  private:
   HANDLE handle_;
   std::string name_;
+  bool cut_at_close_ = false;
+  bool wrote_ = false;
 };
 
 // The mutex is held by this process until the handle is closed.
@@ -184,10 +210,11 @@ Status CreateWindowsExclusive(const std::string& path, const OutputTarget& like,
 Status OpenWindowsInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
   HANDLE handle = ::CreateFileW(Wide(target.file).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                target.in_place ? OPEN_EXISTING : TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FromWindowsError(::GetLastError(), FileOperation::kCreate, target.name);
-  *file = std::make_unique<WindowsOutputFile>(handle, target.name);
+  auto opened = std::make_unique<WindowsOutputFile>(handle, target.name);
+  opened->CutAtClose();
+  *file = std::move(opened);
   return Status::Ok();
 }
 
