@@ -29,6 +29,14 @@ class GatheredFile : public OutputFile {
 
 }  // namespace
 
+std::string KeptCopyName(const std::string& file) {
+  size_t base = file.find_last_of("/\\:");
+  base = base == std::string::npos ? 0 : base + 1;
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos || dot < base) return file + ".~";
+  return file.substr(0, dot + 1) + "~" + file.substr(dot + 1);
+}
+
 Status LockForReplacement(FileSystem& files, Clock& clock, std::string_view dos_dir, int wait_ms,
                           int poll_ms, std::unique_ptr<DirectoryLock>* lock) {
   Status locked = files.LockDirectory(dos_dir, lock);
@@ -82,6 +90,16 @@ Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
   auto entry = std::make_unique<Entry>();
   if (Status s = files_.ResolveOutput(dos_path, &entry->target); !s.ok()) return s;
   const OutputTarget& target = entry->target;
+  // Yesterday's file that an earlier run could not put back goes back to
+  // its name before anything else.
+  if (!target.in_place) {
+    bool held = false;
+    Status put_back = files_.RenameOver(KeptCopyName(target.file), target.file, target.name, &held);
+    if (put_back.ok())
+      entry->target.exists = true;
+    else if (put_back.error_number() != kDosFileNotFound)
+      return put_back;
+  }
   if (target.in_place) {
     if (Status s = files_.OpenInPlace(target, &entry->file); !s.ok()) return s;
   } else {
@@ -199,9 +217,14 @@ Status FileReplacement::Commit() {
     if (!entry.renamed) continue;
     if (Status s = PutBack(entry); !s.ok()) {
       message += "; " + s.message();
-      if (!entry.backup.empty()) message += "; yesterday's file is kept as " + entry.backup;
-      entry.renamed = true;
       entry.temporary.clear();  // now the name's file: never removed
+      if (entry.backup.empty()) continue;
+      // The one copy of yesterday's file: under a name the next run puts
+      // back first and no clearing up removes.
+      bool held = false;
+      std::string kept = KeptCopyName(entry.target.file);
+      if (files_.RenameOver(entry.backup, kept, entry.target.name, &held).ok()) entry.backup = kept;
+      message += "; yesterday's file is kept as " + entry.backup + ", which the next run puts back";
     }
   }
   if (message == failed.message()) return failed;

@@ -35,6 +35,12 @@ inline constexpr int kReplaceWaitMs = 100;
 Status LockForReplacement(FileSystem& files, Clock& clock, std::string_view dos_dir, int wait_ms,
                           int poll_ms, std::unique_ptr<DirectoryLock>* lock);
 
+// The name under which yesterday's `file` is kept when it could not be put
+// back ("LOGTALLY.~ASC" for "LOGTALLY.ASC"): outside the pattern of new
+// files, so that no clearing up removes it, and put back by the next
+// replacement of `file` before anything else.
+std::string KeptCopyName(const std::string& file);
+
 class FileReplacement {
  public:
   FileReplacement(FileSystem& files, Clock& clock) : files_(files), clock_(clock) {}

@@ -69,10 +69,11 @@ class FileReplacementTest : public ::testing::Test {
 // the first rename, the directory synced after the last.
 TEST_F(FileReplacementTest, EverythingIsOnTheDiskBeforeTheFirstRenameAndAfterTheLast) {
   std::vector<Operation> kinds;
-  for (const auto& op : CleanOperations())
-    if (op.operation != Operation::kResolveOutput && op.operation != Operation::kCreateExclusive &&
-        op.operation != Operation::kWrite)
-      kinds.push_back(op.operation);
+  bool written = false;
+  for (const auto& op : CleanOperations()) {
+    written = written || op.operation == Operation::kSync;
+    if (written) kinds.push_back(op.operation);
+  }
   EXPECT_EQ(kinds, std::vector<Operation>({Operation::kSync, Operation::kClose, Operation::kSync,
                                            Operation::kClose, Operation::kHardLink, Operation::kRename,
                                            Operation::kHardLink, Operation::kRename,
@@ -87,6 +88,8 @@ TEST_F(FileReplacementTest, AFailedPutBackIsToldAndKeepsYesterdaysCopy) {
   size_t second_rename = 0;
   for (size_t i = 0; i < clean.size(); ++i)
     if (clean[i].operation == Operation::kRename && clean[i].name == kColoured) second_rename = i + 1;
+  // (The last rename of the coloured file: the first one looks for a copy
+  // an earlier run kept.)
   ASSERT_GT(second_rename, 0u);
 
   FaultingFileSystem files(fake_.files);
@@ -97,13 +100,32 @@ TEST_F(FileReplacementTest, AFailedPutBackIsToldAndKeepsYesterdaysCopy) {
   EXPECT_EQ(s.error_number(), kDosReadError);
   EXPECT_NE(s.message().find("cannot rename /bbs/TXT/LOGTALLY.ANS"), std::string::npos) << s.message();
   EXPECT_NE(s.message().find("cannot rename /bbs/TXT/LOGTALLY.ASC"), std::string::npos) << s.message();
-  EXPECT_NE(s.message().find("kept as /bbs/TXT/LOGTALLY.~"), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("kept as /bbs/TXT/LOGTALLY.~ASC, which the next run puts back"),
+            std::string::npos)
+      << s.message();
   // The coloured name was never replaced; yesterday's plain file is the
   // one kept copy beside today's.
   EXPECT_EQ(fake_.files.Bytes(kColoured), "yesterday's coloured");
   EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");
-  EXPECT_EQ(Kept(), std::vector<std::string>({"yesterday's plain"}));
+  EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LOGTALLY.~ASC"), "yesterday's plain");
+  EXPECT_EQ(Kept(), std::vector<std::string>());
   EXPECT_EQ(fake_.files.open_files, 0);
+
+  // The next run puts it back first: even one that fails at once leaves
+  // yesterday's pair, and a clearing up of the directory leaves it alone.
+  std::unique_ptr<DirectoryLock> lock;
+  ASSERT_TRUE(LockForReplacement(fake_.files, fake_.clock, "C:\\TXT", 0, 100, &lock).ok());
+  lock.reset();
+  EXPECT_TRUE(fake_.files.Exists("/bbs/TXT/LOGTALLY.~ASC"));
+  FaultingFileSystem next(fake_.files);
+  next.fail_at = 3;  // the plain file's new file, after its put-back
+  next.fail_errno = ENOSPC;
+  ASSERT_EQ(next.done.size(), 0u);
+  EXPECT_EQ(ReplaceBoth(next).error_number(), kDosWriteError);
+  EXPECT_EQ(FaultingFileSystem::NameOf(next.done[2].operation), std::string("CreateExclusive"));
+  EXPECT_EQ(fake_.files.Bytes(kPlain), "yesterday's plain");
+  EXPECT_EQ(fake_.files.Bytes(kColoured), "yesterday's coloured");
+  EXPECT_FALSE(fake_.files.Exists("/bbs/TXT/LOGTALLY.~ASC"));
 }
 
 // Every single fault of the replacement: afterwards both names hold
@@ -157,7 +179,9 @@ TEST_F(FileReplacementTest, AHeldOldFileIsTriedAgainThroughTheClock) {
     using FaultingFileSystem::FaultingFileSystem;
     Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
                       bool* held) override {
-      if (refusals > 0) {
+      // The renames of new files; the look for a kept copy finds none.
+      bool of_new_file = IsOutputTemporaryName(from.substr(from.rfind('/') + 1));
+      if (of_new_file && refusals > 0) {
         --refusals;
         *held = true;
         return Status::Error(kDosSharingViolation, "cannot rename " + name + ": in use (error 32)");
