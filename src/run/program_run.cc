@@ -124,9 +124,9 @@ int ProgramRun::Run() {
 int ProgramRun::Stop(const Status& status) {
   if (status.is_fatal()) {
     const Directories& dirs = state_.directories;
-    FatalContext context{dirs.ra_directory, state_.config.nodelist_path};
+    FatalContext context{state_.config.nodelist_path};
     int code = status.error_number() == kExitMissingNodelist
-                   ? MissingNodelistStop(console_, status.message(), state_.config.nodelist_path)
+                   ? MissingNodelistStop(console_, status.file(), state_.config.nodelist_path)
                    : FatalError(console_, status.error_number(), context);
     platform_.console.ErrorLine(
         FatalErrorLine(status, dirs, state_.config.nodelist_path, platform_.files));

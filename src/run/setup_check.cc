@@ -197,8 +197,8 @@ std::string SetupCheck::HostOf(std::string_view dos_path) {
 
 void SetupCheck::NotOpened(std::string_view name, const Status& failed) {
   // The open rule keeps the host's reason for the last attempt.
-  const std::string& reason = failed.cause_message().empty() ? failed.message() : failed.cause_message();
-  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" + reason +
+  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
+          failed.cause_message() +
           "): let the user of the run read it, and no other program hold it open for writing");
 }
 
@@ -488,7 +488,7 @@ void SetupCheck::CheckMailLogs() {
   if (read.is_fatal()) {
     // The stop names the log that did not open.
     for (const Log& log : logs)
-      if (directory + log.file == read.message()) NotOpened(log.name, read);
+      if (directory + log.file == read.file()) NotOpened(log.name, read);
   } else if (!read.ok()) {
     Problem(read.message() + ": a run stops there");
   }
