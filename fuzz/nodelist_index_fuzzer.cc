@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (flags & 4) {
     FUZZ_CHECK(fatal(247));
   } else if (first_missing) {
-    FUZZ_CHECK(fatal(10) && status.message() == *first_missing);
+    FUZZ_CHECK(fatal(10) && status.file() == *first_missing);
   } else if (!table_parsed.ok()) {
     FUZZ_CHECK(!status.ok() && !status.is_fatal() && status.error_number() == 100);
   } else if (!have_idx) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/bbs_file_names.h"
 #include "base/exit_code.h"
 #include "activity/activity_lists.h"
 #include "platform/platform.h"
@@ -18,8 +19,6 @@ namespace logtally {
 constexpr size_t kLastCallRecordSize = 118;
 // The wait after each failed attempt to open LASTCALL.BBS.
 constexpr int kLastCallWaitMs = 50;
-// The file's name, appended to the directory after a "\".
-inline constexpr std::string_view kLastCallName = "Lastcall.Bbs";
 
 // The entry for one whole record, or nullopt when the record is left out:
 // a caller who asked to be hidden (bit 0 of the attribute byte 117) is

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/bbs_file_names.h"
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
 #include "base/decimal_text.h"
@@ -165,9 +166,9 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
 
 Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                                    MailSessionLists* outbound, MailSessionLists* inbound) {
-  const Direction made = {"Dbridge.Dl1", kOutboundRecordSize, true, outbound};
+  const Direction made = {kOutboundLogName, kOutboundRecordSize, true, outbound};
   if (Status s = ReadLog(platform, directory_, made, lookup); !s.ok()) return s;
-  const Direction received = {"Dbridge.Dl2", kInboundRecordSize, false, inbound};
+  const Direction received = {kInboundLogName, kInboundRecordSize, false, inbound};
   return ReadLog(platform, directory_, received, lookup);
 }
 

@@ -47,8 +47,6 @@ void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEn
 // Fatal 250, and DBRIDGE.DL2 is then not read. A log shorter than one
 // record lists nothing. A failed read, a trailing partial record included
 // (error 100), is an unchecked failure.
-// The program's scratch file, in the current directory.
-inline constexpr std::string_view kScratchFileName = "LOGTALLY.$1$";
 
 class DbridgeLogSource : public MailSource {
  public:

@@ -13,7 +13,6 @@ enum ExitCode : int {
   kExitUsage = 64,             // an unknown or malformed option (sysexits' EX_USAGE)
   kExitNoRaDirectory = 241,    // CONFIG.RA not found via LOGTALLY, PATH or RA
   kExitNoDBridgeDirectory = 242,  // DBRIDGE.PRM not found via PATH, DB or DBRIDGE
-  kExitNoConfigFile = 243,     // CONFIG.RA not in the directory named
   kExitConfigUnusable = 244,   // CONFIG.RA does not open, or is short
   kExitNoNodeInc = 245,        // NODEINC.RA missing from the nodelist directory
   kExitNoNodeIdx = 246,        // NODEIDX.RA missing from the nodelist directory

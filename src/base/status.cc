@@ -78,14 +78,14 @@ Status Status::HostFailure(int dos_error, FileOperation operation, std::string_v
   message += ": ";
   message += reason;
   message += " (error " + std::to_string(dos_error) + ")";
-  return Status(dos_error, std::move(message));
+  return Status(dos_error, std::string(path), std::move(message));
 }
 
 Status Status::ShortRecord(std::string_view path) {
   std::string message = "cannot read ";
   message += path;
   message += ": file ends inside a record (error 100)";
-  return Status(kDosReadError, std::move(message));
+  return Status(kDosReadError, std::string(path), std::move(message));
 }
 
 }  // namespace logtally

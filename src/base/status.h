@@ -11,16 +11,25 @@ namespace logtally {
 // What was being done to a file when the host refused it.
 enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kRename, kLock, kList };
 
-// The outcome of a platform operation: ok, or a DOS error number with a
-// message that names the operation, the file and the host's reason. A result
-// is never dropped by accident: a caller that means to ignore one says so.
+// The outcome of an operation, one of three kinds:
+//  - ok;
+//  - a DOS error: the DOS error number, the file it is about, and a message
+//    that names the operation, the file and the host's reason. The run
+//    reports it as it stands and ends with its number;
+//  - a fatal stop: one of the program's numbered conditions (241 to 250, or
+//    10 for a missing nodelist file), the file it is about, and the DOS
+//    error that caused it, when there was one. The run writes the
+//    condition's own texts and ends with its code.
+// A result is never dropped by accident: a caller that means to ignore one
+// says so.
 class [[nodiscard]] Status {
  public:
   Status() = default;  // ok
 
   static Status Ok() { return Status(); }
+  // A DOS error whose message says all; it is about no one file.
   static Status Error(int dos_error, std::string message) {
-    return Status(dos_error, std::move(message));
+    return Status(dos_error, {}, std::move(message));
   }
   // The one place where a host errno becomes a DOS error number. The
   // message reads "cannot <operation> <path>: <reason> (error N)".
@@ -31,41 +40,45 @@ class [[nodiscard]] Status {
                             std::string_view reason);
   // A record file ending in a piece shorter than one record (error 100).
   static Status ShortRecord(std::string_view path);
-  // A numbered fatal condition (241 to 250, or 10 for a missing nodelist
-  // file), to be reported by the run. The detail names what the condition
-  // is about: the DOS path of the file (for code 10 the file's name as
-  // NODEINC.RA lists it). `cause` is the failure behind it, when there was
-  // one: the last failed open, or a read that fell short.
-  static Status Fatal(int code, std::string detail = {}) {
-    Status status(code, std::move(detail));
+  // A numbered fatal condition about `file`: the DOS path of the file (for
+  // code 10 the file's name as NODEINC.RA lists it; empty for the
+  // directory searches, 241 and 242). `cause` is the DOS error behind it,
+  // when there was one: the last failed open, or a read that fell short.
+  static Status Fatal(int code, std::string file = {}) {
+    Status status(code, std::move(file), {});
     status.fatal_ = true;
     return status;
   }
-  static Status Fatal(int code, std::string detail, const Status& cause) {
-    Status status = Fatal(code, std::move(detail));
+  static Status Fatal(int code, std::string file, const Status& cause) {
+    Status status = Fatal(code, std::move(file));
     status.cause_error_ = cause.error_;
     status.cause_message_ = cause.message_;
     return status;
   }
 
   bool ok() const { return error_ == 0; }
-  // True for a numbered fatal condition, false for an unchecked failure.
+  // True for a fatal stop, false for a DOS error.
   bool is_fatal() const { return fatal_; }
   // The DOS error number or the fatal code: the exit code.
   int error_number() const { return error_; }
-  // For an unchecked failure the message; for a fatal one its detail.
+  // The file the failure is about, as the operation or the condition named
+  // it; empty when it is about no one file.
+  const std::string& file() const { return file_; }
+  // For a DOS error its message; empty for a fatal stop, whose texts are
+  // the run's (its cause has the host's words).
   const std::string& message() const { return message_; }
-  // For a fatal condition: the error number and message of its cause (0
-  // and empty when it has none).
+  // For a fatal stop: the error number and message of its cause (0 and
+  // empty when it has none).
   int cause_error() const { return cause_error_; }
   const std::string& cause_message() const { return cause_message_; }
 
  private:
-  Status(int error, std::string message)
-      : error_(error), message_(std::move(message)) {}
+  Status(int error, std::string file, std::string message)
+      : error_(error), file_(std::move(file)), message_(std::move(message)) {}
 
   int error_ = 0;
   bool fatal_ = false;
+  std::string file_;
   std::string message_;
   int cause_error_ = 0;
   std::string cause_message_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/bbs_file_names.h"
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
 #include "base/exit_code.h"
@@ -35,7 +36,7 @@ Status ParseNodelistFileTable(std::span<const uint8_t> bytes, NodelistFileTable*
   size_t at = 0;
   for (; at + kNodeIncRecordSize <= bytes.size(); at += kNodeIncRecordSize)
     table->Add(NodeIncName(bytes.subspan(at, kNodeIncRecordSize)));
-  if (at != bytes.size()) return Status::ShortRecord("NODEINC.RA");
+  if (at != bytes.size()) return Status::ShortRecord(kNodeIncName);
   return Status::Ok();
 }
 
@@ -45,7 +46,7 @@ Status ParseNodeIndex(std::span<const uint8_t> bytes, std::vector<NodeIndexEntry
   for (; at + kNodeIdxRecordSize <= bytes.size(); at += kNodeIdxRecordSize)
     entries->push_back(DecodeNodeIndexEntry(bytes.subspan(at, kNodeIdxRecordSize)));
   entries->push_back(NodeIndexEntry{});
-  if (at != bytes.size()) return Status::ShortRecord("NODEIDX.RA");
+  if (at != bytes.size()) return Status::ShortRecord(kNodeIdxName);
   return Status::Ok();
 }
 
@@ -53,7 +54,7 @@ namespace {
 
 // Reads NODEINC.RA, testing each listed file before storing its name.
 Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFileTable* table) {
-  std::string path = std::string(dir) + "\\NODEINC.RA";
+  std::string path = std::string(dir) + "\\" + std::string(kNodeIncName);
   if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeInc, path);
   *table = NodelistFileTable();
   std::unique_ptr<InputFile> file;
@@ -75,7 +76,7 @@ Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFil
 
 Status LoadEntries(const Platform& platform, std::string_view dir,
                    std::vector<NodeIndexEntry>* entries) {
-  std::string path = std::string(dir) + "\\NODEIDX.RA";
+  std::string path = std::string(dir) + "\\" + std::string(kNodeIdxName);
   if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeIdx, path);
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIdxUnusable, &file);

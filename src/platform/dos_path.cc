@@ -1,5 +1,6 @@
 #include "platform/dos_path.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace logtally {
@@ -20,6 +21,53 @@ std::string Join(const std::string& base, std::string_view name) {
 }
 
 }  // namespace
+
+DriveMap DriveOverrides::Over(DriveMap host) const {
+  return [this, host = std::move(host)](char drive) -> std::optional<std::string> {
+    auto set = set_.find(drive);
+    if (set != set_.end()) return set->second;
+    return host(drive);
+  };
+}
+
+bool DriveTrouble(std::string_view dos_path, const DriveMap& drives, const DriveHost& host,
+                  HostLocation* where) {
+  std::optional<char> dos_drive = DosDrive(dos_path);
+  if (!dos_drive) return true;
+  char drive = *dos_drive;
+  std::string variable = std::string(kDriveVariable) + drive;
+  std::string letter = std::string(1, drive) + ":";
+  // Where the letters are the host's, a drive's directory is just that.
+  std::string directory_of = host.own_drives ? "the directory of " : "the host directory of ";
+  std::optional<std::string> root = drives(drive);
+  if (!root || root->empty()) {
+    if (host.own_drives && host.has_drive(drive)) return true;
+    where->problem = "drive " + letter + (host.own_drives ? " does not exist" : " is not mapped");
+    where->remedy = "set " + variable + " to " + directory_of + letter;
+    return false;
+  }
+  if (!host.own_drives && (*root)[0] == '~') {
+    where->problem = "'~' in " + variable + " is not expanded by cron";
+    where->remedy = "write the full path";
+  } else if (!host.root_exists(*root)) {
+    where->problem = variable + " is " + *root + ", which does not exist";
+    where->remedy = "set it to " + directory_of + letter;
+  }
+  return true;
+}
+
+std::string_view BeforeNul(std::string_view dos_path) {
+  return dos_path.substr(0, dos_path.find('\0'));
+}
+
+bool HoldsNul(std::string_view dos_path) { return dos_path.find('\0') != std::string_view::npos; }
+
+Status RefuseNul(std::string_view dos_path, FileOperation operation) {
+  std::string shown(BeforeNul(dos_path));
+  shown += "<NUL>";
+  return Status::HostFailure(DosErrorFromErrno(ENOENT, operation), operation, shown,
+                             "No such file or directory");
+}
 
 std::optional<char> DosDrive(std::string_view dos_path) {
   if (dos_path.size() >= 2 && dos_path[1] == ':' && IsDriveLetter(dos_path[0])) return Upper(dos_path[0]);
@@ -62,6 +110,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::optional<std::string> TranslateDosPath(std::string_view dos_path,
                                             const DriveMap& drives) {
+  dos_path = BeforeNul(dos_path);
   std::string host;
   if (std::optional<char> drive = DosDrive(dos_path)) {
     std::optional<std::string> root = drives(*drive);
@@ -139,24 +188,9 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
 HostLocation LocateDosPath(std::string_view dos_path, const DriveMap& drives,
                            const DirectoryProbe& probe, std::string_view cwd) {
   HostLocation where;
-  if (std::optional<char> dos_drive = DosDrive(dos_path)) {
-    char drive = *dos_drive;
-    std::string variable = std::string(kDriveVariable) + drive;
-    std::string letter = std::string(1, drive) + ":";
-    std::optional<std::string> root = drives(drive);
-    if (!root || root->empty()) {
-      where.problem = "drive " + letter + " is not mapped";
-      where.remedy = "set " + variable + " to the host directory of " + letter;
-      return where;
-    }
-    if ((*root)[0] == '~') {
-      where.problem = "'~' in " + variable + " is not expanded by cron";
-      where.remedy = "write the full path";
-    } else if (!probe.Exists(*root)) {
-      where.problem = variable + " is " + *root + ", which does not exist";
-      where.remedy = "set it to the host directory of " + letter;
-    }
-  }
+  DriveHost host_drives;
+  host_drives.root_exists = [&probe](const std::string& root) { return probe.Exists(root); };
+  if (!DriveTrouble(dos_path, drives, host_drives, &where)) return where;
   std::optional<std::string> host = TranslateDosPath(dos_path, drives);
   if (!host) return where;
   std::string resolved = ResolveCase(*host, probe);

@@ -10,6 +10,7 @@
 // case-insensitively, an exact-case match winning over any other.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,55 @@ inline constexpr char kDriveVariable[] = "LOGTALLY_DRIVE_";
 // Host directory of a drive letter (upper case), or nullopt when unmapped.
 using DriveMap = std::function<std::optional<std::string>(char drive)>;
 
+// The drives that --drive gives, ahead of the host's own map of the drives
+// (the variables kDriveVariable names). Every file system keeps one.
+class DriveOverrides {
+ public:
+  // Drive `drive` is `directory` from now on, whatever the host's map says.
+  void Set(char drive, std::string directory) { set_[drive] = std::move(directory); }
+  // The drives: the directories set here, else those `host` gives. The map
+  // refers to this object.
+  DriveMap Over(DriveMap host) const;
+
+ private:
+  std::map<char, std::string> set_;
+};
+
+// What a host's drive letters are, to say what is wrong with one.
+struct DriveHost {
+  // True where the letters are the host's own (Windows): a drive that
+  // nothing maps is the host's drive, at fault only when the host has none
+  // of that letter. Elsewhere a drive is only what maps it.
+  bool own_drives = false;
+  // Whether the host has a drive of this letter (own_drives only).
+  std::function<bool(char drive)> has_drive;
+  // Whether the directory a drive is mapped to is there.
+  std::function<bool(const std::string& directory)> root_exists;
+};
+
+// The trouble, in where->problem and where->remedy, of the drive that
+// `dos_path` begins with: unmapped (or, with drives of its own, one the
+// host lacks), a '~' that no shell expanded (where drives are only mapped),
+// a mapped directory that is not there. False when the path leads to no
+// host path at all, true otherwise (also for a path with no drive).
+bool DriveTrouble(std::string_view dos_path, const DriveMap& drives, const DriveHost& host,
+                  HostLocation* where);
+
+// A DOS program hands a name to the system as ASCIIZ, and every host ends
+// a name at its first NUL byte too, so a path that holds one names the file
+// before the NUL. Looking through it (is it a file, open it for reading,
+// list it, may it be written, where is it) sees that file, as DOS would;
+// NODEINC.RA names padded with NULs still name their files. Changing the
+// disk through it is refused instead (HoldsNul, RefuseNul): a report
+// directory "C:\RA\LASTCALL.BBS" NUL would put the bulletin over
+// LASTCALL.BBS.
+std::string_view BeforeNul(std::string_view dos_path);
+bool HoldsNul(std::string_view dos_path);
+// The refusal of `operation` (create, lock, delete) through a path that
+// holds a NUL: the file is not found, as the host says of a missing one,
+// and the message shows the path up to the NUL and "<NUL>".
+Status RefuseNul(std::string_view dos_path, FileOperation operation);
+
 // The drive letter, upper case, when `dos_path` begins with one ("C:...").
 std::optional<char> DosDrive(std::string_view dos_path);
 
@@ -35,8 +85,8 @@ std::optional<char> DosDrive(std::string_view dos_path);
 // a leading or trailing separator) is kept as written.
 std::string WithinDrive(std::string_view rest, char separator);
 
-// The host path of `dos_path`, before case resolution, or nullopt when it
-// names an unmapped drive.
+// The host path of `dos_path` (up to a NUL), before case resolution, or
+// nullopt when it names an unmapped drive.
 std::optional<std::string> TranslateDosPath(std::string_view dos_path,
                                             const DriveMap& drives);
 

@@ -8,13 +8,13 @@ namespace {
 constexpr size_t kBlockBytes = 256 * 1024;
 }
 
-RecordReader::RecordReader(InputFile& file, size_t record_size, size_t block_records)
+RecordReader::RecordReader(InputFile& file, size_t record_size)
     : file_(file), record_size_(record_size) {
-  size_t records = block_records != 0 ? block_records : kBlockBytes / record_size;
+  size_t records = kBlockBytes / record_size;
   // A small file gets a buffer of its own size and one record more: a file
   // that grows while it is read is still read to its end, in more steps.
   uint64_t file_records = file.Size() / record_size + 1;
-  if (block_records == 0 && file.Size() != 0 && file_records < records) records = size_t(file_records);
+  if (file.Size() != 0 && file_records < records) records = size_t(file_records);
   if (records == 0) records = 1;
   buffer_.resize(records * record_size);
 }

@@ -9,12 +9,13 @@
 
 namespace logtally {
 
-// Reads fixed-size records from an input file in large blocks. A record is
-// read whole or not at all: a trailing piece shorter than one record is
-// error 100.
+// Reads fixed-size records from an input file in blocks of 256 KiB (a
+// smaller file in one block of its own size and one record more). A record
+// is read whole or not at all, however the host's reads cut the bytes: a
+// trailing piece shorter than one record is error 100.
 class RecordReader {
  public:
-  RecordReader(InputFile& file, size_t record_size, size_t block_records = 0);
+  RecordReader(InputFile& file, size_t record_size);
 
   // Sets *record to the next record and returns ok; at the end of the file
   // *record is empty.

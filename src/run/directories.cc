@@ -1,5 +1,6 @@
 #include "run/directories.h"
 
+#include "base/bbs_file_names.h"
 #include "base/exit_code.h"
 #include "base/short_string.h"
 
@@ -62,7 +63,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->ra_directory = WithSeparator(value);
     directories->ra_source = "LOGTALLY";
-  } else if (auto found = FindFileOnPath(platform, "Config.Ra")) {
+  } else if (auto found = FindFileOnPath(platform, kConfigSearchName)) {
     directories->ra_directory = DirectoryPart(*found);
     directories->ra_source = kFoundOnPath;
     directories->ra_found_as = *found;
@@ -73,7 +74,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
     pending = kExitNoRaDirectory;
   }
 
-  if (auto found = FindFileOnPath(platform, "Dbridge.Prm")) {
+  if (auto found = FindFileOnPath(platform, kDBridgeSearchName)) {
     directories->dbridge_directory = DirectoryPart(*found);
     directories->dbridge_source = kFoundOnPath;
     directories->dbridge_found_as = *found;

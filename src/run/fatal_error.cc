@@ -19,7 +19,6 @@ constexpr FatalMessage kMessages[] = {
     {kExitNoRaDirectory, "PANIC! Can't locate CONFIG.RA via \"PATH\" variable in DOS environment!", false, nullptr},
     {kExitNoDBridgeDirectory, "PANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!", false,
      nullptr},
-    {kExitNoConfigFile, "PANIC! Can't find CONFIG.RA file in specified path ", true, nullptr},
     {kExitConfigUnusable, "PANIC! Problem trying to access configuration file CONFIG.RA", false,
      "Please contact a support site for assistance!"},
     {kExitNoNodeInc, "PANIC! Can't find NODEINC.RA in specified path ", true,
@@ -138,7 +137,7 @@ int FatalError(ScreenConsole& console, int code, const FatalContext& context) {
     if (message.code != code) continue;
     std::string first = message.first_line;
     if (message.names_directory)
-      first += code == kExitNoConfigFile ? context.ra_directory : context.nodelist_path;
+      first += context.nodelist_path;
     console.WriteLine(first);
     if (message.second_line != nullptr) {
       console.WriteLine();
@@ -191,7 +190,7 @@ std::string FatalErrorLine(const Status& fatal, const Directories& directories,
       if (fatal.cause_error() == kDosReadError)
         line = WithoutErrorNumber(fatal.cause_message());
       else
-        line = FileProblem(fatal, fatal.message(), files, variable, whence,
+        line = FileProblem(fatal, fatal.file(), files, variable, whence,
                            "set " + (variable.empty() ? std::string("LOGTALLY") : variable) +
                                " to the DOS directory that holds CONFIG.RA");
       break;
@@ -200,13 +199,13 @@ std::string FatalErrorLine(const Status& fatal, const Directories& directories,
     case kExitNoNodeIdx:
     case kExitNodeIncUnusable:
     case kExitNodeIdxUnusable:
-      line = FileProblem(fatal, fatal.message(), files, {}, kNodelistPath, kRunRanode);
+      line = FileProblem(fatal, fatal.file(), files, {}, kNodelistPath, kRunRanode);
       break;
     case kExitActivityUnusable:
-      line = FileProblem(fatal, fatal.message(), files, {}, {}, {});
+      line = FileProblem(fatal, fatal.file(), files, {}, {}, {});
       break;
     case kExitMissingNodelist: {
-      std::string path = std::string(nodelist_path) + "\\" + fatal.message();
+      std::string path = std::string(nodelist_path) + "\\" + fatal.file();
       line = FileProblem(fatal, path, files, {}, "as NODEINC.RA lists it",
                          "run RANODE.EXE to build the nodelist index again");
       break;

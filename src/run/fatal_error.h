@@ -11,7 +11,6 @@ namespace logtally {
 
 // What the fatal messages name: the directories as the run found them.
 struct FatalContext {
-  std::string_view ra_directory;   // code 243
   std::string_view nodelist_path;  // codes 245 and 246, and the code-10 stop
 };
 

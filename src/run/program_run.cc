@@ -7,6 +7,7 @@
 #include "activity/caller_log.h"
 #include "activity/mail_stage.h"
 #include "activity/mailer_log.h"
+#include "base/bbs_file_names.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
 #include "run/screen_console.h"
@@ -124,9 +125,9 @@ int ProgramRun::Run() {
 int ProgramRun::Stop(const Status& status) {
   if (status.is_fatal()) {
     const Directories& dirs = state_.directories;
-    FatalContext context{dirs.ra_directory, state_.config.nodelist_path};
+    FatalContext context{state_.config.nodelist_path};
     int code = status.error_number() == kExitMissingNodelist
-                   ? MissingNodelistStop(console_, status.message(), state_.config.nodelist_path)
+                   ? MissingNodelistStop(console_, status.file(), state_.config.nodelist_path)
                    : FatalError(console_, status.error_number(), context);
     platform_.console.ErrorLine(
         FatalErrorLine(status, dirs, state_.config.nodelist_path, platform_.files));

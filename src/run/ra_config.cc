@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/bbs_file_names.h"
 #include "base/record_codec.h"
 #include "platform/open_with_retries.h"
 
@@ -38,7 +39,7 @@ RaConfig ParseConfigRecord(std::span<const uint8_t> record) {
 Status ReadConfiguration(const Platform& platform, std::string_view ra_directory,
                          RaConfig* config) {
   std::string path(ra_directory);
-  path += "CONFIG.RA";
+  path += kConfigName;
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kConfigWaitMs, kExitConfigUnusable, &file);
   if (!status.ok()) return status;

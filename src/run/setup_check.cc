@@ -9,6 +9,7 @@
 #include "activity/activity_lists.h"
 #include "activity/caller_log.h"
 #include "activity/mailer_log.h"
+#include "base/bbs_file_names.h"
 #include "base/cp437.h"
 #include "base/exit_code.h"
 #include "base/fido_address.h"
@@ -197,8 +198,8 @@ std::string SetupCheck::HostOf(std::string_view dos_path) {
 
 void SetupCheck::NotOpened(std::string_view name, const Status& failed) {
   // The open rule keeps the host's reason for the last attempt.
-  const std::string& reason = failed.cause_message().empty() ? failed.message() : failed.cause_message();
-  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" + reason +
+  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
+          failed.cause_message() +
           "): let the user of the run read it, and no other program hold it open for writing");
 }
 
@@ -256,21 +257,21 @@ void SetupCheck::CheckDirectories() {
             "(LOGTALLY='C:\\RA', say), or put that directory on the PATH");
   } else {
     Line("RemoteAccess directory: " + Where(directories_.ra_directory) + ", from " +
-         FoundBy(directories_.ra_source, directories_.ra_found_as, "Config.Ra"));
+         FoundBy(directories_.ra_source, directories_.ra_found_as, kConfigSearchName));
   }
   if (directories_.dbridge_source.empty()) {
     Problem("the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1 and "
             "DBRIDGE.DL2 (DB='C:\\DB', say)");
   } else {
     Line("D'Bridge directory: " + Where(directories_.dbridge_directory) + ", from " +
-         FoundBy(directories_.dbridge_source, directories_.dbridge_found_as, "Dbridge.Prm"));
+         FoundBy(directories_.dbridge_source, directories_.dbridge_found_as, kDBridgeSearchName));
   }
   if (directories_.dbridge_source.empty()) Stage(kExitNoDBridgeDirectory);
   else if (directories_.ra_source.empty()) Stage(kExitNoRaDirectory);
 }
 
 bool SetupCheck::CheckConfig() {
-  std::string path = directories_.ra_directory + "CONFIG.RA";
+  std::string path = directories_.ra_directory + std::string(kConfigName);
   CheckCaseTwins(path);
   if (!files_.IsFile(path)) {
     Problem("no CONFIG.RA at " + Where(path) +
@@ -281,7 +282,7 @@ bool SetupCheck::CheckConfig() {
   std::unique_ptr<InputFile> file;
   if (Status opened = OpenWithRetries(platform_, path, kConfigWaitMs, kExitConfigUnusable, &file);
       !opened.ok()) {
-    NotOpened("CONFIG.RA", opened);
+    NotOpened(kConfigName, opened);
     Stage(kExitConfigUnusable);
     return false;
   }
@@ -339,19 +340,19 @@ bool SetupCheck::CheckConfig() {
 
 void SetupCheck::CheckNodelist() {
   const std::string& directory = config_.nodelist_path;
-  std::string inc = directory + "\\NODEINC.RA";
-  std::string idx = directory + "\\NODEIDX.RA";
+  std::string inc = directory + "\\" + std::string(kNodeIncName);
+  std::string idx = directory + "\\" + std::string(kNodeIdxName);
   CheckCaseTwins(inc);
   std::unique_ptr<InputFile> file;
   if (!files_.IsFile(inc)) {
-    NoIndexFile("NODEINC.RA", inc);
+    NoIndexFile(kNodeIncName, inc);
     Stage(kExitNoNodeInc);
   } else if (Status opened = OpenWithRetries(platform_, inc, kIndexWaitMs, kExitNodeIncUnusable, &file);
              !opened.ok()) {
-    NotOpened("NODEINC.RA", opened);
+    NotOpened(kNodeIncName, opened);
     Stage(kExitNodeIncUnusable);
   } else {
-    Line("NODEINC.RA: " + Where(inc) + ", " +
+    Line(std::string(kNodeIncName) + ": " + Where(inc) + ", " +
          Plural(file->Size() / kNodeIncRecordSize, "nodelist file", "nodelist files") + " listed");
     RecordReader reader(*file, kNodeIncRecordSize);
     for (;;) {
@@ -387,15 +388,15 @@ void SetupCheck::CheckNodelist() {
 
   CheckCaseTwins(idx);
   if (!files_.IsFile(idx)) {
-    NoIndexFile("NODEIDX.RA", idx);
+    NoIndexFile(kNodeIdxName, idx);
     Stage(kExitNoNodeIdx);
   } else if (Status opened = OpenWithRetries(platform_, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file);
              !opened.ok()) {
-    NotOpened("NODEIDX.RA", opened);
+    NotOpened(kNodeIdxName, opened);
     Stage(kExitNodeIdxUnusable);
   } else {
     uint64_t size = file->Size();
-    Line("NODEIDX.RA: " + Where(idx) + ", " + Plural(size / kNodeIdxRecordSize, "entry", "entries"));
+    Line(std::string(kNodeIdxName) + ": " + Where(idx) + ", " + Plural(size / kNodeIdxRecordSize, "entry", "entries"));
     if (size % kNodeIdxRecordSize != 0) {
       Problem("NODEIDX.RA ends inside a record (a run stops with error 100): run RANODE.EXE to build "
               "the nodelist index again");
@@ -422,7 +423,7 @@ void SetupCheck::CheckCallers() {
   Status read = ReadTodaysCallers(platform_, config_.last_call_path, config_.sysop_name,
                                   config_.exclude_sysop, &lists);
   if (read.is_fatal()) {
-    NotOpened("LASTCALL.BBS", read);
+    NotOpened(kLastCallLabel, read);
   } else if (!read.ok()) {
     Problem(read.message() + ": a run stops there; cut LASTCALL.BBS to whole records of 118 bytes");
   }
@@ -430,7 +431,7 @@ void SetupCheck::CheckCallers() {
     Stage(read.error_number());
     return;
   }
-  Line("LASTCALL.BBS: " + Where(path) + ", " +
+  Line(std::string(kLastCallLabel) + ": " + Where(path) + ", " +
        Plural(SizeOf(path) / kLastCallRecordSize, "record", "records") + ", " +
        Plural(lists.caller_count, "caller", "callers") + " of today listed");
 }
@@ -438,14 +439,14 @@ void SetupCheck::CheckCallers() {
 void SetupCheck::CheckMailLogs() {
   const std::string& directory = directories_.dbridge_directory;
   struct Log {
-    const char* file;  // as the run appends it
-    const char* name;
+    std::string_view file;  // as the run appends it
+    std::string_view name;
     const char* page;
     size_t record_size;
   };
   const Log logs[] = {
-      {"Dbridge.Dl1", "DBRIDGE.DL1", "the page of mail calls made", kOutboundRecordSize},
-      {"Dbridge.Dl2", "DBRIDGE.DL2", "the page of mail calls received", kInboundRecordSize},
+      {kOutboundLogName, kOutboundLogLabel, "the page of mail calls made", kOutboundRecordSize},
+      {kInboundLogName, kInboundLogLabel, "the page of mail calls received", kInboundRecordSize},
   };
   std::vector<std::string> listed;
   if (Status listing = files_.ListDirectory(directory, &listed); !listing.ok()) {
@@ -453,8 +454,8 @@ void SetupCheck::CheckMailLogs() {
     // whose names are spelt as the run spells them.
     if (listing.error_number() == kDosAccessDenied) {
       Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
-              "; a log there is found only when its name is spelt Dbridge.Dl1 or Dbridge.Dl2: let "
-              "the user of the run read the directory");
+              "; a log there is found only when its name is spelt " + std::string(kOutboundLogName) +
+              " or " + std::string(kInboundLogName) + ": let the user of the run read the directory");
     } else {
       Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
               "; the mail pages would be empty: set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2");
@@ -462,7 +463,7 @@ void SetupCheck::CheckMailLogs() {
     }
   }
   for (const Log& log : logs) {
-    std::string path = directory + log.file;
+    std::string path = directory + std::string(log.file);
     CheckCaseTwins(path);
     if (!files_.IsFile(path))
       Problem("no " + std::string(log.name) + " at " + Where(path) + ": " + log.page +
@@ -488,7 +489,7 @@ void SetupCheck::CheckMailLogs() {
   if (read.is_fatal()) {
     // The stop names the log that did not open.
     for (const Log& log : logs)
-      if (directory + log.file == read.message()) NotOpened(log.name, read);
+      if (directory + std::string(log.file) == read.file()) NotOpened(log.name, read);
   } else if (!read.ok()) {
     Problem(read.message() + ": a run stops there");
   }
@@ -500,7 +501,7 @@ void SetupCheck::CheckMailLogs() {
   auto first = named.begin();
   for (int i = 0; i < 2; ++i) {
     auto last = first + long(sessions[i]);
-    std::string path = directory + logs[i].file;
+    std::string path = directory + std::string(logs[i].file);
     if (files_.IsFile(path))
       Line(std::string(logs[i].name) + ": " + Where(path) + ", " +
            Plural(SizeOf(path) / logs[i].record_size, "record", "records") + ", " +

@@ -43,12 +43,40 @@ TEST(StatusTest, FromErrnoGivesTheDosErrorOfTheOperation) {
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(status.is_fatal());
     EXPECT_EQ(status.error_number(), c.dos);
+    EXPECT_EQ(status.file(), "C:\\X");
     const std::string& message = status.message();
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     std::string ending = " (error " + std::to_string(c.dos) + ")";
     ASSERT_GE(message.size(), ending.size());
     EXPECT_EQ(message.substr(message.size() - ending.size()), ending) << message;
   }
+}
+
+// A DOS error and a fatal stop each name the file they are about apart
+// from their texts; a fatal stop keeps its cause's number and message.
+TEST(StatusTest, TheFileIsAFieldOfEitherKind) {
+  Status short_record = Status::ShortRecord("C:\\RA\\LASTCALL.BBS");
+  EXPECT_FALSE(short_record.is_fatal());
+  EXPECT_EQ(short_record.error_number(), kDosReadError);
+  EXPECT_EQ(short_record.file(), "C:\\RA\\LASTCALL.BBS");
+  EXPECT_EQ(short_record.message(), "cannot read C:\\RA\\LASTCALL.BBS: file ends inside a record (error 100)");
+
+  Status locked = Status::HostFailure(kDosSharingViolation, FileOperation::kOpen, "/c/ra/LASTCALL.BBS",
+                                      "locked");
+  Status fatal = Status::Fatal(kExitActivityUnusable, "C:\\RA\\LASTCALL.BBS", locked);
+  EXPECT_FALSE(fatal.ok());
+  EXPECT_TRUE(fatal.is_fatal());
+  EXPECT_EQ(fatal.error_number(), kExitActivityUnusable);
+  EXPECT_EQ(fatal.file(), "C:\\RA\\LASTCALL.BBS");
+  EXPECT_EQ(fatal.message(), "");
+  EXPECT_EQ(fatal.cause_error(), kDosSharingViolation);
+  EXPECT_EQ(fatal.cause_message(), "cannot open /c/ra/LASTCALL.BBS: locked (error 32)");
+
+  Status search = Status::Fatal(kExitNoRaDirectory);
+  EXPECT_TRUE(search.is_fatal());
+  EXPECT_EQ(search.file(), "");
+  EXPECT_EQ(search.cause_error(), 0);
+  EXPECT_EQ(Status::Error(kDosAccessDenied, "no").file(), "");
 }
 
 }  // namespace

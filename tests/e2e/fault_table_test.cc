@@ -66,7 +66,7 @@ std::vector<std::string> ExpectedMessage(int code, const std::string& file) {
     case 100: return {"error 100", file};
     case 245:
     case 246:
-      if (file == TempBbs::kConfig) return Around(FatalText(code, {"C:\\RA\\", kAnyText}));
+      if (file == TempBbs::kConfig) return Around(FatalText(code, {kAnyText}));
       return {FatalText(code)};
     case 244:
     case 247:

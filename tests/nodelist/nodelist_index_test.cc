@@ -80,7 +80,7 @@ TEST_F(NodelistIndexTest, TheFirstMissingListedFileStopsBeforeNodeIdxIsLookedFor
   Status status = Load();
   EXPECT_TRUE(status.is_fatal());
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
-  EXPECT_EQ(status.message(), "NODELIST.003");
+  EXPECT_EQ(status.file(), "NODELIST.003");
   EXPECT_FALSE(Opened("/c/NL/NODEIDX.RA"));
 }
 
@@ -90,7 +90,7 @@ TEST_F(NodelistIndexTest, AListedNameThatIsADirectoryCountsAsMissing) {
   Index({});
   Status status = Load();
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
-  EXPECT_EQ(status.message(), "NODELIST");
+  EXPECT_EQ(status.file(), "NODELIST");
 }
 
 TEST_F(NodelistIndexTest, LongNamesAreTestedWholeAndStoredCut) {
@@ -111,7 +111,7 @@ TEST_F(NodelistIndexTest, LongNamesAreTestedWholeAndStoredCut) {
   fake_.files.AddFile("/c/NL/PQRSTUVWXYZ1", "");
   status = Load();
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
-  EXPECT_EQ(status.message(), "PQRSTUVWXYZ12345");
+  EXPECT_EQ(status.file(), "PQRSTUVWXYZ12345");
 }
 
 TEST_F(NodelistIndexTest, TheTwoHundredFiftySeventhNameReplacesTheFirst) {
@@ -127,7 +127,7 @@ TEST_F(NodelistIndexTest, TheTwoHundredFiftySeventhNameReplacesTheFirst) {
   ASSERT_TRUE(fake_.files.Remove("C:\\NL\\NL257.TXT").ok());
   Status status = Load();
   EXPECT_EQ(status.error_number(), kExitMissingNodelist);
-  EXPECT_EQ(status.message(), "NL257.TXT");
+  EXPECT_EQ(status.file(), "NL257.TXT");
 }
 
 TEST_F(NodelistIndexTest, FatalCodesOfTheIndexFiles) {

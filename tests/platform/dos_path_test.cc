@@ -142,5 +142,138 @@ TEST_F(ResolutionTest, CaseInsensitiveLookupOnBothFileSystems) {
   EXPECT_EQ(*memory_.HostPath("C:\\BBS\\LASTCALL.BBS"), "/drive/Bbs/LastCall.Bbs");
 }
 
+// A NUL ends a name, as in DOS's ASCIIZ names: looking through such a
+// path sees the file before the NUL, on the memory file system and the real
+// one alike; creating, locking and deleting through it are refused as not
+// found, and the file before the NUL stays as it was.
+TEST_F(ResolutionTest, ANulEndsTheNameAndNothingIsChangedThroughIt) {
+  std::string root = root_.string();
+  PosixFileSystem posix([&](char d) -> std::optional<std::string> {
+    if (d == 'C') return root;
+    return std::nullopt;
+  });
+  const std::string nul(1, '\0');
+  const std::string config = "C:\\RA\\CONFIG.RA";
+  struct Case {
+    std::string path;
+    FileOperation operation;
+    int dos_error;  // of the refusal
+  } refused[] = {
+      {config + nul + "\\LOGTALLY.ASC", FileOperation::kCreate, kDosPathNotFound},
+      {"C:\\RA" + nul, FileOperation::kLock, kDosFileNotFound},
+      {config + nul + "x", FileOperation::kDelete, kDosFileNotFound},
+  };
+  for (FileSystem* files : std::initializer_list<FileSystem*>{&memory_, &posix}) {
+    SCOPED_TRACE(files == &memory_ ? "memory" : "posix");
+    // ".." after the NUL is not part of the name.
+    for (const std::string& path : {config + nul, config + nul + nul, config + nul + "\\..\\..\\X"}) {
+      EXPECT_TRUE(files->IsFile(path));
+      std::unique_ptr<InputFile> in;
+      EXPECT_TRUE(files->OpenInput(path, ShareMode::kDenyWrite, &in).ok());
+      EXPECT_TRUE(files->CanWrite(path));
+    }
+    std::vector<std::string> names;
+    EXPECT_TRUE(files->ListDirectory("C:\\RA" + nul + "\\X", &names).ok());
+    EXPECT_EQ(names, std::vector<std::string>{"CONFIG.RA"});
+    EXPECT_EQ(files->Locate(config + nul + "\\..").host_path, files->Locate(config).host_path);
+    for (const Case& c : refused) {
+      Status status;
+      OutputTarget target;
+      std::unique_ptr<DirectoryLock> lock;
+      switch (c.operation) {
+        case FileOperation::kCreate: status = files->ResolveOutput(c.path, &target); break;
+        case FileOperation::kLock: status = files->LockDirectory(c.path, &lock); break;
+        default: status = files->Remove(c.path); break;
+      }
+      EXPECT_EQ(status.error_number(), c.dos_error) << status.message();
+      EXPECT_EQ(status.message(), RefuseNul(c.path, c.operation).message());
+      EXPECT_EQ(target.file, "");
+      EXPECT_EQ(lock, nullptr);
+    }
+    EXPECT_TRUE(files->IsFile(config));
+  }
+  EXPECT_EQ(memory_.Bytes("/drive/RA/CONFIG.RA"), "x");
+  EXPECT_EQ(RefuseNul(config + nul + "\\LOGTALLY.ASC", FileOperation::kCreate).message(),
+            "cannot create C:\\RA\\CONFIG.RA<NUL>: No such file or directory (error 3)");
+  EXPECT_EQ(RefuseNul(config + nul, FileOperation::kDelete).message(),
+            "cannot delete C:\\RA\\CONFIG.RA<NUL>: No such file or directory (error 2)");
+}
+
+// --drive wins over the host's map of a drive, on both file systems; the
+// drives it does not name keep the host's directory.
+TEST_F(ResolutionTest, DriveOptionWinsOverTheHostsMap) {
+  std::filesystem::create_directories(root_ / "OTHER" / "RA");
+  std::ofstream(root_ / "OTHER" / "RA" / "NODEIDX.RA") << "x";
+  memory_.AddFile("/other/RA/NODEIDX.RA", "x");
+  memory_.drives['D'] = "/drive";
+  std::string root = root_.string();
+  PosixFileSystem posix([&](char d) -> std::optional<std::string> {
+    if (d == 'C' || d == 'D') return root;
+    return std::nullopt;
+  });
+  posix.MapDrive('C', root + "/OTHER");
+  memory_.MapDrive('C', "/other");
+  posix.MapDrive('E', root + "/OTHER");
+  memory_.MapDrive('E', "/other");
+  for (FileSystem* files : std::initializer_list<FileSystem*>{&memory_, &posix}) {
+    SCOPED_TRACE(files == &memory_ ? "memory" : "posix");
+    EXPECT_TRUE(files->IsFile("C:\\RA\\NODEIDX.RA"));
+    EXPECT_FALSE(files->IsFile("C:\\RA\\CONFIG.RA"));
+    EXPECT_TRUE(files->IsFile("D:\\RA\\CONFIG.RA"));
+    EXPECT_TRUE(files->IsFile("E:\\RA\\NODEIDX.RA"));
+    EXPECT_EQ(files->Locate("E:\\RA").problem, "");
+  }
+  EXPECT_EQ(memory_.drives['C'], "/drive") << "the host's map stays as it was";
+}
+
+// What is wrong with a drive, where the host's drives are only what maps
+// them (POSIX, the memory file system) and where the letters are the
+// host's own (Windows).
+TEST(DriveTroubleTest, Table) {
+  auto drives = [](char drive) -> std::optional<std::string> {
+    switch (drive) {
+      case 'C': return "/srv/c";
+      case 'T': return "~/dosemu";
+      case 'M': return "/srv/missing";
+      case 'N': return "";
+      default: return std::nullopt;
+    }
+  };
+  DriveHost mapped_only;
+  mapped_only.root_exists = [](const std::string& root) { return root != "/srv/missing"; };
+  DriveHost own = mapped_only;
+  own.own_drives = true;
+  own.has_drive = [](char drive) { return drive == 'D'; };
+  struct Case {
+    const char* dos;
+    const DriveHost* host;
+    bool leads;  // to a host path
+    const char* problem;
+    const char* remedy;
+  } cases[] = {
+      {"C:\\RA", &mapped_only, true, "", ""},
+      {"RA\\CONFIG.RA", &mapped_only, true, "", ""},
+      {"D:\\RA", &mapped_only, false, "drive D: is not mapped", "set LOGTALLY_DRIVE_D to the host directory of D:"},
+      {"n:\\RA", &mapped_only, false, "drive N: is not mapped", "set LOGTALLY_DRIVE_N to the host directory of N:"},
+      {"T:\\RA", &mapped_only, true, "'~' in LOGTALLY_DRIVE_T is not expanded by cron", "write the full path"},
+      {"M:\\RA", &mapped_only, true, "LOGTALLY_DRIVE_M is /srv/missing, which does not exist",
+       "set it to the host directory of M:"},
+      {"C:\\RA", &own, true, "", ""},
+      {"D:\\RA", &own, true, "", ""},
+      {"Q:\\RA", &own, false, "drive Q: does not exist", "set LOGTALLY_DRIVE_Q to the directory of Q:"},
+      {"T:\\RA", &own, true, "", ""},
+      {"M:\\RA", &own, true, "LOGTALLY_DRIVE_M is /srv/missing, which does not exist",
+       "set it to the directory of M:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dos) + (c.host == &own ? " (own drives)" : ""));
+    HostLocation where;
+    EXPECT_EQ(DriveTrouble(c.dos, drives, *c.host, &where), c.leads);
+    EXPECT_EQ(where.problem, c.problem);
+    EXPECT_EQ(where.remedy, c.remedy);
+    EXPECT_EQ(where.host_path, "");
+  }
+}
+
 }  // namespace
 }  // namespace logtally

@@ -23,7 +23,6 @@ TEST(FatalErrorTest, MessageTable) {
   const FatalCase cases[] = {
       {241, "\r\nPANIC! Can't locate CONFIG.RA via \"PATH\" variable in DOS environment!\r\n"},
       {242, "\r\nPANIC! Can't locate DBRIDGE directory via \"PATH\" variable in DOS environment!\r\n"},
-      {243, "\r\nPANIC! Can't find CONFIG.RA file in specified path C:\\RA\\\r\n"},
       {244, "\r\nPANIC! Problem trying to access configuration file CONFIG.RA\r\n\r\n"
             "Please contact a support site for assistance!\r\n"},
       {245, "\r\nPANIC! Can't find NODEINC.RA in specified path C:\\RA\\NODELIST" + std::string(kRanode)},
@@ -38,7 +37,7 @@ TEST(FatalErrorTest, MessageTable) {
     RecordingConsole sink;
     ScreenConsole console(sink);
     console.SetColor(kWhite);
-    EXPECT_EQ(FatalError(console, c.code, {"C:\\RA\\", "C:\\RA\\NODELIST"}), c.code);
+    EXPECT_EQ(FatalError(console, c.code, {"C:\\RA\\NODELIST"}), c.code);
     std::string all;
     for (const auto& piece : sink.pieces) all += piece.text;
     std::string aborting = "Aborting! (" + std::to_string(c.code) + ")\r\n";

@@ -61,7 +61,7 @@ std::string Upper(std::string text) {
 // The fatal codes the open rule gives a failure on this file.
 std::set<int> FatalCodesFor(const std::string& name) {
   std::string upper = Upper(name);
-  if (upper.find("CONFIG.RA") != std::string::npos) return {241, 243, 244};
+  if (upper.find("CONFIG.RA") != std::string::npos) return {241, 244};
   if (upper.find("DBRIDGE.PRM") != std::string::npos) return {242};
   if (upper.find("NODEINC.RA") != std::string::npos) return {245, 247};
   if (upper.find("NODEIDX.RA") != std::string::npos) return {246, 248};

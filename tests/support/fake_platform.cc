@@ -200,11 +200,11 @@ std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path)
 }
 
 DriveMap MemoryFileSystem::Drives() const {
-  return [this](char d) -> std::optional<std::string> {
-    auto it = drives.find(d);
+  return overrides_.Over([this](char drive) -> std::optional<std::string> {
+    auto it = drives.find(drive);
     if (it == drives.end()) return std::nullopt;
     return it->second;
-  };
+  });
 }
 
 HostLocation MemoryFileSystem::Locate(std::string_view dos_path) {
@@ -238,6 +238,7 @@ Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
 }
 
 Status MemoryFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
   std::optional<std::string> host = HostPath(dos_path);
   std::string name = host ? *host : std::string(dos_path);
   created.push_back(name);
@@ -357,6 +358,7 @@ bool MemoryFileSystem::CanWrite(std::string_view dos_path) {
 
 Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,
                                        std::unique_ptr<DirectoryLock>* lock) {
+  if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
   std::optional<std::string> host = HostPath(dos_dir);
   std::string name = host ? *host : std::string(dos_dir);
   Node* node = host ? Find(*host) : nullptr;
@@ -392,6 +394,7 @@ std::vector<std::string> MemoryFileSystem::Temporaries(const std::string& host_d
 }
 
 Status MemoryFileSystem::Remove(std::string_view dos_path) {
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
   std::optional<std::string> host = HostPath(dos_path);
   std::string name = host ? *host : std::string(dos_path);
   Node* node = host ? Find(*host) : nullptr;

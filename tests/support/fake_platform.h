@@ -94,7 +94,10 @@ class MemoryFileSystem : public FileSystem {
   Status ListFiles(const std::string& directory, std::vector<std::string>* names) override;
   uint64_t UniqueNumber() override { return temporaries_named++; }
   Status Remove(std::string_view dos_path) override;
-  void MapDrive(char drive, std::string host_directory) override { drives[drive] = host_directory; }
+  // --drive's directory, ahead of `drives`.
+  void MapDrive(char drive, std::string host_directory) override {
+    overrides_.Set(drive, std::move(host_directory));
+  }
   // A directory's open_error fails its listing too.
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
   bool CanWrite(std::string_view dos_path) override;
@@ -104,6 +107,7 @@ class MemoryFileSystem : public FileSystem {
   // The resolved host path, or nullopt for an unmapped drive.
   std::optional<std::string> HostPath(std::string_view dos_path) const;
 
+  // The drives as LOGTALLY_DRIVE_X gives them on a real host.
   std::map<char, std::string> drives;
   // The current directory, against which relative paths resolve.
   std::string cwd = "/cwd";
@@ -131,6 +135,8 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   friend class MemoryProbe;
+  DriveOverrides overrides_;
+  // overrides_ over `drives`.
   DriveMap Drives() const;
   friend class MemoryOutputFile;
   std::string Absolute(const std::string& host_path) const;

@@ -14,7 +14,7 @@
 namespace logtally {
 
 // The directories of the trees of tools/sample_bbs.h and of TempBbs.
-inline constexpr FatalContext kStandardFatalContext{"C:\\RA\\", "C:\\RA\\NODELIST"};
+inline constexpr FatalContext kStandardFatalContext{"C:\\RA\\NODELIST"};
 
 // From the empty line before "PANIC!" to the empty line after "Aborting!".
 std::string FatalText(int code, const FatalContext& context = kStandardFatalContext);

@@ -50,28 +50,10 @@ class PosixInputFile : public InputFile {
   uint64_t size_;
 };
 
-// The host ends a name at its first NUL byte, so a path that holds one
-// names another file than the one the program built: a report directory
-// "C:\RA\LASTCALL.BBS" NUL would put the report over LASTCALL.BBS. Creating
-// and deleting refuse such a path as not found; reading through it is
-// harmless and is left as it is.
-Status RefuseNul(std::string_view dos_path, FileOperation operation) {
-  std::string shown(dos_path.substr(0, dos_path.find('\0')));
-  shown += "<NUL>";
-  return Status::FromErrno(ENOENT, operation, shown);
-}
-
 }  // namespace
 
 void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
-  mapped_[drive] = std::move(host_directory);
-}
-
-DriveMap PosixFileSystem::Drives() const {
-  return [this](char drive) -> std::optional<std::string> {
-    auto mapped = mapped_.find(drive);
-    return mapped != mapped_.end() ? mapped->second : drives_(drive);
-  };
+  overrides_.Set(drive, std::move(host_directory));
 }
 
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
@@ -123,7 +105,7 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
 }
 
 Status PosixFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
-  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, FileOperation::kCreate);
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
   return output_.Resolve(*host, target);
@@ -131,7 +113,7 @@ Status PosixFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* t
 
 Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
                                       std::unique_ptr<DirectoryLock>* lock) {
-  if (dos_dir.find('\0') != std::string_view::npos) return RefuseNul(dos_dir, FileOperation::kLock);
+  if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
   std::optional<std::string> host = HostPath(dos_dir);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kLock, dos_dir);
   return output_.Lock(*host, lock);
@@ -167,7 +149,7 @@ HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {
-  if (dos_path.find('\0') != std::string_view::npos) return RefuseNul(dos_path, FileOperation::kDelete);
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return Status::FromErrno(ENOENT, FileOperation::kDelete, dos_path);
   struct stat st;

@@ -1,8 +1,6 @@
 #ifndef LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 #define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 
-#include <map>
-
 #include "platform/dos_path.h"
 #include "platform/posix/listing_cache.h"
 #include "platform/posix/posix_output.h"
@@ -61,9 +59,9 @@ class PosixFileSystem : public FileSystem {
 
  private:
   DriveMap drives_;
-  std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
-  // mapped_, then drives_.
-  DriveMap Drives() const;
+  DriveOverrides overrides_;
+  // overrides_ over drives_.
+  DriveMap Drives() const { return overrides_.Over(drives_); }
   ListingCache listings_;
   PosixOutputPrimitives output_{&listings_};
 };

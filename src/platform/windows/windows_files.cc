@@ -58,20 +58,10 @@ class WindowsInputFile : public InputFile {
   uint64_t size_;
 };
 
-// Windows ends a name at its first NUL, so a path that holds one names
-// another file than the one the program built. Creating and deleting refuse
-// such a path as not found.
-Status RefuseNul(std::string_view dos_path, FileOperation operation) {
-  std::string shown(dos_path.substr(0, dos_path.find('\0')));
-  shown += "<NUL>";
-  return FromWindowsError(ERROR_FILE_NOT_FOUND, operation, shown);
-}
-
-bool HasNul(std::string_view dos_path) { return dos_path.find('\0') != std::string_view::npos; }
-
 }  // namespace
 
 std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives) {
+  dos_path = BeforeNul(dos_path);
   if (std::optional<char> drive = DosDrive(dos_path)) {
     std::optional<std::string> root = drives(*drive);
     if (root && !root->empty()) {
@@ -95,7 +85,7 @@ std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives) {
 }
 
 bool WindowsFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty() || HasNul(dos_path)) return false;
+  if (dos_path.empty()) return false;
   DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(HostPath(dos_path)).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -120,13 +110,13 @@ Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
 }
 
 Status WindowsFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
-  if (HasNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
   return ResolveWindowsOutput(HostPath(dos_path), target);
 }
 
 Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,
                                         std::unique_ptr<DirectoryLock>* lock) {
-  if (HasNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
+  if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
   return LockHostDirectory(HostPath(dos_dir), lock);
 }
 
@@ -152,22 +142,13 @@ size_t RootLength(const std::string& full) {
 
 HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
   HostLocation where;
-  if (std::optional<char> dos_drive = DosDrive(dos_path)) {
-    char drive = *dos_drive;
-    std::string variable = std::string(kDriveVariable) + drive;
-    std::string letter = std::string(1, drive) + ":";
-    std::optional<std::string> root = DriveRoot(drive);
-    if (root && !root->empty()) {
-      if (!IsDirectory(*root)) {
-        where.problem = variable + " is " + *root + ", which does not exist";
-        where.remedy = "set it to the directory of " + letter;
-      }
-    } else if (::GetDriveTypeW(Cp437NameToWide(letter + "\\").c_str()) == DRIVE_NO_ROOT_DIR) {
-      where.problem = "drive " + letter + " does not exist";
-      where.remedy = "set " + variable + " to the directory of " + letter;
-      return where;
-    }
-  }
+  DriveHost host_drives;
+  host_drives.own_drives = true;
+  host_drives.has_drive = [](char drive) {
+    return ::GetDriveTypeW(Cp437NameToWide(std::string(1, drive) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR;
+  };
+  host_drives.root_exists = IsDirectory;
+  if (!DriveTrouble(dos_path, Drives(), host_drives, &where)) return where;
   std::wstring host = Cp437NameToWide(HostPath(dos_path));
   std::wstring full(32768, L'\0');
   DWORD n = ::GetFullPathNameW(host.c_str(), DWORD(full.size()), full.data(), nullptr);
@@ -189,7 +170,7 @@ HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
 }
 
 void WindowsFileSystem::MapDrive(char drive, std::string host_directory) {
-  mapped_[drive] = std::move(host_directory);
+  overrides_.Set(drive, std::move(host_directory));
 }
 
 Status WindowsFileSystem::ListDirectory(std::string_view dos_path,
@@ -213,7 +194,6 @@ Status WindowsFileSystem::ListDirectory(std::string_view dos_path,
 }
 
 bool WindowsFileSystem::CanWrite(std::string_view dos_path) {
-  if (HasNul(dos_path)) return false;
   DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(HostPath(dos_path)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   // A directory's read-only attribute does not keep files from being made
@@ -222,7 +202,7 @@ bool WindowsFileSystem::CanWrite(std::string_view dos_path) {
 }
 
 Status WindowsFileSystem::Remove(std::string_view dos_path) {
-  if (HasNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
   std::string host = HostPath(dos_path);
   if (!::DeleteFileW(Cp437NameToWide(host).c_str()))
     return FromWindowsError(::GetLastError(), FileOperation::kDelete, host);

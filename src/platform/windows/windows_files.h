@@ -1,7 +1,6 @@
 #ifndef LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
 #define LOGTALLY_PLATFORM_WINDOWS_WINDOWS_FILES_H_
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +12,9 @@
 namespace logtally {
 
 // The host path of a DOS path on Windows, where DOS paths are native: the
-// path as written, except that a drive the map gives a directory for (as
-// DOSBox's "mount c C:\BBS" does) starts in that directory. UNC and
-// relative paths pass through unchanged.
+// path as written (up to a NUL), except that a drive the map gives a
+// directory for (as DOSBox's "mount c C:\BBS" does) starts in that
+// directory. UNC and relative paths pass through unchanged.
 std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives);
 
 // The Windows file system, through its wide calls; names are converted from
@@ -68,18 +67,14 @@ class WindowsFileSystem : public FileSystem {
   bool CanWrite(std::string_view dos_path) override;
 
   std::string HostPath(std::string_view dos_path) const {
-    return WindowsHostPath(dos_path, [this](char drive) { return DriveRoot(drive); });
+    return WindowsHostPath(dos_path, Drives());
   }
 
  private:
-  // The directory of a drive: from --drive, else from the drive map.
-  std::optional<std::string> DriveRoot(char drive) const {
-    auto mapped = mapped_.find(drive);
-    return mapped != mapped_.end() ? mapped->second : drives_(drive);
-  }
-
   DriveMap drives_;
-  std::map<char, std::string> mapped_;  // MapDrive's, ahead of drives_
+  DriveOverrides overrides_;
+  // overrides_ over drives_.
+  DriveMap Drives() const { return overrides_.Over(drives_); }
 };
 
 }  // namespace logtally

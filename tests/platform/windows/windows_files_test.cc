@@ -138,11 +138,14 @@ TEST_F(WindowsFilesTest, NulInANameAndRemoving) {
   OutputTarget target;
   std::unique_ptr<DirectoryLock> lock;
   std::string with_nul = Config() + std::string("\0.ASC", 5);
-  EXPECT_EQ(files_.ResolveOutput(with_nul, &target).error_number(), kDosFileNotFound);
+  EXPECT_EQ(files_.ResolveOutput(with_nul, &target).error_number(), kDosPathNotFound);
   EXPECT_EQ(files_.Remove(with_nul).error_number(), kDosFileNotFound);
   EXPECT_EQ(files_.LockDirectory(Dos(root_ / "RA") + std::string("\0", 1), &lock).error_number(),
             kDosFileNotFound);
   EXPECT_TRUE(files_.IsFile(Config()));
+  // Looking through it sees the file before the NUL, as DOS would.
+  EXPECT_TRUE(files_.IsFile(Config() + std::string("\0", 1)));
+  EXPECT_TRUE(files_.CanWrite(Config() + std::string("\0\\..", 4)));
 
   EXPECT_TRUE(files_.Remove(Config()).ok());
   EXPECT_EQ(files_.Remove(Config()).error_number(), kDosFileNotFound);
