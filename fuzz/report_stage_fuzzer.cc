@@ -158,9 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The failures the stage goes on from: a lock that cannot be had at
     // all, a copy of the old file that cannot be made (the name then cannot
     // be put back), a removal tried again, a new file refused where the
-    // old one may be written in place.
+    // old one may be written in place, a look for a kept copy of an
+    // earlier day's file that finds none.
+    const bool none_kept = failed_operation == Operation::kRename && files.failure.error_number() == kDosFileNotFound;
     if (files.failed)
-      FUZZ_CHECK(lock_failed || in_place || failed_operation == Operation::kHardLink ||
+      FUZZ_CHECK(lock_failed || in_place || none_kept || failed_operation == Operation::kHardLink ||
                  failed_operation == Operation::kRemoveFile);
     FUZZ_CHECK(fake.files.Exists(kPlain) && fake.files.Find(kPlain)->bytes == WholeFile(ReportStyle::kPlain, inputs));
     FUZZ_CHECK(fake.files.Exists(kColoured) &&
