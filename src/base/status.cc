@@ -15,6 +15,7 @@ std::string_view OperationText(FileOperation operation) {
     case FileOperation::kSeek: return "cannot seek in";
     case FileOperation::kCreate: return "cannot create";
     case FileOperation::kWrite: return "cannot write";
+    case FileOperation::kSync: return "cannot write";
     case FileOperation::kClose: return "cannot close";
     case FileOperation::kDelete: return "cannot delete";
     case FileOperation::kRename: return "cannot rename";
@@ -28,7 +29,8 @@ std::string_view OperationText(FileOperation operation) {
 
 bool WritesToDisk(FileOperation operation) {
   return operation == FileOperation::kCreate || operation == FileOperation::kWrite ||
-         operation == FileOperation::kClose;
+         operation == FileOperation::kSync || operation == FileOperation::kClose ||
+         operation == FileOperation::kRename;
 }
 
 int DosErrorFromErrno(int host_errno, FileOperation operation) {
@@ -75,6 +77,7 @@ Status Status::HostFailure(int dos_error, FileOperation operation, std::string_v
   std::string message(OperationText(operation));
   message += ' ';
   message += path;
+  if (operation == FileOperation::kSync) message += " to the disk";
   message += ": ";
   message += reason;
   message += " (error " + std::to_string(dos_error) + ")";

@@ -9,7 +9,11 @@
 namespace logtally {
 
 // What was being done to a file when the host refused it.
-enum class FileOperation { kOpen, kRead, kSeek, kCreate, kWrite, kClose, kDelete, kRename, kLock, kList };
+enum class FileOperation {
+  kOpen, kRead, kSeek, kCreate, kWrite,
+  kSync,  // putting what was written on the disk
+  kClose, kDelete, kRename, kLock, kList
+};
 
 // The outcome of an operation, one of three kinds:
 //  - ok;

@@ -32,10 +32,13 @@ TEST(StatusTest, FromErrnoGivesTheDosErrorOfTheOperation) {
       {EIO, FileOperation::kSeek, kDosReadError, "cannot seek in C:\\X: "},
       {EIO, FileOperation::kOpen, kDosReadError, "cannot open C:\\X: "},
       {EIO, FileOperation::kDelete, kDosReadError, "cannot delete C:\\X: "},
-      {EIO, FileOperation::kRename, kDosReadError, "cannot rename C:\\X: "},
+      // A rename changes the disk too: a failed one is a write error.
+      {EIO, FileOperation::kRename, kDosWriteError, "cannot rename C:\\X: "},
       {EIO, FileOperation::kWrite, kDosWriteError, "cannot write C:\\X: "},
       {EIO, FileOperation::kCreate, kDosWriteError, "cannot create C:\\X: "},
       {EIO, FileOperation::kClose, kDosWriteError, "cannot close C:\\X: "},
+      {EIO, FileOperation::kSync, kDosWriteError, "cannot write C:\\X to the disk: "},
+      {ENOSPC, FileOperation::kSync, kDosWriteError, "cannot write C:\\X to the disk: "},
   };
   for (const Case& c : cases) {
     Status status = Status::FromErrno(c.host_errno, c.operation, "C:\\X");

@@ -97,7 +97,7 @@ TEST_F(FileReplacementTest, AFailedPutBackIsToldAndKeepsYesterdaysCopy) {
   files.also_fail_at = {second_rename + 1};  // the rename that puts the plain file back
   files.fail_errno = EIO;
   Status s = ReplaceBoth(files);
-  EXPECT_EQ(s.error_number(), kDosReadError);
+  EXPECT_EQ(s.error_number(), kDosWriteError);
   EXPECT_NE(s.message().find("cannot rename /bbs/TXT/LOGTALLY.ANS"), std::string::npos) << s.message();
   EXPECT_NE(s.message().find("cannot rename /bbs/TXT/LOGTALLY.ASC"), std::string::npos) << s.message();
   EXPECT_NE(s.message().find("kept as /bbs/TXT/LOGTALLY.~ASC, which the next run puts back"),

@@ -25,9 +25,10 @@ FileOperation HostOperation(Operation operation) {
     case Operation::kHardLink:
       return FileOperation::kCreate;
     case Operation::kWrite:
-    case Operation::kSyncDirectory:
       return FileOperation::kWrite;
     case Operation::kSync:
+    case Operation::kSyncDirectory:
+      return FileOperation::kSync;
     case Operation::kClose:
       return FileOperation::kClose;
     case Operation::kRename:

@@ -81,7 +81,7 @@ class PosixOutputFile : public OutputFile {
     if (!fd_.valid()) return NotOpen("cannot close", name_);
     // EINVAL: a file that cannot be synced, such as a pipe.
     if (Uninterrupted([&] { return ::fdatasync(fd_.get()); }) != 0 && errno != EINVAL)
-      return Status::FromErrno(errno, FileOperation::kClose, name_);
+      return Status::FromErrno(errno, FileOperation::kSync, name_);
     return Status::Ok();
   }
 
@@ -195,9 +195,10 @@ Status PosixOutputPrimitives::RemoveFile(const std::string& path, const std::str
 
 Status PosixOutputPrimitives::SyncDirectory(const std::string& directory, const std::string& name) {
   FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kWrite, name);
+  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kSync, name);
   // EINVAL: a file system that cannot sync a directory.
-  if (Uninterrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL) return Status::FromErrno(errno, FileOperation::kWrite, name);
+  if (Uninterrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL)
+    return Status::FromErrno(errno, FileOperation::kSync, name);
   return Status::Ok();
 }
 

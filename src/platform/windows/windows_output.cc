@@ -80,7 +80,7 @@ class WindowsOutputFile : public OutputFile {
     if (handle_ == INVALID_HANDLE_VALUE) return NotOpen(FileOperation::kClose, name_);
     // A device cannot be flushed and has nothing to lose.
     if (::GetFileType(handle_) != FILE_TYPE_DISK) return Status::Ok();
-    if (!::FlushFileBuffers(handle_)) return FromWindowsError(::GetLastError(), FileOperation::kClose, name_);
+    if (!::FlushFileBuffers(handle_)) return FromWindowsError(::GetLastError(), FileOperation::kSync, name_);
     return Status::Ok();
   }
   Status Reserve(uint64_t size) override {
