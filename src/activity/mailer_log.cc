@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "activity/session_fields.h"
 #include "base/bbs_file_names.h"
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
@@ -38,17 +39,6 @@ class RecordDate {
 };
 
 int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
-
-// The decimal text of `value` blank-padded on the left to N characters, or
-// its first N characters when it is longer (PadLeft, then the field's cut).
-template <size_t N>
-void PadLeftNumber(int32_t value, ShortString<N>* field) {
-  char text[N + kMaxDecimalChars];
-  std::memset(text, ' ', N);
-  char* digits = text + N;
-  char* end = WriteDecimal(digits, value);
-  field->Assign(std::string_view(end - digits >= ptrdiff_t(N) ? digits : end - N, N));
-}
 
 struct Direction {
   std::string_view file_name;
@@ -144,8 +134,7 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   // Address: padded with blanks to 14, then cut to 14.
   char address[40];
   char* end = AddressDigits(address, r.address, outbound);
-  while (end < address + 14) *end++ = ' ';
-  entry->address = std::string_view(address, 14);
+  SetPaddedRight(std::string_view(address, size_t(end - address)), &entry->address);
   // Time: characters 1 and 2, ":", characters 3 and 4; control bytes blanked.
   char time[5];
   size_t n = 0;
@@ -154,10 +143,9 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
   for (size_t i = 2; i < r.time.size() && i < 4; ++i) time[n++] = r.time[i];
   for (size_t i = 0; i < n; ++i) time[i] = BlankControl(time[i]);
   entry->time = std::string_view(time, n);
-  char duration[kMaxDurationChars];
-  entry->duration = std::string_view(duration, size_t(WriteDuration(duration, r.seconds) - duration));  // cut to 8
-  PadLeftNumber(r.received, &entry->received);
-  PadLeftNumber(r.sent, &entry->sent);
+  SetDuration(r.seconds, &entry->duration);  // cut to 8
+  SetPaddedNumber(r.received, &entry->received);
+  SetPaddedNumber(r.sent, &entry->sent);
   entry->start_second = StartSecond(r.time);
   entry->seconds = r.seconds;
   entry->sent_bytes = r.sent;
