@@ -6,7 +6,8 @@
 #   .ci/install-deps.sh test    the build set and what the tests and CI need:
 #                               GoogleTest, tmux, clang for fuzzing, groff for
 #                               the man pages, ansilove for the pictures,
-#                               dpkg-dev and file for the .deb (the default)
+#                               dpkg-dev and file for the .deb, binkd for
+#                               real mail sessions (the default)
 #   .ci/install-deps.sh windows the Windows build and its tests
 #                               (scripts/build-windows.sh, .ci/windows.sh):
 #                               the mingw-w64 compilers, GoogleTest's source,
@@ -15,6 +16,8 @@ set -euo pipefail
 build_packages=(cmake g++ make libncurses-dev)
 test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
                groff-base ansilove dpkg-dev file)
+# A real mailer for the binkd log's tests.
+test_packages+=(binkd)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
                   groff-base wine wine64)
 case "${1:-test}" in

@@ -206,6 +206,38 @@ void HandMadeSeeds(const fs::path& out) {
     Write(mail, "trailing-piece", seed(0, dl1 + "x", dl2));
   }
 
+  fs::path binkd = out / "binkd_log_fuzzer";
+  {
+    // Sessions as binkd 1.1 logs them, dated the fake clock's today.
+    const std::string sessions =
+        "\n  22 Dec 01:14:55 [28162] BEGIN, binkd/1.1a-115/Linux -s binkd.cfg\n"
+        "+ 22 Dec 01:14:56 [28188] incoming session with 127.0.0.1\n"
+        "- 22 Dec 01:14:56 [28188] SYS Beta Board\n"
+        "+ 22 Dec 01:14:56 [28188] addr: 2:280/2@fidonet\n"
+        "+ 22 Dec 01:14:58 [28188] done (from 2:280/2@fidonet, OK, S/R: 1/1 (5000/777 bytes))\n"
+        "+ 22 Dec 01:14:58 [28239] incoming session with 127.0.0.1\n"
+        "+ 22 Dec 01:14:58 [28239] done (?, failed, S/R: 0/0 (0/0 bytes))\n"
+        "+ 22 Dec 02:00:00 [28291] outgoing session with 127.0.0.1:36753\n"
+        "- 22 Dec 02:00:00 [28291] SYS Alpha\x01" "BBS\n"
+        "? 22 Dec 02:00:00 [28291] rerror: Bad password\n"
+        "+ 22 Dec 02:00:01 [28291] done (to 2:280/1.5@fidonet, failed, S/R: 0/0 (0/0 bytes))\n";
+    const std::string yesterday =
+        "+ 21 Dec 23:59:00 [100] outgoing session with 10.0.0.1\n"
+        "+ 21 Dec 23:59:30 [100] done (to 1:2/3@fidonet, OK, S/R: 1/0 (1/0 bytes))\n";
+    auto seed = [](uint8_t filler, size_t at, const std::string& log) {
+      return std::string(1, char(filler)) + char(at & 0xFF) + char(at >> 8) + log;
+    };
+    Write(binkd, "sessions", seed(0, 0, sessions));
+    std::string crlf;
+    for (char c : sessions) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Write(binkd, "crlf", seed(0, 0, crlf));
+    Write(binkd, "yesterday-filler", seed(uint8_t(20 << 2 | 1), yesterday.size(), yesterday + sessions));
+    Write(binkd, "today-filler", seed(uint8_t(20 << 2 | 2), 200, sessions));
+    Write(binkd, "long-line", seed(uint8_t(30 << 2 | 3), 300, sessions));
+    Write(binkd, "tomorrow-in-between",
+          seed(0, 0, sessions + "- 23 Dec 00:00:00 [1] x\n" + sessions.substr(sessions.find('+'))));
+  }
+
   fs::path index = out / "nodelist_index_fuzzer";
   {
     std::string inc = EncodeNodeInc("NODELIST.001") + EncodeNodeInc("NODELIST.002");

@@ -19,6 +19,8 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 // "X DD Mon HH:MM:SS [": the bytes that tell a line of binkd's from others.
 constexpr size_t kHeaderBytes = 19;
+// The most bytes before a line's text: the header, an id of 20 digits, "] ".
+constexpr size_t kPrefixBytes = kHeaderBytes + 20 + 2;
 // The bytes read at once, forwards and backwards.
 constexpr size_t kBlockBytes = 64 * 1024;
 
@@ -224,7 +226,7 @@ Status FindTodaysStart(InputFile& file, uint64_t size, const Today& today, uint6
     uint64_t offset;
     Day day;
   };
-  std::vector<char> buffer(kBlockBytes + 1 + kHeaderBytes);
+  std::vector<char> buffer(kBlockBytes + 1 + kPrefixBytes);
   std::vector<Dated> dated;
   bool found = false;  // a line of another day with no line of today after it
   uint64_t boundary = 0, floor = 0;
@@ -233,7 +235,7 @@ Status FindTodaysStart(InputFile& file, uint64_t size, const Today& today, uint6
     if (found && block_end <= floor) break;
     uint64_t block_start = block_end > kBlockBytes ? block_end - kBlockBytes : 0;
     uint64_t read_from = block_start > 0 ? block_start - 1 : 0;
-    size_t want = size_t(std::min(size, block_end + kHeaderBytes) - read_from);
+    size_t want = size_t(std::min(size, block_end + kPrefixBytes) - read_from);
     size_t got = 0;
     if (Status s = file.Seek(read_from); !s.ok()) return s;
     if (Status s = file.Read(reinterpret_cast<uint8_t*>(buffer.data()), want, &got); !s.ok()) return s;
@@ -249,11 +251,12 @@ Status FindTodaysStart(InputFile& file, uint64_t size, const Today& today, uint6
     dated.clear();
     while (p < block_stop) {
       if (!IsEol(*p)) {
-        int day, month;
-        uint32_t second;
-        std::string_view header(p, size_t(std::min<ptrdiff_t>(data_end - p, kHeaderBytes)));
-        if (ParseHeader(header, &day, &month, &second))
-          dated.push_back({read_from + uint64_t(p - data), today.Of(day, month)});
+        // The line's first bytes tell whether it is binkd's.
+        const char* prefix_end = p + std::min<ptrdiff_t>(data_end - p, ptrdiff_t(kPrefixBytes));
+        const char* eol = FindEol(p, prefix_end);
+        BinkdLine line;
+        if (ParseBinkdLine(std::string_view(p, size_t((eol != nullptr ? eol : prefix_end) - p)), &line))
+          dated.push_back({read_from + uint64_t(p - data), today.Of(line.day, line.month)});
       }
       const char* eol = FindEol(p, block_stop);
       if (eol == nullptr) break;

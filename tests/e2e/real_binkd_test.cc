@@ -116,7 +116,12 @@ class RealBinkdTest : public ::testing::Test {
  protected:
   void SetUp() override {
     binkd_ = FindBinkd();
-    if (binkd_.empty()) GTEST_SKIP() << "binkd is not installed (Debian package binkd)";
+    if (binkd_.empty()) {
+      // CI installs it: there a missing binkd is a failure.
+      const char* required = std::getenv("LOGTALLY_REQUIRE_BINKD");
+      if (required != nullptr && std::string(required) == "1") FAIL() << "binkd is not installed";
+      GTEST_SKIP() << "binkd is not installed (Debian package binkd)";
+    }
     alpha_ = {"alpha", "2:280/1", "Alpha BBS", FreePort()};
     beta_ = {"beta", "2:280/2", "Beta Board", FreePort()};
     // Claims to be beta with the wrong password.
