@@ -14,15 +14,23 @@ namespace logtally {
 
 namespace {
 
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// A month's three letters as one number, for a quick comparison.
+constexpr uint32_t MonthKey(const char* name) {
+  return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 | uint32_t(uint8_t(name[2])) << 16;
+}
+constexpr uint32_t kMonthKeys[] = {MonthKey("Jan"), MonthKey("Feb"), MonthKey("Mar"), MonthKey("Apr"),
+                                   MonthKey("May"), MonthKey("Jun"), MonthKey("Jul"), MonthKey("Aug"),
+                                   MonthKey("Sep"), MonthKey("Oct"), MonthKey("Nov"), MonthKey("Dec")};
 
 // "X DD Mon HH:MM:SS [": the bytes that tell a line of binkd's from others.
 constexpr size_t kHeaderBytes = 19;
 // The most bytes before a line's text: the header, an id of 20 digits, "] ".
 constexpr size_t kPrefixBytes = kHeaderBytes + 20 + 2;
-// The bytes read at once, forwards and backwards.
+// The bytes read at once forwards, and backwards: a backward block is
+// small, since the one that holds the start of today's part is read
+// beyond that start.
 constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kBackBlockBytes = 16 * 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsEol(char c) { return c == '\n' || c == '\r'; }
@@ -46,8 +54,9 @@ bool ParseHeader(std::string_view h, int* day, int* month, uint32_t* second) {
   for (size_t at : {2, 3, 9, 10, 12, 13, 15, 16})
     if (!IsDigit(h[at])) return false;
   int d = TwoDigits(&h[2]);
+  const uint32_t name = MonthKey(&h[5]);
   int m = 0;
-  while (m < 12 && std::memcmp(&h[5], kMonths[m], 3) != 0) ++m;
+  while (m < 12 && kMonthKeys[m] != name) ++m;
   int hours = TwoDigits(&h[9]), minutes = TwoDigits(&h[12]), seconds = TwoDigits(&h[15]);
   if (d < 1 || d > 31 || m == 12 || hours > 23 || minutes > 59 || seconds > 59) return false;
   *day = d;
@@ -226,14 +235,14 @@ Status FindTodaysStart(InputFile& file, uint64_t size, const Today& today, uint6
     uint64_t offset;
     Day day;
   };
-  std::vector<char> buffer(kBlockBytes + 1 + kPrefixBytes);
+  std::vector<char> buffer(kBackBlockBytes + 1 + kPrefixBytes);
   std::vector<Dated> dated;
   bool found = false;  // a line of another day with no line of today after it
   uint64_t boundary = 0, floor = 0;
   *in_order = true;
   for (uint64_t block_end = size; block_end > 0;) {
     if (found && block_end <= floor) break;
-    uint64_t block_start = block_end > kBlockBytes ? block_end - kBlockBytes : 0;
+    uint64_t block_start = block_end > kBackBlockBytes ? block_end - kBackBlockBytes : 0;
     uint64_t read_from = block_start > 0 ? block_start - 1 : 0;
     size_t want = size_t(std::min(size, block_end + kPrefixBytes) - read_from);
     size_t got = 0;
@@ -303,6 +312,9 @@ class SessionCollector {
 
   Status Take(std::string_view raw, const BinkdLine& line) {
     std::string_view text = line.text;
+    // Most lines are none of the session's start, SYS and done.
+    if (text.empty() || (text[0] != 'i' && text[0] != 'o' && text[0] != 'S' && text[0] != 'd'))
+      return Status::Ok();
     if (text.starts_with("incoming session with") || text.starts_with("outgoing session with")) {
       if (open_.size() >= kBinkdOpenSessions) DropOldest();
       OpenSession& session = open_[line.id];

@@ -35,8 +35,10 @@ constexpr int kBinkdLogWaitMs = 50;
 // over. binkd's own lines are shorter.
 constexpr size_t kBinkdLineBytes = 512;
 // How far before the last line of another day the reader looks for lines
-// of today before it takes today's part to start there.
-constexpr uint64_t kBinkdOrderWindow = 64 * 1024;
+// of today before it takes today's part to start there: processes that
+// write either side of midnight put a few lines of yesterday after the
+// first of today.
+constexpr uint64_t kBinkdOrderWindow = 8 * 1024;
 // The most sessions that are open (started, not yet done) at once; past
 // it, the longest open ones are dropped.
 constexpr size_t kBinkdOpenSessions = 65536;
