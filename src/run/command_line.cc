@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include "base/exit_code.h"
+#include "run/binkd_logs.h"
 #include "run/program_run.h"
 #include "run/setup_check.h"
 
@@ -8,7 +9,7 @@ namespace logtally {
 
 namespace {
 
-enum class LongOption { kHelp, kVersion, kDrive, kCheck };
+enum class LongOption { kHelp, kVersion, kDrive, kBinkdLog, kCheck };
 
 struct LongName {
   std::string_view name;
@@ -19,6 +20,7 @@ constexpr LongName kLongNames[] = {
     {"help", LongOption::kHelp},
     {"version", LongOption::kVersion},
     {"drive", LongOption::kDrive},
+    {"binkd-log", LongOption::kBinkdLog},
     {"check", LongOption::kCheck},
 };
 
@@ -91,7 +93,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     LongOption option;
     if (!FindLongOption(name, &option))
       return UsageError("unknown option '--" + std::string(name) + "'");
-    if (option != LongOption::kDrive && has_value)
+    if (option != LongOption::kDrive && option != LongOption::kBinkdLog && has_value)
       return UsageError("option '--" + std::string(name) + "' takes no value");
     switch (option) {
       case LongOption::kHelp: line.action = CommandLine::Action::kHelp; return line;
@@ -107,6 +109,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
                             "' is not X=DIR (a drive letter, '=', the host directory of that drive)");
         line.drives.emplace_back(value[0] >= 'a' ? char(value[0] - 'a' + 'A') : value[0],
                                  std::string(value.substr(2)));
+        break;
+      case LongOption::kBinkdLog:
+        if (!has_value) {
+          if (i + 1 == args.size()) return UsageError("option '--binkd-log' needs FILE after it");
+          value = args[++i];
+        }
+        if (value.empty()) return UsageError("option '--binkd-log' needs FILE after it");
+        line.binkd_logs.emplace_back(value);
         break;
     }
   }
@@ -124,6 +134,10 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "  -V, --version      show the version and the build and exit",
       "      --drive X=DIR  DOS drive X: is the host directory DIR (wins over",
       "                     LOGTALLY_DRIVE_X); give it once for each drive",
+      "      --binkd-log FILE",
+      "                     binkd's log FILE (a host path): its sessions join",
+      "                     D'Bridge's on the mail pages; give it once for each",
+      "                     log (wins over LOGTALLY_BINKD_LOG)",
       "      --check        show how the BBS is seen, what is missing and what to",
       "                     change; write and delete nothing; exit with the code a",
       "                     run would end with",
@@ -134,7 +148,7 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY",
       "(the RemoteAccess directory) or a Config.Ra on the PATH or RA; a",
       "Dbridge.Prm on the PATH or DB or DBRIDGE (the D'Bridge directory);",
-      "NO_COLOR.",
+      "LOGTALLY_BINKD_LOG (binkd's logs, separated as in PATH); NO_COLOR.",
       "",
       "Exit status: 0 when the bulletin was written; 10, 241 to 250 for the",
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
@@ -166,8 +180,9 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
     case CommandLine::Action::kRun: break;
   }
   for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);
-  if (line.check) return CheckSetup(platform, line.drives);
-  return RunProgram(platform, titles);
+  const BinkdLogs binkd = FindBinkdLogs(platform, line.binkd_logs);
+  if (line.check) return CheckSetup(platform, line.drives, binkd);
+  return RunProgram(platform, titles, binkd);
 }
 
 }  // namespace logtally

@@ -2,7 +2,7 @@
 #define LOGTALLY_RUN_COMMAND_LINE_H_
 
 // The command line, in the GNU style: -h/--help, -V/--version, --drive X=DIR
-// (repeatable) and --check; long options may be shortened to any unique
+// (repeatable), --binkd-log FILE (repeatable) and --check; long options may be shortened to any unique
 // prefix, short ones bundled ("-hV"), a value given as "--drive=X=DIR" or as
 // the next word; "--" ends the options. "/?", the DOS way of asking, is
 // --help. Any other word that does not start with "-" is ignored, as the DOS
@@ -28,6 +28,8 @@ struct CommandLine {
   bool check = false;
   // --drive X=DIR in the order given, X in upper case.
   std::vector<std::pair<char, std::string>> drives;
+  // --binkd-log FILE in the order given.
+  std::vector<std::string> binkd_logs;
   // kUsageError: what is wrong, naming the word ("unknown option '-x'").
   std::string error;
 };
@@ -43,7 +45,7 @@ std::string VersionLine(const ProgramTitles& titles);
 // RunProgram makes it. Help and version: their lines on standard output,
 // 0. A usage error: one line on standard error that names the word and
 // points at --help, kExitUsage. Otherwise the drives are mapped and the
-// run or the set-up check follows.
+// run or the set-up check follows, with the binkd logs of FindBinkdLogs.
 int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                    std::span<const std::string_view> args);
 

@@ -58,7 +58,7 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
   return std::nullopt;
 }
 
-Status LocateDirectories(const Platform& platform, Directories* directories) {
+Status LocateDirectories(const Platform& platform, Directories* directories, bool dbridge_optional) {
   int pending = 0;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->ra_directory = WithSeparator(value);
@@ -84,7 +84,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories) {
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->dbridge_directory = WithSeparator(dbridge);
     directories->dbridge_source = "DBRIDGE";
-  } else {
+  } else if (!dbridge_optional) {
     pending = kExitNoDBridgeDirectory;
   }
 

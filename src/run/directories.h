@@ -31,8 +31,11 @@ struct Directories {
 // Finds both directories, the RemoteAccess one first: from LOGTALLY, a
 // Config.Ra on the PATH, or RA; and from a Dbridge.Prm on the PATH, DB or
 // DBRIDGE. Both searches always run; when either fails the result is
-// Status::Fatal(241) or, when the D'Bridge search failed, Fatal(242).
-Status LocateDirectories(const Platform& platform, Directories* directories);
+// Status::Fatal(241) or, when the D'Bridge search failed, Fatal(242). With
+// `dbridge_optional` (the run has binkd's logs) a failed D'Bridge search
+// leaves dbridge_source empty and is no failure.
+Status LocateDirectories(const Platform& platform, Directories* directories,
+                         bool dbridge_optional = false);
 
 // The name itself, then the program's own directory, then each element of
 // PATH (split at ":"), the first existing file winning. Gives the full name

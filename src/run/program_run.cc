@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "activity/activity_lists.h"
+#include "activity/binkd_log.h"
 #include "activity/caller_log.h"
 #include "activity/mail_stage.h"
 #include "activity/mailer_log.h"
@@ -33,9 +35,10 @@ struct RunState {
 
 class ProgramRun {
  public:
-  ProgramRun(const Platform& platform, const ProgramTitles& titles)
+  ProgramRun(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd)
       : platform_(platform),
         titles_(titles),
+        binkd_(binkd),
         console_(platform.console),
         windows_(console_, platform.clock) {}
 
@@ -48,6 +51,7 @@ class ProgramRun {
 
   const Platform& platform_;
   const ProgramTitles& titles_;
+  const BinkdLogs& binkd_;
   ScreenConsole console_;
   WindowStack windows_;
   RunState state_;
@@ -62,7 +66,8 @@ int ProgramRun::Run() {
                      std::string(kVersion));
   console_.SetColor(kWhite);
 
-  if (Status s = LocateDirectories(platform_, &state_.directories); !s.ok()) return Stop(s);
+  if (Status s = LocateDirectories(platform_, &state_.directories, !binkd_.paths.empty()); !s.ok())
+    return Stop(s);
 
   console_.SetColor(kBlinkingLightRed);
   console_.WriteLine("\r\nInitialising....");
@@ -93,7 +98,10 @@ int ProgramRun::Run() {
     return Stop(s);
 
   DbridgeLogSource dbridge(state_.directories.dbridge_directory);
-  MailSource* const mail_sources[] = {&dbridge};
+  BinkdLogSource binkd(binkd_.paths);
+  std::vector<MailSource*> mail_sources;
+  if (!state_.directories.dbridge_source.empty()) mail_sources.push_back(&dbridge);
+  if (!binkd_.paths.empty()) mail_sources.push_back(&binkd);
   if (Status s = ReadTodaysMail(
           platform_, mail_sources,
           [this](const FidoAddress& address, SystemName* name) {
@@ -141,8 +149,8 @@ int ProgramRun::Stop(const Status& status) {
 
 }  // namespace
 
-int RunProgram(const Platform& platform, const ProgramTitles& titles) {
-  ProgramRun run(platform, titles);
+int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd) {
+  ProgramRun run(platform, titles, binkd);
   return run.Run();
 }
 

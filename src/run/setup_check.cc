@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "activity/activity_lists.h"
+#include "activity/binkd_log.h"
 #include "activity/caller_log.h"
 #include "activity/mailer_log.h"
 #include "base/bbs_file_names.h"
@@ -78,10 +79,12 @@ std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
 
 class SetupCheck {
  public:
-  SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options)
+  SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options,
+             const BinkdLogs& binkd)
       : files_(platform.files),
         platform_{platform.env, files_, platform.clock, platform.console},
-        drive_options_(drive_options) {}
+        drive_options_(drive_options),
+        binkd_(binkd) {}
 
   int Run();
 
@@ -127,11 +130,13 @@ class SetupCheck {
   void CheckNodelist();
   void CheckCallers();
   void CheckMailLogs();
+  void CheckBinkdLogs();
   void CheckReportDirectory();
 
   ReadOnlyFiles files_;
   Platform platform_;
   std::span<const std::pair<char, std::string>> drive_options_;
+  const BinkdLogs& binkd_;
   std::set<char> drives_seen_;
   Directories directories_;
   RaConfig config_;
@@ -151,6 +156,7 @@ int SetupCheck::Run() {
     CheckCallers();
   }
   if (!directories_.dbridge_source.empty()) CheckMailLogs();
+  if (!binkd_.paths.empty()) CheckBinkdLogs();
   if (config_read_) CheckReportDirectory();
   std::string summary = problems_ == 0 ? "All is in place" : Plural(uint64_t(problems_), "problem", "problems");
   Line(summary + ": a run would end with exit code " + std::to_string(code_) + ".");
@@ -251,7 +257,8 @@ std::string SetupCheck::FoundBy(const std::string& source, const std::string& fo
 }
 
 void SetupCheck::CheckDirectories() {
-  (void)LocateDirectories(platform_, &directories_);
+  const bool binkd = !binkd_.paths.empty();
+  (void)LocateDirectories(platform_, &directories_, binkd);
   if (directories_.ra_source.empty()) {
     Problem("the RemoteAccess directory was not found: set LOGTALLY to the directory of CONFIG.RA "
             "(LOGTALLY='C:\\RA', say), or put that directory on the PATH");
@@ -259,14 +266,17 @@ void SetupCheck::CheckDirectories() {
     Line("RemoteAccess directory: " + Where(directories_.ra_directory) + ", from " +
          FoundBy(directories_.ra_source, directories_.ra_found_as, kConfigSearchName));
   }
-  if (directories_.dbridge_source.empty()) {
+  if (directories_.dbridge_source.empty() && binkd) {
+    Line("D'Bridge directory: not found (no Dbridge.Prm on the PATH, DB and DBRIDGE not set): the "
+         "mail pages hold binkd's sessions alone");
+  } else if (directories_.dbridge_source.empty()) {
     Problem("the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1 and "
             "DBRIDGE.DL2 (DB='C:\\DB', say)");
   } else {
     Line("D'Bridge directory: " + Where(directories_.dbridge_directory) + ", from " +
          FoundBy(directories_.dbridge_source, directories_.dbridge_found_as, kDBridgeSearchName));
   }
-  if (directories_.dbridge_source.empty()) Stage(kExitNoDBridgeDirectory);
+  if (directories_.dbridge_source.empty() && !binkd) Stage(kExitNoDBridgeDirectory);
   else if (directories_.ra_source.empty()) Stage(kExitNoRaDirectory);
 }
 
@@ -514,6 +524,43 @@ void SetupCheck::CheckMailLogs() {
          HostPath(kScratchFileName).value_or("") + "): a run deletes it");
 }
 
+void SetupCheck::CheckBinkdLogs() {
+  std::unique_ptr<SystemNameLookup> names_lookup;
+  if (index_loaded_) names_lookup = std::make_unique<SystemNameLookup>(platform_, index_);
+  SystemNameFunction lookup = [&](const FidoAddress& address, SystemName* name) {
+    if (names_lookup) return names_lookup->LookupSystemName(address, name);
+    *name = kUnknownNode;
+    return Status::Ok();
+  };
+  for (const std::string& path : binkd_.paths) {
+    // A host path: shown as it is given.
+    std::string where = path + " (host path " + HostOf(path) + ", from " + binkd_.source + ")";
+    std::vector<MailSessionEntry> made, received;
+    BinkdLogSummary summary;
+    Status read = ReadTodaysBinkdSessions(platform_, path, lookup, &made, &received, &summary);
+    if (!summary.found) {
+      Problem("no binkd log at " + where + ": the mail pages would lack its sessions; name the file "
+              "that the log keyword of binkd's configuration names");
+      continue;
+    }
+    if (read.is_fatal()) {
+      NotOpened("the binkd log " + path, read);
+    } else if (!read.ok()) {
+      Problem(read.message() + ": a run stops there");
+    }
+    if (!read.ok()) {
+      Stage(read.error_number());
+      continue;
+    }
+    Line("binkd log: " + where + ", " + Plural(SizeOf(path), "byte", "bytes") + ", " +
+         Plural(summary.outbound, "session", "sessions") + " made and " + std::to_string(summary.inbound) +
+         " received today, " + std::to_string(summary.named) + " of their addresses named by the nodelist");
+    if (summary.read_whole)
+      Line("  (a line dated after today: the log is not in time order and is read whole, so the lines of "
+           "this day in earlier years count too)");
+  }
+}
+
 void SetupCheck::CheckReportDirectory() {
   std::string directory = config_.report_path + "\\";
   if (config_.report_path.empty())
@@ -546,8 +593,8 @@ void SetupCheck::CheckReportDirectory() {
 }  // namespace
 
 int CheckSetup(const Platform& platform,
-               std::span<const std::pair<char, std::string>> drive_options) {
-  SetupCheck check(platform, drive_options);
+               std::span<const std::pair<char, std::string>> drive_options, const BinkdLogs& binkd) {
+  SetupCheck check(platform, drive_options, binkd);
   return check.Run();
 }
 

@@ -18,14 +18,17 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "run/binkd_logs.h"
 
 namespace logtally {
 
 // Returns the exit code a run would end with: 0 when all is in place.
 // `drive_options` are the --drive X=DIR of the command line, already
-// mapped; they name where a drive's directory came from.
+// mapped; they name where a drive's directory came from. `binkd` are the
+// binkd logs a run would read: each is looked at after D'Bridge's.
 int CheckSetup(const Platform& platform,
-               std::span<const std::pair<char, std::string>> drive_options);
+               std::span<const std::pair<char, std::string>> drive_options,
+               const BinkdLogs& binkd = {});
 
 }  // namespace logtally
 

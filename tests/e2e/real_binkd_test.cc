@@ -1,7 +1,10 @@
 // Real binkd sessions: two binkd systems on free localhost ports, each with
 // its own configuration in a temporary directory, call each other with
 // files of known sizes, and a third calls with a wrong password. Their logs
-// are then read as the run reads them.
+// are then read as the run reads them, and the built program makes the
+// bulletin of a BBS from them. The addresses are those the fixture BBS's
+// nodelist names (2:254/1 First Node, 3:100/5 Fifth Node), but for the
+// third system's, 2:254/77.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "activity/binkd_log.h"
+#include "e2e/temp_bbs.h"
 #include "platform/posix/posix_files.h"
 #include "support/fake_platform.h"
 #include "support/run_binary.h"
@@ -107,10 +112,79 @@ std::string RandomBytes(size_t size, unsigned seed) {
 // One binkd system: its directory under the test's, its address and port.
 struct BinkdSystem {
   std::string name;  // the directory
-  std::string address;
+  int zone, net, node;
   std::string sysname;
   int port;
+  std::string Address() const {
+    return std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node);
+  }
 };
+
+// A link of a configuration: the system and the session password.
+struct Link {
+  const BinkdSystem* system;
+  std::string password;
+};
+
+// The session lines of a bulletin page (plain text), by its heading.
+std::vector<std::string> SessionLines(const std::string& asc, const std::string& heading) {
+  std::vector<std::string> lines;
+  size_t at = asc.find(heading);
+  size_t end = asc.find("Press [ENTER]", at);
+  for (size_t pos = at; at != std::string::npos && pos < end;) {
+    size_t eol = asc.find("\r\n", pos);
+    std::string line = asc.substr(pos, eol - pos);
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
+    pos = eol + 2;
+  }
+  return lines;
+}
+
+// The line below a page's sessions that starts with `label`.
+std::string PageLine(const std::string& asc, const std::string& heading, const std::string& label) {
+  size_t at = asc.find(heading);
+  if (at == std::string::npos) return "";
+  size_t line = asc.find("\r\n" + label, at);
+  if (line == std::string::npos) return "";
+  return asc.substr(line + 2, asc.find("\r\n", line + 2) - line - 2);
+}
+
+std::string Duration(int32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d.%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+// A page line of a session as the bulletin prints it.
+std::string SessionLine(const MailSessionEntry& e, const std::string& name) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%-14s  %-22s  %s  %s  %10d  %10d", e.address.str().c_str(), name.c_str(),
+                e.time.str().c_str(), e.duration.str().c_str(), e.sent_bytes, e.received_bytes);
+  return line;
+}
+
+// Page lines of two mailers put in order of start time, the first
+// mailer's (source 0) first at equal times.
+struct Timed {
+  uint32_t start;
+  int source;
+  std::string line;
+};
+std::vector<std::string> InTimeOrder(std::vector<Timed> lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const Timed& a, const Timed& b) {
+    return a.start != b.start ? a.start < b.start : a.source < b.source;
+  });
+  std::vector<std::string> ordered;
+  for (const Timed& t : lines) ordered.push_back(t.line);
+  return ordered;
+}
+
+std::string TotalsLine(int32_t seconds, int32_t sent, int32_t received) {
+  char line[160];
+  std::snprintf(line, sizeof line, "Totals for Today:%30s%s  %10d  %10d", "", Duration(seconds).c_str(), sent,
+                received);
+  return line;
+}
 
 class RealBinkdTest : public ::testing::Test {
  protected:
@@ -122,43 +196,47 @@ class RealBinkdTest : public ::testing::Test {
       if (required != nullptr && std::string(required) == "1") FAIL() << "binkd is not installed";
       GTEST_SKIP() << "binkd is not installed (Debian package binkd)";
     }
-    alpha_ = {"alpha", "2:280/1", "Alpha BBS", FreePort()};
-    beta_ = {"beta", "2:280/2", "Beta Board", FreePort()};
-    // Claims to be beta with the wrong password.
-    impostor_ = {"impostor", "2:280/2", "Impostor", FreePort()};
-    WriteConfig(alpha_, beta_, "secret", "limit-rate all 4000 *\n");
-    WriteConfig(beta_, alpha_, "secret", "");
-    WriteConfig(impostor_, alpha_, "wrong", "");
+    alpha_ = {"alpha", 2, 254, 1, "Alpha BBS", FreePort()};
+    beta_ = {"beta", 3, 100, 5, "Beta Board", FreePort()};
+    // A link of alpha's that calls with the wrong password.
+    impostor_ = {"impostor", 2, 254, 77, "Impostor", FreePort()};
+    WriteConfig(alpha_, {{&beta_, "secret"}, {&impostor_, "other"}}, "limit-rate all 4000 *\n");
+    WriteConfig(beta_, {{&alpha_, "secret"}}, "");
+    WriteConfig(impostor_, {{&alpha_, "wrong"}}, "");
   }
 
   std::string Dir(const BinkdSystem& s) const { return dir_.path() + "/" + s.name; }
   std::string LogOf(const BinkdSystem& s) const { return Dir(s) + "/binkd.log"; }
 
-  void WriteConfig(const BinkdSystem& self, const BinkdSystem& link, const std::string& password,
-                   const std::string& extra) {
+  void WriteConfig(const BinkdSystem& self, const std::vector<Link>& links, const std::string& extra) {
     dir_.MakeDir(self.name + "/outb");
     dir_.MakeDir(self.name + "/inb");
     std::string d = Dir(self);
-    dir_.WriteFile(self.name + "/binkd.cfg",
-                   "log " + d + "/binkd.log\nloglevel 4\ndomain fidonet " + d + "/outb 2\naddress " +
-                       self.address + "@fidonet\nsysname \"" + self.sysname +
-                       "\"\nlocation \"Test\"\nsysop \"Sysop\"\nnodeinfo 115200,TCP,BINKP\niport " +
-                       std::to_string(self.port) + "\ninbound " + d + "/inb\ninbound-nonsecure " + d +
-                       "/inb\nnode " + link.address + "@fidonet -nr 127.0.0.1:" + std::to_string(link.port) +
-                       " " + password + "\n" + extra);
+    std::string config = "log " + d + "/binkd.log\nloglevel 4\ndomain fidonet " + d + "/outb 2\naddress " +
+                         self.Address() + "@fidonet\nsysname \"" + self.sysname +
+                         "\"\nlocation \"Test\"\nsysop \"Sysop\"\nnodeinfo 115200,TCP,BINKP\niport " +
+                         std::to_string(self.port) + "\ninbound " + d + "/inb\ninbound-nonsecure " + d + "/inb\n";
+    for (const Link& link : links)
+      config += "node " + link.system->Address() + "@fidonet -nr 127.0.0.1:" + std::to_string(link.system->port) +
+                " " + link.password + "\n";
+    dir_.WriteFile(self.name + "/binkd.cfg", config + extra);
   }
 
   // A file of `size` random bytes that `from` sends on its next session
-  // with node `node` of net 280: a .flo named by net and node in hex.
-  void Queue(const BinkdSystem& from, int node, const std::string& file, size_t size) {
+  // with `to`: a .flo named by net and node in hex, in the outbound of the
+  // zone (the default zone's own, "outb.003" for zone 3).
+  void Queue(const BinkdSystem& from, const BinkdSystem& to, const std::string& file, size_t size) {
     dir_.WriteFile(from.name + "/" + file, RandomBytes(size, unsigned(size)));
-    char flo[32];
-    std::snprintf(flo, sizeof flo, "outb/%04x%04x.flo", 280, node);
+    char flo[40];
+    if (to.zone == 2)
+      std::snprintf(flo, sizeof flo, "outb/%04x%04x.flo", to.net, to.node);
+    else
+      std::snprintf(flo, sizeof flo, "outb.%03x/%04x%04x.flo", to.zone, to.net, to.node);
     dir_.WriteFile(from.name + "/" + flo, Dir(from) + "/" + file + "\n");
   }
 
-  std::vector<std::string> Env() const {
-    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/bin"};
+  // The environment of binkd and of the program: the same time zone.
+  static std::vector<std::string> Env(std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/bin"}) {
     if (const char* tz = std::getenv("TZ")) env.push_back(std::string("TZ=") + tz);
     return env;
   }
@@ -207,21 +285,21 @@ class RealBinkdTest : public ::testing::Test {
   // without a word, and the impostor's call that fails on its password.
   void MakeSessions() {
     today_ = LocalToday();
-    Queue(alpha_, 2, "alpha-to-beta.bin", 10000);
-    Queue(beta_, 1, "beta-to-alpha.bin", 3000);
+    Queue(alpha_, beta_, "alpha-to-beta.bin", 10000);
+    Queue(beta_, alpha_, "beta-to-alpha.bin", 3000);
     WithServer(beta_, [&] {
       first_.from = SecondOfDay();
-      Call(alpha_, "2:280/2");
+      Call(alpha_, beta_.Address());
       first_.to = SecondOfDay();
     });
-    Queue(beta_, 1, "beta-again.bin", 5000);
+    Queue(beta_, alpha_, "beta-again.bin", 5000);
     WithServer(alpha_, [&] {
       second_.from = SecondOfDay();
-      Call(beta_, "2:280/1");
+      Call(beta_, alpha_.Address());
       Connect(alpha_.port);
       // The server logs the hang-up's session before the next call.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      Call(impostor_, "2:280/1");
+      Call(impostor_, alpha_.Address());
       second_.to = SecondOfDay();
     });
     CivilDate after = LocalToday();
@@ -259,10 +337,7 @@ class RealBinkdTest : public ::testing::Test {
     char time[16];
     std::snprintf(time, sizeof time, "%02u:%02u", e.start_second / 3600, e.start_second / 60 % 60);
     EXPECT_EQ(e.time, std::string(time));
-    char duration[16];
-    std::snprintf(duration, sizeof duration, "%02d:%02d.%02d", e.seconds / 3600, e.seconds / 60 % 60,
-                  e.seconds % 60);
-    EXPECT_EQ(e.duration, std::string(duration));
+    EXPECT_EQ(e.duration, Duration(e.seconds));
     EXPECT_EQ(e.sent_bytes, sent);
     EXPECT_EQ(e.received_bytes, received);
     char sent_field[16], received_field[16];
@@ -292,10 +367,10 @@ TEST_F(RealBinkdTest, SessionsBothWaysAndAFailedOneFromTheirLogs) {
   std::vector<MailSessionEntry> out, in;
   ReadLog(alpha_, &out, &in);
   ASSERT_EQ(out.size(), 1u);
-  Expect(out[0], "2:280/2", first_, "Beta Board", 10000, 3000, 2);
+  Expect(out[0], "3:100/5", first_, "Beta Board", 10000, 3000, 2);
   ASSERT_EQ(in.size(), 2u);
-  Expect(in[0], "2:280/2", second_, "Beta Board", 0, 5000, 0);
-  Expect(in[1], "2:280/2", second_, "Impostor", 0, 0, 0);
+  Expect(in[0], "3:100/5", second_, "Beta Board", 0, 5000, 0);
+  Expect(in[1], "2:254/77", second_, "Impostor", 0, 0, 0);
   EXPECT_LE(in[0].start_second, in[1].start_second);
 
   // Beta took alpha's call and made one.
@@ -303,17 +378,86 @@ TEST_F(RealBinkdTest, SessionsBothWaysAndAFailedOneFromTheirLogs) {
   in.clear();
   ReadLog(beta_, &out, &in);
   ASSERT_EQ(in.size(), 1u);
-  Expect(in[0], "2:280/1", first_, "Alpha BBS", 3000, 10000, 2);
+  Expect(in[0], "2:254/1", first_, "Alpha BBS", 3000, 10000, 2);
   ASSERT_EQ(out.size(), 1u);
-  Expect(out[0], "2:280/1", second_, "Alpha BBS", 5000, 0, 0);
+  Expect(out[0], "2:254/1", second_, "Alpha BBS", 5000, 0, 0);
 
   // The impostor's failed call is listed in its own log.
   out.clear();
   in.clear();
   ReadLog(impostor_, &out, &in);
   ASSERT_EQ(out.size(), 1u);
-  Expect(out[0], "2:280/1", second_, "Alpha BBS", 0, 0, 0);
+  Expect(out[0], "2:254/1", second_, "Alpha BBS", 0, 0, 0);
   EXPECT_TRUE(in.empty());
+}
+
+TEST_F(RealBinkdTest, TheProgramPutsTheSessionsOnTheMailPages) {
+  MakeSessions();
+  if (midnight_) GTEST_SKIP() << "midnight passed during the sessions";
+  std::vector<MailSessionEntry> out, in;
+  ReadLog(alpha_, &out, &in);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(in.size(), 2u);
+
+  // D'Bridge's logs alone, then with alpha's binkd log: its sessions join
+  // D'Bridge's in time order, named by the nodelist where it names them.
+  e2e::TempBbs bbs;
+  BinaryRun plain;
+  plain.env = Env(bbs.Env());
+  BinaryResult without = bbs.Run(plain);
+  ASSERT_EQ(without.exit_code, 0) << without.err;
+  const std::string dbridge = bbs.Read(e2e::TempBbs::kReportAsc);
+  const std::vector<std::string> dbridge_out = SessionLines(dbridge, "Todays Mail Calls To");
+  const std::vector<std::string> dbridge_in = SessionLines(dbridge, "Todays Mail Calls From");
+  // The fixture's sessions: made at 09:30 and 10:15, received at 11:00.
+  ASSERT_EQ(dbridge_out.size(), 2u);
+  ASSERT_EQ(dbridge_in.size(), 1u);
+
+  BinaryRun with = plain;
+  with.args = {"--binkd-log", LogOf(alpha_)};
+  BinaryResult result = bbs.Run(with);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::string asc = bbs.Read(e2e::TempBbs::kReportAsc);
+
+  EXPECT_EQ(SessionLines(asc, "Todays Mail Calls To"),
+            InTimeOrder({{9 * 3600 + 1800, 0, dbridge_out[0]},
+                         {10 * 3600 + 900, 0, dbridge_out[1]},
+                         {out[0].start_second, 1, SessionLine(out[0], "Fifth Node")}}));
+  EXPECT_EQ(PageLine(asc, "Todays Mail Calls To", "Totals"),
+            TotalsLine(3725 + 61 + out[0].seconds, 1234 + 10 + 10000, 5678 + 20 + 3000));
+  EXPECT_EQ(PageLine(asc, "Todays Mail Calls To", "Total of"), "Total of 3 call(s) today.");
+
+  EXPECT_EQ(SessionLines(asc, "Todays Mail Calls From"),
+            InTimeOrder({{11 * 3600, 0, dbridge_in[0]},
+                         {in[0].start_second, 1, SessionLine(in[0], "Fifth Node")},
+                         {in[1].start_second, 1, SessionLine(in[1], "Impostor")}}));
+  EXPECT_EQ(PageLine(asc, "Todays Mail Calls From", "Totals"),
+            TotalsLine(59 + in[0].seconds + in[1].seconds, 300, 400 + 5000));
+  EXPECT_EQ(PageLine(asc, "Todays Mail Calls From", "Total of"), "Total of 3 call(s) today.");
+
+  // A board with binkd alone: no D'Bridge directory, the logs of beta and
+  // of the impostor from the variable; the run ends 0.
+  std::vector<MailSessionEntry> beta_out, beta_in, impostor_out, impostor_in;
+  ReadLog(beta_, &beta_out, &beta_in);
+  ReadLog(impostor_, &impostor_out, &impostor_in);
+  ASSERT_EQ(beta_out.size(), 1u);
+  ASSERT_EQ(beta_in.size(), 1u);
+  ASSERT_EQ(impostor_out.size(), 1u);
+  BinaryRun alone;
+  alone.env = Env({"LOGTALLY_DRIVE_C=" + bbs.root(), "LOGTALLY=C:\\RA", "PATH=/usr/bin:/bin",
+                   "LOGTALLY_BINKD_LOG=" + LogOf(beta_) + ":" + LogOf(impostor_)});
+  BinaryResult binkd_only = bbs.Run(alone);
+  ASSERT_EQ(binkd_only.exit_code, 0) << binkd_only.err;
+  const std::string only = bbs.Read(e2e::TempBbs::kReportAsc);
+  EXPECT_EQ(SessionLines(only, "Todays Mail Calls To"),
+            (std::vector<std::string>{SessionLine(beta_out[0], "First Node"),
+                                      SessionLine(impostor_out[0], "First Node")}));
+  EXPECT_EQ(PageLine(only, "Todays Mail Calls To", "Totals"),
+            TotalsLine(beta_out[0].seconds + impostor_out[0].seconds, 5000, 0));
+  EXPECT_EQ(SessionLines(only, "Todays Mail Calls From"),
+            std::vector<std::string>{SessionLine(beta_in[0], "First Node")});
+  EXPECT_EQ(PageLine(only, "Todays Mail Calls From", "Total of"), "Total of 1 call(s) today.");
 }
 
 }  // namespace

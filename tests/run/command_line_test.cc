@@ -67,6 +67,20 @@ TEST(ParseCommandLineTest, OptionsInTheGnuStyle) {
   }
 }
 
+TEST(ParseCommandLineTest, BinkdLogsInTheOrderGiven) {
+  CommandLine line = Parse({"--binkd-log", "/var/log/binkd/binkd", "--binkd-log=binkd.1", "--check", "--b",
+                            "-starts-with-a-dash"});
+  EXPECT_EQ(line.action, Action::kRun);
+  EXPECT_TRUE(line.check);
+  EXPECT_EQ(line.binkd_logs,
+            (std::vector<std::string>{"/var/log/binkd/binkd", "binkd.1", "-starts-with-a-dash"}));
+  for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--binkd-log"}, {"--binkd-log="}}) {
+    CommandLine wrong = Parse(args);
+    EXPECT_EQ(wrong.action, Action::kUsageError) << args[0];
+    EXPECT_EQ(wrong.error, "option '--binkd-log' needs FILE after it") << args[0];
+  }
+}
+
 TEST(RunCommandLineTest, HelpAndVersionOnStandardOutput) {
   for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--help"}, {"/?"}, {"-h", "--bogus"}}) {
     FakePlatform fake;
