@@ -11,15 +11,16 @@
 # today at its end. PAIRS (default 15) alternating pairs, timed from outside
 # by farm-bench with a warm page cache; each run reads the log 50 times
 # over so that one run is long enough to be steady. Prints the figures and
-# the target:
-#   500 MB log / day's log, wall clock (median of the pairs)   <= 1.1
+# the targets:
+#   reader: 500 MB log / day's log, wall clock (median of the pairs)   <= 1.1
+#   run of logtally on the sample BBS with the log, the same           <= 1.1
 # and, where valgrind is installed, the instructions of one read of each.
 set -euo pipefail
 
 pairs=${2:-15}
 # shellcheck source=bench/release_build.sh
 . "$(dirname "$0")/release_build.sh"
-WORK_DIR=${1:-} release_build /tmp/logtally-binkd-bench.XXXXXX time_binkd_log
+WORK_DIR=${1:-} release_build /tmp/logtally-binkd-bench.XXXXXX time_binkd_log logtally make_sample_bbs
 
 tool=$build/time_binkd_log
 day=$work/day.log
@@ -37,7 +38,18 @@ echo "logs: day $(stat -c %s "$day") bytes, years $(stat -c %s "$years") bytes; 
 out=$(farm-bench -n "$pairs" --timeout 600 --vs "$tool read --repeat 50 $day" -- "$tool" read --repeat 50 "$years")
 echo "$out" | grep -E '^(farm-bench|A wall|B wall|A peak|B peak|A/B wall)'
 ratio=$(echo "$out" | awk '$1 == "A/B" && $2 == "wall" { print $4 }')
-echo "500 MB log / day's log, wall clock: $ratio (target <= 1.1): $(verdict "$ratio" 'v <= 1.1')"
+echo "reader: 500 MB log / day's log, wall clock: $ratio (target <= 1.1): $(verdict "$ratio" 'v <= 1.1')"
+
+# The whole run: the sample BBS's bulletin with the log beside D'Bridge's.
+bbs=$work/bbs
+[ -d "$bbs" ] || "$build/make_sample_bbs" "$bbs" >/dev/null
+export LOGTALLY_DRIVE_C=$bbs LOGTALLY='C:\RA' DB='C:\DB'
+(cd "$bbs" && "$build/logtally" --binkd-log "$years" >/dev/null)
+out=$(cd "$bbs" && farm-bench -n "$pairs" --timeout 600 --vs "$build/logtally --binkd-log $day" -- \
+  "$build/logtally" --binkd-log "$years")
+echo "$out" | grep -E '^(A wall|B wall|A peak|B peak|A/B wall)'
+ratio=$(echo "$out" | awk '$1 == "A/B" && $2 == "wall" { print $4 }')
+echo "run: 500 MB log / day's log, wall clock: $ratio (target <= 1.1): $(verdict "$ratio" 'v <= 1.1')"
 # Instructions of one read, without the machine's noise (callgrind).
 if command -v valgrind >/dev/null; then
   irs() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tool" read "$1" 2>&1 | awk '/refs:/ { gsub(",", "", $NF); print $NF }'; }
