@@ -7,7 +7,8 @@
 #                               GoogleTest, tmux, clang for fuzzing, groff for
 #                               the man pages, ansilove for the pictures,
 #                               dpkg-dev and file for the .deb, binkd for
-#                               real mail sessions (the default)
+#                               real mail sessions, strace and e2fsprogs for
+#                               the system-call tests (the default)
 #   .ci/install-deps.sh windows the Windows build and its tests
 #                               (scripts/build-windows.sh, .ci/windows.sh):
 #                               the mingw-w64 compilers, GoogleTest's source,
@@ -18,6 +19,8 @@ test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
                groff-base ansilove dpkg-dev file)
 # A real mailer for the binkd log's tests.
 test_packages+=(binkd)
+# The system-call tests: strace's fault injection, an ext4 image for the power cut.
+test_packages+=(strace e2fsprogs)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
                   groff-base wine wine64)
 case "${1:-test}" in
