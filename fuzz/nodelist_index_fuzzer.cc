@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<std::string> first_missing;
   for (size_t i = 0; i < names && !first_missing; ++i) {
     std::string name(Name(inc_bytes + i * kNodeIncRecordSize));
-    if (!fake.files.IsFile("C:\\RA\\NODELIST\\" + name)) first_missing = name;
+    if (!fake.files.IsFile("C:\\RA\\NODELIST\\" + name).is_file()) first_missing = name;
   }
 
   NodelistIndex index;

@@ -433,7 +433,9 @@ Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
                                std::vector<MailSessionEntry>* outbound,
                                std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary) {
   *summary = BinkdLogSummary();
-  if (!platform.files.IsFile(path)) return Status::Ok();
+  FileState state = platform.files.IsFile(path);
+  if (state.failed()) return state.status();
+  if (state.absent()) return Status::Ok();
   summary->found = true;
   // binkd opens the log for every line it writes: the log is read with any
   // sharing, so that binkd is never kept from writing.

@@ -88,7 +88,16 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
   std::string path(last_call_path);
   path += '\\';
   path += kLastCallName;
-  if (!platform.files.IsFile(path)) return Status::Ok();
+  FileState state = platform.files.IsFile(path);
+  if (state.failed()) return state.status();
+  if (state.absent()) {
+    std::string why = state.status().ok() ? "" : " (" + state.status().message() + ")";
+    Warn(platform, "no LASTCALL.BBS at " + platform.files.Locate(path).host_path + why +
+                       ": the callers page is empty; set LastCallPath in CONFIG.RA to the directory of "
+                       "RemoteAccess's LASTCALL.BBS");
+    return Status::Ok();
+  }
+  // A file, or one the run may not reach: the open rule tells.
 
   std::unique_ptr<InputFile> file;
   if (Status s = OpenWithRetries(platform, path, kLastCallWaitMs, kExitActivityUnusable, &file); !s.ok())

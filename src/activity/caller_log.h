@@ -39,7 +39,8 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
 // Fills lists->callers and lists->caller_count from
 // `last_call_path` + "\Lastcall.Bbs" (the directory used as stored, the
 // separator always added). No file under that name gives an empty list
-// without opening anything. A file that does not open in three attempts,
+// without opening anything, and a warning; a look the host cannot answer
+// (EIO, EMFILE...) gives that failure. A file that does not open in three attempts,
 // 50 ms apart, gives Status::Fatal(250); a file ending in a piece shorter
 // than a record gives error 100, and a failed read its error; the entries
 // kept before the failure stay listed.

@@ -42,6 +42,8 @@ int32_t Absolute(int16_t value) { return value < 0 ? -int32_t(value) : value; }
 
 struct Direction {
   std::string_view file_name;
+  std::string_view log_name;  // for messages
+  std::string_view page;      // the report page it fills, for messages
   size_t record_size;
   bool outbound;
   MailSessionLists* lists;
@@ -50,7 +52,23 @@ struct Direction {
 Status ReadLog(const Platform& platform, std::string_view directory, const Direction& d,
                const SystemNameFunction& lookup) {
   std::string path = std::string(directory) + std::string(d.file_name);
-  if (!platform.files.IsFile(path)) return Status::Ok();
+  FileState state = platform.files.IsFile(path);
+  if (state.failed()) return state.status();
+  if (state.absent()) {
+    HostLocation where = platform.files.Locate(path);
+    if (!where.absent_directory.empty())
+      Warn(platform, "the D'Bridge directory " + where.absent_directory +
+                         " does not exist: the mail pages are empty; set DB to the directory of DBRIDGE.DL1 "
+                         "and DBRIDGE.DL2");
+    else if (!state.status().ok())
+      Warn(platform, state.status().message() + ": " + std::string(d.page) +
+                         " is empty unless the log is spelt " + std::string(d.file_name) +
+                         "; let the user of the run read the D'Bridge directory");
+    else
+      Warn(platform, "no " + std::string(d.log_name) + " at " + where.host_path + ": " + std::string(d.page) +
+                         " is empty; set DB to the directory of D'Bridge's logs");
+    return Status::Ok();
+  }
   std::unique_ptr<InputFile> file;
   if (Status s = OpenWithRetries(platform, path, kMailLogWaitMs, kExitActivityUnusable, &file); !s.ok())
     return s;
@@ -154,9 +172,11 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
 
 Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                                    MailSessionLists* outbound, MailSessionLists* inbound) {
-  const Direction made = {kOutboundLogName, kOutboundRecordSize, true, outbound};
+  const Direction made = {kOutboundLogName, "DBRIDGE.DL1", "the page of mail calls made", kOutboundRecordSize,
+                          true, outbound};
   if (Status s = ReadLog(platform, directory_, made, lookup); !s.ok()) return s;
-  const Direction received = {kInboundLogName, kInboundRecordSize, false, inbound};
+  const Direction received = {kInboundLogName, "DBRIDGE.DL2", "the page of mail calls received",
+                              kInboundRecordSize, false, inbound};
   return ReadLog(platform, directory_, received, lookup);
 }
 

@@ -21,6 +21,7 @@ std::string_view OperationText(FileOperation operation) {
     case FileOperation::kRename: return "cannot rename";
     case FileOperation::kLock: return "cannot lock";
     case FileOperation::kList: return "cannot list";
+    case FileOperation::kLookUp: return "cannot look up";
   }
   return "cannot use";
 }

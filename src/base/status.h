@@ -12,7 +12,8 @@ namespace logtally {
 enum class FileOperation {
   kOpen, kRead, kSeek, kCreate, kWrite,
   kSync,  // putting what was written on the disk
-  kClose, kDelete, kRename, kLock, kList
+  kClose, kDelete, kRename, kLock, kList,
+  kLookUp  // finding out whether a name is there
 };
 
 // The outcome of an operation, one of three kinds:

@@ -55,7 +55,9 @@ namespace {
 // Reads NODEINC.RA, testing each listed file before storing its name.
 Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFileTable* table) {
   std::string path = std::string(dir) + "\\" + std::string(kNodeIncName);
-  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeInc, path);
+  FileState state = platform.files.IsFile(path);
+  if (state.failed()) return state.status();
+  if (state.absent()) return Status::Fatal(kExitNoNodeInc, path);
   *table = NodelistFileTable();
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIncUnusable, &file);
@@ -68,8 +70,9 @@ Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFil
     std::string_view name = NodeIncName(record);
     std::string listed = std::string(dir) + "\\";
     listed += name;
-    if (!platform.files.IsFile(listed))
-      return Status::Fatal(kExitMissingNodelist, std::string(name));
+    FileState listed_state = platform.files.IsFile(listed);
+    if (listed_state.absent()) return Status::Fatal(kExitMissingNodelist, std::string(name));
+    if (!listed_state.is_file()) return listed_state.status();
     table->Add(name);
   }
 }
@@ -77,7 +80,9 @@ Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFil
 Status LoadEntries(const Platform& platform, std::string_view dir,
                    std::vector<NodeIndexEntry>* entries) {
   std::string path = std::string(dir) + "\\" + std::string(kNodeIdxName);
-  if (!platform.files.IsFile(path)) return Status::Fatal(kExitNoNodeIdx, path);
+  FileState state = platform.files.IsFile(path);
+  if (state.failed()) return state.status();
+  if (state.absent()) return Status::Fatal(kExitNoNodeIdx, path);
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIdxUnusable, &file);
   if (!status.ok()) return status;
@@ -90,6 +95,9 @@ Status LoadEntries(const Platform& platform, std::string_view dir,
     if (record.empty()) break;
     entries->push_back(DecodeNodeIndexEntry(record));
   }
+  if (entries->empty())
+    Warn(platform, "NODEIDX.RA at " + file->Name() + " holds no entry: every system shows as "
+                       "\"* Unknown Node *\"; run RANODE.EXE to index the nodelists");
   entries->push_back(NodeIndexEntry{});  // the terminator
   return Status::Ok();
 }

@@ -89,7 +89,11 @@ Status ParseNodeIndex(std::span<const uint8_t> bytes, std::vector<NodeIndexEntry
 // nodelist file tested as it is read (the first missing one gives
 // Fatal(10, its name) and nothing more is read); then NODEIDX.RA found (else
 // Fatal 246), opened (else Fatal 248) and read. A read failure, a trailing
-// piece shorter than a record included, is an unchecked failure.
+// piece shorter than a record included, is an unchecked failure, and so is
+// a look for a file that the host cannot answer (EIO, EMFILE...), which
+// is never taken for a missing file; a nodelist file the run may not reach
+// (access denied on the way, a link it does not follow) stops it with that
+// refusal. An empty NODEIDX.RA is warned of.
 Status LoadNodelistIndex(const Platform& platform, std::string_view nodelist_path,
                          NodelistIndex* index);
 

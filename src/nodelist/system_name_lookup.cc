@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_helpers.h"
+#include "platform/case_twins.h"
 
 namespace logtally {
 
@@ -15,6 +16,13 @@ struct SystemNameLookup::NodelistFile {
 namespace {
 
 uint32_t AddressKey(uint16_t zone, uint16_t net) { return uint32_t(zone) << 16 | net; }
+
+// A nodelist file that does not open because it is not there or may not be
+// read gives the not-found name; any other failure is the run's.
+bool PassedOver(const Status& opened) {
+  int error = opened.error_number();
+  return error == kDosFileNotFound || error == kDosPathNotFound || error == kDosAccessDenied;
+}
 
 // Reads the indexed line and then the node lines of its net. `on_net` gets
 // the indexed line's converted number field and its name field; `on_node`
@@ -118,7 +126,13 @@ Status SystemNameLookup::FileOf(int file_number, NodelistFile** nodelist) {
   auto made = std::make_unique<NodelistFile>();
   made->path = path;
   std::unique_ptr<InputFile> file;
-  if (platform_.files.OpenInput(path, ShareMode::kDenyNone, &file).ok()) {
+  Status opened = platform_.files.OpenInput(path, ShareMode::kDenyNone, &file);
+  if (!opened.ok() && !PassedOver(opened)) return opened;
+  if (!opened.ok()) {
+    Warn(platform_, opened.message() + ": its systems show as \"* Unknown Node *\"; let the user of the run "
+                                       "read it");
+  } else {
+    WarnOfCaseTwins(platform_, path, file->Name());
     made->opened = true;
     uint64_t size = file->Size();
     if (size <= whole_file_limit_) {
@@ -200,9 +214,10 @@ Status SystemNameLookup::SearchFile(size_t position, const NodelistFile& nodelis
                                     int16_t node, SystemName* name) {
   const NodeIndexEntry& entry = index_.entries[position];
   std::unique_ptr<InputFile> file;
-  if (!platform_.files.OpenInput(nodelist.path, ShareMode::kDenyNone, &file).ok()) return Status::Ok();
+  if (Status opened = platform_.files.OpenInput(nodelist.path, ShareMode::kDenyNone, &file); !opened.ok())
+    return PassedOver(opened) ? Status::Ok() : opened;
   if (uint64_t(entry.line_offset) >= file->Size()) return Status::Ok();
-  if (Status s = file->Seek(uint64_t(entry.line_offset)); !s.ok()) return Status::Ok();
+  if (Status s = file->Seek(uint64_t(entry.line_offset)); !s.ok()) return s;
   NodelistLineReader reader(*file, kNodelistBufferBytes);
   bool any_node = false;
   Status status = ScanNet(

@@ -17,9 +17,11 @@
 // name. The point is not used.
 //
 // Every address that cannot be resolved (no match, file number 0 or an empty
-// table entry, a file that cannot be opened, a negative or past-the-end
-// offset, no matching line) gives the not-found name. A read that fails
-// once a nodelist file is open is an unchecked failure, returned as such.
+// table entry, a file that is not there or may not be read, a negative or
+// past-the-end offset, no matching line) gives the not-found name; a file
+// that may not be read is warned of. Any other failure to open a nodelist
+// file (EIO, too many open files), and a read or a seek that fails once it
+// is open, is an unchecked failure, returned as such.
 
 #include <array>
 #include <cstdint>

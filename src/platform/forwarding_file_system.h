@@ -19,7 +19,7 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  bool IsFile(std::string_view dos_path) override { return inner_.IsFile(dos_path); }
+  FileState IsFile(std::string_view dos_path) override { return inner_.IsFile(dos_path); }
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override {
     return inner_.OpenInput(dos_path, share, file);

@@ -15,7 +15,8 @@ constexpr int kOpenAttempts = 3;
 // sharing, up to three attempts, a wait of `wait_ms` after every failed
 // attempt (the third included). After the third failure it gives
 // Status::Fatal(fatal_code) naming the path, the third failure its cause.
-// The record size is the reader's business.
+// The record size is the reader's business. A file opened whose name has a
+// twin of another letter case in its directory is warned of.
 Status OpenWithRetries(const Platform& platform, std::string_view path, int wait_ms,
                        int fatal_code, std::unique_ptr<InputFile>* file);
 

@@ -19,6 +19,7 @@
 
 #include "base/civil_date.h"
 #include "base/status.h"
+#include "base/warnings.h"
 
 namespace logtally {
 
@@ -137,6 +138,40 @@ struct HostLocation {
   bool operator==(const HostLocation&) const = default;
 };
 
+// What a look for a file found: a file; nothing (the name does not exist,
+// is a directory, or a name on the way is no directory); a path the run
+// may not go (access denied on the way, or a symbolic link the run does not
+// follow: the file may be there); or no answer at all (an input or output
+// failure of the host, too many open files, no memory).
+class FileState {
+ public:
+  enum class Kind { kFile, kAbsent, kDenied, kFailed };
+
+  static FileState File() { return FileState(Kind::kFile, Status::Ok()); }
+  // `hidden`, when not ok: a directory on the way that could not be listed,
+  // so that a name of another letter case may have been missed.
+  static FileState Absent(Status hidden = Status::Ok()) {
+    return FileState(Kind::kAbsent, std::move(hidden));
+  }
+  // `why` names the path and the reason, with its DOS error number.
+  static FileState Denied(Status why) { return FileState(Kind::kDenied, std::move(why)); }
+  static FileState Failed(Status why) { return FileState(Kind::kFailed, std::move(why)); }
+
+  Kind kind() const { return kind_; }
+  bool is_file() const { return kind_ == Kind::kFile; }
+  bool absent() const { return kind_ == Kind::kAbsent; }
+  bool denied() const { return kind_ == Kind::kDenied; }
+  bool failed() const { return kind_ == Kind::kFailed; }
+  // Why it is denied or failed; for an absent name, the listing that did
+  // not succeed (ok when there was none).
+  const Status& status() const { return status_; }
+
+ private:
+  FileState(Kind kind, Status status) : kind_(kind), status_(std::move(status)) {}
+  Kind kind_;
+  Status status_;
+};
+
 enum class ShareMode {
   kDenyWrite,  // fails at once while another process has the file open for writing
   kDenyNone,   // the default sharing: any other opener is fine
@@ -145,9 +180,9 @@ enum class ShareMode {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // True when the name resolves to something that is not a directory. An
-  // empty name is never a file.
-  virtual bool IsFile(std::string_view dos_path) = 0;
+  // What the name resolves to: a file (anything that is not a directory),
+  // or why not (see FileState). An empty name is never a file.
+  virtual FileState IsFile(std::string_view dos_path) = 0;
   // Opens for reading only; never creates. A directory never opens. A
   // deny-write open refused because another program has the file open for
   // writing fails with error 32 (sharing violation).
@@ -275,7 +310,14 @@ struct Platform {
   FileSystem& files;
   Clock& clock;
   ConsoleDevice& console;
+  // Where the stages note what the bulletin lacks; none is kept when null.
+  Warnings* warnings = nullptr;
 };
+
+// Notes `line` in the platform's warnings, when it keeps them.
+inline void Warn(const Platform& platform, std::string line) {
+  if (platform.warnings != nullptr) platform.warnings->Add(std::move(line));
+}
 
 }  // namespace logtally
 

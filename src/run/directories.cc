@@ -33,13 +33,22 @@ std::string DirectoryPart(std::string_view full_name) {
   return CutText(std::string(full_name.substr(0, last + 1)));
 }
 
-std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_view name) {
+std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_view name,
+                                          Status* failure) {
   if (name.empty()) return std::nullopt;
-  if (platform.files.IsFile(name)) return std::string(name);
+  // True when found; a failure stops the search.
+  auto found = [&](std::string_view full) {
+    FileState state = platform.files.IsFile(full);
+    if (state.failed()) *failure = state.status();
+    return state.is_file();
+  };
+  if (found(name)) return std::string(name);
+  if (!failure->ok()) return std::nullopt;
   std::string own = platform.env.ProgramDirectory();
   if (!own.empty()) {
     std::string full = own + std::string(name);
-    if (platform.files.IsFile(full)) return full;
+    if (found(full)) return full;
+    if (!failure->ok()) return std::nullopt;
   }
   std::string path = platform.env.Get("PATH").value_or("");
   const char separator = platform.env.PathListSeparator();
@@ -53,20 +62,24 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
     std::string full = element;
     if (full.back() != '\\' && full.back() != ':') full += '\\';
     full += name;
-    if (platform.files.IsFile(full)) return full;
+    if (found(full)) return full;
+    if (!failure->ok()) return std::nullopt;
   }
   return std::nullopt;
 }
 
 Status LocateDirectories(const Platform& platform, Directories* directories, bool dbridge_optional) {
   int pending = 0;
+  Status failure;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
     directories->ra_directory = WithSeparator(value);
     directories->ra_source = "LOGTALLY";
-  } else if (auto found = FindFileOnPath(platform, kConfigSearchName)) {
+  } else if (auto found = FindFileOnPath(platform, kConfigSearchName, &failure)) {
     directories->ra_directory = DirectoryPart(*found);
     directories->ra_source = kFoundOnPath;
     directories->ra_found_as = *found;
+  } else if (!failure.ok()) {
+    return failure;
   } else if (std::string ra = Variable(platform, "RA"); !ra.empty()) {
     directories->ra_directory = WithSeparator(ra);
     directories->ra_source = "RA";
@@ -74,10 +87,12 @@ Status LocateDirectories(const Platform& platform, Directories* directories, boo
     pending = kExitNoRaDirectory;
   }
 
-  if (auto found = FindFileOnPath(platform, kDBridgeSearchName)) {
+  if (auto found = FindFileOnPath(platform, kDBridgeSearchName, &failure)) {
     directories->dbridge_directory = DirectoryPart(*found);
     directories->dbridge_source = kFoundOnPath;
     directories->dbridge_found_as = *found;
+  } else if (!failure.ok()) {
+    return failure;
   } else if (std::string db = Variable(platform, "DB"); !db.empty()) {
     directories->dbridge_directory = WithSeparator(db);
     directories->dbridge_source = "DB";

@@ -33,14 +33,19 @@ struct Directories {
 // DBRIDGE. Both searches always run; when either fails the result is
 // Status::Fatal(241) or, when the D'Bridge search failed, Fatal(242). With
 // `dbridge_optional` (the run has binkd's logs) a failed D'Bridge search
-// leaves dbridge_source empty and is no failure.
+// leaves dbridge_source empty and is no failure. A look the host could not
+// answer (see FindFileOnPath) ends the search with that failure, whose
+// number is the exit code.
 Status LocateDirectories(const Platform& platform, Directories* directories,
                          bool dbridge_optional = false);
 
 // The name itself, then the program's own directory, then each element of
 // PATH (split at ":"), the first existing file winning. Gives the full name
-// under which it was found.
-std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_view name);
+// under which it was found. A place the run may not look into is passed
+// over; one the host fails to answer for (EIO, EMFILE...) ends the search
+// with nothing found and that failure in *failure.
+std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_view name,
+                                          Status* failure);
 
 // The value with one "\" appended unless it already ends in "\".
 std::string WithSeparator(std::string_view value);

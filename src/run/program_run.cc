@@ -36,7 +36,7 @@ struct RunState {
 class ProgramRun {
  public:
   ProgramRun(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd)
-      : platform_(platform),
+      : platform_{platform.env, platform.files, platform.clock, platform.console, &warnings_},
         titles_(titles),
         binkd_(binkd),
         console_(platform.console),
@@ -49,7 +49,8 @@ class ProgramRun {
   // standard error, or only that line for an unchecked failure.
   int Stop(const Status& status);
 
-  const Platform& platform_;
+  Warnings warnings_;  // written when the run ends with 0
+  const Platform platform_;
   const ProgramTitles& titles_;
   const BinkdLogs& binkd_;
   ScreenConsole console_;
@@ -111,8 +112,13 @@ int ProgramRun::Run() {
       !s.ok())
     return Stop(s);
   // The DOS program's scratch file goes once the logs are read; a failed
-  // delete is ignored.
-  if (platform_.files.IsFile(kScratchFileName)) (void)platform_.files.Remove(kScratchFileName);
+  // delete is warned of.
+  FileState scratch = platform_.files.IsFile(kScratchFileName);
+  if (scratch.failed()) return Stop(scratch.status());
+  if (scratch.is_file())
+    if (Status removed = platform_.files.Remove(kScratchFileName); !removed.ok())
+      Warn(platform_, removed.message() +
+                          ": the old scratch file stays; delete it, or start LOGTALLY in another directory");
 
   console_.SetColor(kWhite);
   console_.WriteLine(WritingReportFilesLine(BulletinFiles()));
@@ -127,6 +133,8 @@ int ProgramRun::Run() {
   console_.SetColor(kLightGrey);
   console_.WriteLine();
   console_.RestoreCursor();
+  for (const std::string& warning : warnings_.lines())
+    platform_.console.ErrorLine("logtally: warning: " + warning);
   return 0;
 }
 

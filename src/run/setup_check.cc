@@ -119,6 +119,10 @@ class SetupCheck {
   // The problem of a file that exists but did not open by the three-attempt
   // rule, with the reason the host gives now.
   void NotOpened(std::string_view name, const Status& failed);
+  // The problem of a look the run may not make or the host did not answer:
+  // true when there was one (the run would end with `code`, or with the
+  // failure's own number).
+  bool Unreached(const FileState& state, int code);
   // The problem of a missing index file of the nodelist directory.
   void NoIndexFile(std::string_view name, const std::string& path);
   uint64_t SizeOf(const std::string& path);
@@ -209,6 +213,13 @@ void SetupCheck::NotOpened(std::string_view name, const Status& failed) {
           "): let the user of the run read it, and no other program hold it open for writing");
 }
 
+bool SetupCheck::Unreached(const FileState& state, int code) {
+  if (state.is_file() || state.absent()) return false;
+  Problem(state.status().message() + (state.failed() ? ": a run stops there" : ""));
+  Stage(state.failed() || code == 0 ? state.status().error_number() : code);
+  return true;
+}
+
 void SetupCheck::NoIndexFile(std::string_view name, const std::string& path) {
   Problem("no " + std::string(name) + " at " + Where(path) +
           ": run RANODE.EXE, or set NodelistPath in CONFIG.RA to the directory of the nodelist index");
@@ -283,7 +294,9 @@ void SetupCheck::CheckDirectories() {
 bool SetupCheck::CheckConfig() {
   std::string path = directories_.ra_directory + std::string(kConfigName);
   CheckCaseTwins(path);
-  if (!files_.IsFile(path)) {
+  FileState config = files_.IsFile(path);
+  if (Unreached(config, kExitConfigUnusable)) return false;
+  if (!config.is_file()) {
     Problem("no CONFIG.RA at " + Where(path) +
             ": set LOGTALLY (or RA, or the PATH) to the directory of RemoteAccess's CONFIG.RA");
     Stage(kExitConfigUnusable);
@@ -354,7 +367,9 @@ void SetupCheck::CheckNodelist() {
   std::string idx = directory + "\\" + std::string(kNodeIdxName);
   CheckCaseTwins(inc);
   std::unique_ptr<InputFile> file;
-  if (!files_.IsFile(inc)) {
+  FileState inc_state = files_.IsFile(inc);
+  if (Unreached(inc_state, kExitNodeIncUnusable)) {
+  } else if (!inc_state.is_file()) {
     NoIndexFile(kNodeIncName, inc);
     Stage(kExitNoNodeInc);
   } else if (Status opened = OpenWithRetries(platform_, inc, kIndexWaitMs, kExitNodeIncUnusable, &file);
@@ -375,7 +390,9 @@ void SetupCheck::CheckNodelist() {
       if (record.empty()) break;
       std::string name(NodeIncName(record));
       std::string listed = directory + "\\" + name;
-      if (!files_.IsFile(listed)) {
+      FileState listed_state = files_.IsFile(listed);
+      if (Unreached(listed_state, 0)) continue;
+      if (!listed_state.is_file()) {
         Line("  " + Shown(name) + ": missing");
         Problem(Shown(name) + ", named in NODEINC.RA, is not at " + Where(listed) +
                 ": put it there, or run RANODE.EXE to index the nodelists that are there");
@@ -397,7 +414,9 @@ void SetupCheck::CheckNodelist() {
   file.reset();
 
   CheckCaseTwins(idx);
-  if (!files_.IsFile(idx)) {
+  FileState idx_state = files_.IsFile(idx);
+  if (Unreached(idx_state, kExitNodeIdxUnusable)) {
+  } else if (!idx_state.is_file()) {
     NoIndexFile(kNodeIdxName, idx);
     Stage(kExitNoNodeIdx);
   } else if (Status opened = OpenWithRetries(platform_, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file);
@@ -424,7 +443,12 @@ void SetupCheck::CheckNodelist() {
 void SetupCheck::CheckCallers() {
   std::string path = config_.last_call_path + "\\" + std::string(kLastCallName);
   CheckCaseTwins(path);
-  if (!files_.IsFile(path)) {
+  FileState state = files_.IsFile(path);
+  if (state.failed()) {
+    Unreached(state, 0);
+    return;
+  }
+  if (state.absent()) {
     Problem("no LASTCALL.BBS at " + Where(path) + ": the callers page would be empty; set LastCallPath "
             "in CONFIG.RA to the directory of RemoteAccess's LASTCALL.BBS");
     return;
@@ -475,7 +499,9 @@ void SetupCheck::CheckMailLogs() {
   for (const Log& log : logs) {
     std::string path = directory + std::string(log.file);
     CheckCaseTwins(path);
-    if (!files_.IsFile(path))
+    FileState state = files_.IsFile(path);
+    if (state.failed()) Unreached(state, 0);
+    else if (state.absent())
       Problem("no " + std::string(log.name) + " at " + Where(path) + ": " + log.page +
               " would be empty; set DB to the directory of D'Bridge's logs");
   }
@@ -512,14 +538,14 @@ void SetupCheck::CheckMailLogs() {
   for (int i = 0; i < 2; ++i) {
     auto last = first + long(sessions[i]);
     std::string path = directory + std::string(logs[i].file);
-    if (files_.IsFile(path))
+    if (files_.IsFile(path).is_file())
       Line(std::string(logs[i].name) + ": " + Where(path) + ", " +
            Plural(SizeOf(path) / logs[i].record_size, "record", "records") + ", " +
            Plural(sessions[i], "session", "sessions") + " of today, " +
            std::to_string(std::count(first, last, true)) + " of their addresses named by the nodelist");
     first = last;
   }
-  if (files_.IsFile(kScratchFileName))
+  if (files_.IsFile(kScratchFileName).is_file())
     Line(std::string(kScratchFileName) + " in the current directory (host path " +
          HostPath(kScratchFileName).value_or("") + "): a run deletes it");
 }
@@ -566,6 +592,10 @@ void SetupCheck::CheckReportDirectory() {
   if (config_.report_path.empty())
     Problem("the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the "
             "root directory, " + Where(directory) + "; set it in RemoteAccess's CONFIG");
+  if (FileState state = files_.IsFile(directory); state.denied()) {
+    Unreached(state, kDosAccessDenied);
+    return;
+  }
   std::string why;
   if (!IsDirectory(directory, &why) && !files_.CanWrite(directory)) {
     Problem("the report directory " + Shown(config_.report_path) + ": " + why +
@@ -582,7 +612,9 @@ void SetupCheck::CheckReportDirectory() {
   for (const ReportFile& file : BulletinFiles()) {
     std::string path = config_.report_path + "\\" + ReportFileName(file);
     CheckCaseTwins(path);
-    if (files_.IsFile(path) && !files_.CanWrite(path)) {
+    FileState state = files_.IsFile(path);
+    if (Unreached(state, kDosAccessDenied)) continue;
+    if (state.is_file() && !files_.CanWrite(path)) {
       Problem(Where(path) + " may not be written by this user: let the user of the run write it");
       Stage(kDosAccessDenied);
     }

@@ -127,8 +127,8 @@ TEST_F(ResolutionTest, CaseInsensitiveLookupOnBothFileSystems) {
       {"C:\\..\\RA\\CONFIG.RA", true}, {"C:\\ra\\..\\..\\Ra\\config.ra", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(memory_.IsFile(c.dos), c.is_file) << "memory " << c.dos;
-    EXPECT_EQ(posix.IsFile(c.dos), c.is_file) << "posix " << c.dos;
+    EXPECT_EQ(memory_.IsFile(c.dos).is_file(), c.is_file) << "memory " << c.dos;
+    EXPECT_EQ(posix.IsFile(c.dos).is_file(), c.is_file) << "posix " << c.dos;
   }
   // An exact-case match wins over another spelling of the same name.
   EXPECT_EQ(*posix.HostPath("C:\\Bbs\\LastCall.Bbs"), root + "/Bbs/LastCall.Bbs");
@@ -167,7 +167,7 @@ TEST_F(ResolutionTest, ANulEndsTheNameAndNothingIsChangedThroughIt) {
     SCOPED_TRACE(files == &memory_ ? "memory" : "posix");
     // ".." after the NUL is not part of the name.
     for (const std::string& path : {config + nul, config + nul + nul, config + nul + "\\..\\..\\X"}) {
-      EXPECT_TRUE(files->IsFile(path));
+      EXPECT_TRUE(files->IsFile(path).is_file());
       std::unique_ptr<InputFile> in;
       EXPECT_TRUE(files->OpenInput(path, ShareMode::kDenyWrite, &in).ok());
       EXPECT_TRUE(files->CanWrite(path));
@@ -190,7 +190,7 @@ TEST_F(ResolutionTest, ANulEndsTheNameAndNothingIsChangedThroughIt) {
       EXPECT_EQ(target.file, "");
       EXPECT_EQ(lock, nullptr);
     }
-    EXPECT_TRUE(files->IsFile(config));
+    EXPECT_TRUE(files->IsFile(config).is_file());
   }
   EXPECT_EQ(memory_.Bytes("/drive/RA/CONFIG.RA"), "x");
   EXPECT_EQ(RefuseNul(config + nul + "\\LOGTALLY.ASC", FileOperation::kCreate).message(),
@@ -217,10 +217,10 @@ TEST_F(ResolutionTest, DriveOptionWinsOverTheHostsMap) {
   memory_.MapDrive('E', "/other");
   for (FileSystem* files : std::initializer_list<FileSystem*>{&memory_, &posix}) {
     SCOPED_TRACE(files == &memory_ ? "memory" : "posix");
-    EXPECT_TRUE(files->IsFile("C:\\RA\\NODEIDX.RA"));
-    EXPECT_FALSE(files->IsFile("C:\\RA\\CONFIG.RA"));
-    EXPECT_TRUE(files->IsFile("D:\\RA\\CONFIG.RA"));
-    EXPECT_TRUE(files->IsFile("E:\\RA\\NODEIDX.RA"));
+    EXPECT_TRUE(files->IsFile("C:\\RA\\NODEIDX.RA").is_file());
+    EXPECT_FALSE(files->IsFile("C:\\RA\\CONFIG.RA").is_file());
+    EXPECT_TRUE(files->IsFile("D:\\RA\\CONFIG.RA").is_file());
+    EXPECT_TRUE(files->IsFile("E:\\RA\\NODEIDX.RA").is_file());
     EXPECT_EQ(files->Locate("E:\\RA").problem, "");
   }
   EXPECT_EQ(memory_.drives['C'], "/drive") << "the host's map stays as it was";

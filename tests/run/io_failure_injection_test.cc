@@ -129,19 +129,32 @@ TEST(IoFailureInjectionTest, EveryOperationOfASampleDayFailsInTurn) {
 
       if (code == 0) {
         // A failure the run allows for: an open retried, a lock or a
-        // scratch file given up, a name taken as absent, a nodelist file
+        // scratch file given up, a name that is not there, a nodelist file
         // that cannot be read giving the not-found name. The bulletin is
-        // today's, whole.
-        EXPECT_TRUE(fake.console.error_lines.empty());
+        // today's, or whole and short of what the BBS has; what it lacks,
+        // and a scratch file left, is said in a warning that names the file.
+        std::string base = Upper(op.name.substr(op.name.find_last_of("\\/") + 1));
+        bool named = false;
+        for (const std::string& line : fake.console.error_lines) {
+          EXPECT_TRUE(line.starts_with("logtally: warning: ")) << line;
+          named |= Upper(line).find(base) != std::string::npos;
+        }
+        EXPECT_TRUE(fake.console.error_lines.empty() || named) << fake.console.error_lines.front();
         const std::string& plain = fake.files.Bytes(kPlain);
         const std::string& coloured = fake.files.Bytes(kColoured);
         if (op.operation == Operation::kIsFile || Upper(op.name).find("NODELIST.") != std::string::npos) {
           EXPECT_NE(plain.find("Todays Mail Calls From "), std::string::npos);
           EXPECT_TRUE(plain.ends_with("Press [ENTER] To Continue:\x01\r\n"));
           EXPECT_TRUE(coloured.ends_with(" To Continue:\x01\r\n"));
+          if (plain != today_plain) {
+            EXPECT_TRUE(named);
+          }
         } else {
           EXPECT_TRUE(plain == today_plain);
           EXPECT_TRUE(coloured == today_coloured);
+          if (op.operation != Operation::kRemove) {
+            EXPECT_TRUE(fake.console.error_lines.empty());
+          }
         }
         continue;
       }

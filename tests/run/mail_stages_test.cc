@@ -73,7 +73,11 @@ TEST(MailStagesTest, TheScratchFileIsLeftWhenNotAFileOrNotDeletable) {
   Platform platform{other.env, files, other.clock, other.console};
   EXPECT_EQ(RunProgram(platform, kStandardTitles), 0) << other.console.PlainText();
   EXPECT_TRUE(other.files.Exists("/cwd/LOGTALLY.$1$"));
-  EXPECT_TRUE(other.console.error_lines.empty());
+  // Said once, as a warning: the exit code stays.
+  ASSERT_FALSE(other.console.error_lines.empty());
+  EXPECT_EQ(other.console.error_lines.back(),
+            "logtally: warning: read-only (error 5): the old scratch file stays; delete it, or start LOGTALLY "
+            "in another directory");
 }
 
 TEST(MailStagesTest, AMissingListedNodelistStopsWithCodeTen) {

@@ -211,12 +211,16 @@ HostLocation MemoryFileSystem::Locate(std::string_view dos_path) {
   return LocateDosPath(dos_path, Drives(), MemoryProbe(*this), cwd);
 }
 
-bool MemoryFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty()) return false;
+FileState MemoryFileSystem::IsFile(std::string_view dos_path) {
+  if (dos_path.empty()) return FileState::Absent();
   std::optional<std::string> host = HostPath(dos_path);
-  if (!host || host->back() == '/') return false;
+  if (!host) return FileState::Absent();
   Node* node = Find(*host);
-  return node != nullptr && !node->is_dir;
+  if (node != nullptr && !node->lookup_error.ok())
+    return node->lookup_error.error_number() == kDosAccessDenied ? FileState::Denied(node->lookup_error)
+                                                                 : FileState::Failed(node->lookup_error);
+  if (host->back() == '/') return FileState::Absent();
+  return node != nullptr && !node->is_dir ? FileState::File() : FileState::Absent();
 }
 
 Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,

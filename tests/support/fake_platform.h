@@ -56,6 +56,9 @@ class MemoryFileSystem : public FileSystem {
     int locked_for_attempts = 0;
     // Every open fails with this when it is not ok.
     Status open_error;
+    // A look at the name (IsFile) fails with this when it is not ok: the
+    // name is denied when its number is 5, and failed otherwise.
+    Status lookup_error;
     // Writes fail with error 101 once the file (or the new file that
     // replaces it) would grow past this.
     size_t capacity = std::string::npos;
@@ -74,7 +77,7 @@ class MemoryFileSystem : public FileSystem {
   const std::string& Bytes(const std::string& host_path);
   bool Exists(const std::string& host_path) const { return nodes_.count(host_path) != 0; }
 
-  bool IsFile(std::string_view dos_path) override;
+  FileState IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;

@@ -13,6 +13,7 @@ using Operation = FaultingFileSystem::Operation;
 FileOperation HostOperation(Operation operation) {
   switch (operation) {
     case Operation::kIsFile:
+      return FileOperation::kLookUp;
     case Operation::kOpenInput:
       return FileOperation::kOpen;
     case Operation::kRead:
@@ -103,7 +104,7 @@ class FaultingOutputFile : public OutputFile {
 std::vector<int> FaultingFileSystem::ErrorsOf(Operation operation) {
   switch (operation) {
     case Operation::kIsFile:
-      return {EACCES, EIO};
+      return {ENOENT, EACCES, EIO};
     case Operation::kOpenInput:
       return {ENOENT, EACCES, EMFILE, EIO};
     case Operation::kRead:
@@ -151,9 +152,11 @@ bool FaultingFileSystem::Fails(Operation operation, const std::string& name) {
   return true;
 }
 
-bool FaultingFileSystem::IsFile(std::string_view dos_path) {
-  // A name the host cannot look at is no file.
-  if (Fails(Operation::kIsFile, std::string(dos_path))) return false;
+FileState FaultingFileSystem::IsFile(std::string_view dos_path) {
+  if (Fails(Operation::kIsFile, std::string(dos_path))) {
+    if (fail_errno == ENOENT) return FileState::Absent();
+    return fail_errno == EACCES ? FileState::Denied(failure) : FileState::Failed(failure);
+  }
   return inner().IsFile(dos_path);
 }
 

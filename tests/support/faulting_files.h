@@ -48,7 +48,7 @@ class FaultingFileSystem : public ForwardingFileSystem {
   static std::vector<int> ErrorsOf(Operation operation);
   static const char* NameOf(Operation operation);
 
-  bool IsFile(std::string_view dos_path) override;
+  FileState IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;

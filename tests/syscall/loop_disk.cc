@@ -51,7 +51,11 @@ std::string WhyNoLoopDisk() {
 LoopDisk::LoopDisk(const std::string& directory, int megabytes)
     : image_(directory + "/disk.img"), mount_point_(directory + "/mnt") {
   error_ = RunTool("truncate", {"-s", std::to_string(megabytes) + "M", image_});
-  if (error_.empty()) error_ = RunTool("mkfs.ext4", {"-q", "-F", image_});
+  // One UUID and directory hash seed for every image, so that a directory
+  // lists its names in the same order on each: the runs on two images then
+  // make the same calls in the same order.
+  const char* kSeed = "6c6f6774-616c-6c79-2d74-657374732121";
+  if (error_.empty()) error_ = RunTool("mkfs.ext4", {"-q", "-F", "-U", kSeed, "-E", std::string("hash_seed=") + kSeed, image_});
   if (error_.empty()) Mount("loop,commit=600");
 }
 

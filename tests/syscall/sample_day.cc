@@ -111,7 +111,7 @@ SampleDay::SampleDay(const std::string& parent) : root_(parent + "/c") {
 }
 
 TargetNames SampleDay::Names() const {
-  return {root_, fs::path(LOGTALLY_BINARY).parent_path().string()};
+  return {root_, fs::path(LOGTALLY_BINARY).parent_path().string(), fs::path(root_).parent_path().string()};
 }
 
 BinaryRun SampleDay::Run() const {

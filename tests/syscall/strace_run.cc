@@ -172,7 +172,7 @@ std::string TargetNames::Normalize(std::string path) const {
     path = by + path.substr(prefix.size());
     return true;
   };
-  if (!replace_prefix(root, "C:")) replace_prefix(program_directory, "<program>");
+  if (!replace_prefix(root, "C:") && !replace_prefix(program_directory, "<program>")) replace_prefix(work, "<work>");
   // Each name of the temporary pattern, whatever its unique part.
   std::string out;
   size_t start = 0;

@@ -17,11 +17,13 @@ namespace logtally::syscall {
 std::string WhyNoStrace();
 
 // How a trace names what a call works on: the tree's root becomes "C:", the
-// directory of the program "<program>", and every name of the program's
-// temporary pattern "<temporary>", so that the names of two runs compare.
+// directory of the program "<program>", the directory that holds the tree
+// "<work>", and every name of the program's temporary pattern
+// "<temporary>", so that the names of two runs compare.
 struct TargetNames {
   std::string root;
   std::string program_directory;
+  std::string work;
   std::string Normalize(std::string path) const;
 };
 

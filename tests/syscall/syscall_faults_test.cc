@@ -279,11 +279,14 @@ Outcome RunPowerCutCase(const SyscallCase& c, const Expected& expected) {
     return outcome;
   }
   SampleDay cut(SampleDay::Existing{}, after.mount_point() + "/c");
-  if (c.call.name.empty()) {
-    outcome.judgement = JudgeRepair(cut, before, result, expected);
-    return outcome;
-  }
   outcome.judgement = JudgeKill(cut, before, result, expected);
+  if (c.call.name.empty()) {
+    // Exit 0 promises both new files on the disk; what is left beside them
+    // (a backup whose removal was not yet on the disk) the next run clears.
+    std::map<std::string, std::string> reports = cut.Reports();
+    if (reports["LOGTALLY.ASC"] != expected.today.plain || reports["LOGTALLY.ANS"] != expected.today.coloured)
+      outcome.judgement.Fail("exit 0, and after the cut the disk does not hold today's pair");
+  }
   Judgement repaired = JudgeRepair(cut, before, RunBinary(cut.Run()), expected);
   outcome.judgement.problems.insert(outcome.judgement.problems.end(), repaired.problems.begin(),
                                     repaired.problems.end());
@@ -292,9 +295,17 @@ Outcome RunPowerCutCase(const SyscallCase& c, const Expected& expected) {
 
 TEST_F(SyscallFaultsTest, PowerCutAfterTheRunOrAtEachCallOfTheReportStage) {
   if (std::string why = WhyNoLoopDisk(); !why.empty()) GTEST_SKIP() << why;
-  const Reference& r = TheReference();
+  // The calls of a run on a tree on such a disk: its path has other
+  // components, and each is looked at on the way.
+  TempDir work;
+  LoopDisk disk(work.path(), 16);
+  ASSERT_EQ(disk.error(), "");
+  SampleDay day(disk.mount_point());
+  TracedRun run = RunTraced(day.Run(), {"-e", "trace=all"}, work.path() + "/trace", day.Names());
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.err;
   std::vector<SyscallCase> cases = {SyscallCase{}};
-  for (const SyscallCase& c : KillCases(r.calls, r.report_stage)) cases.push_back(c);
+  for (const SyscallCase& c : KillCases(run.calls, ReportStageStart(run.calls, kReportDirTarget)))
+    cases.push_back(c);
   RunAll(cases, RunPowerCutCase);
 }
 

@@ -29,7 +29,8 @@ class FileDescriptor {
     return fd;
   }
   // Closes the descriptor now: 0, or the errno of a failed close. The object
-  // holds none afterwards, whatever the outcome.
+  // holds none afterwards, whatever the outcome; it is never closed twice
+  // (on Linux an interrupted close has closed it, and counts as done).
   int Close();
 
  private:

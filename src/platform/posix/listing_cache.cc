@@ -3,60 +3,112 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace logtally {
 
 namespace {
 
-const std::string kNoNames;
+// "Does not exist" and "not a directory" are answers, not failures.
+bool IsAbsence(int error) { return error == ENOENT || error == ENOTDIR; }
 
-std::optional<std::pair<dev_t, ino_t>> DirectoryIdentity(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return std::pair(st.st_dev, st.st_ino);
+int StatRetrying(const std::string& path, struct stat* st) {
+  int result;
+  do result = ::stat(path.c_str(), st);
+  while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-bool ListingCache::Exists(const std::string& host_path) const {
-  struct stat st;
-  return ::stat(host_path.c_str(), &st) == 0;
+void ListingCache::Note(int error, FileOperation operation, const std::string& path) const {
+  Status& slot = error == EACCES || error == EPERM ? trouble_.denied : trouble_.failed;
+  if (slot.ok()) slot = Status::FromErrno(error, operation, path);
 }
 
-const std::string& ListingCache::Names(const std::string& directory) const {
+ListingCache::Trouble ListingCache::TakeTrouble() const {
+  Trouble taken = std::move(trouble_);
+  trouble_ = Trouble();
+  return taken;
+}
+
+bool ListingCache::Exists(const std::string& host_path) const {
+  struct stat st;
+  int error = StatRetrying(host_path, &st);
+  if (error != 0 && !IsAbsence(error)) Note(error, FileOperation::kLookUp, host_path);
+  return error == 0;
+}
+
+const std::string* ListingCache::Names(const std::string& directory, Status* error) const {
+  auto fail = [&](int err, FileOperation operation) -> const std::string* {
+    if (error != nullptr) *error = Status::FromErrno(err, operation, directory);
+    else if (!IsAbsence(err)) Note(err, operation, directory);
+    return nullptr;
+  };
   auto known = identities_.find(directory);
-  if (known == identities_.end())
-    known = identities_.emplace(directory, DirectoryIdentity(directory)).first;
-  if (!known->second) return kNoNames;
-  auto [listing, added] = names_.try_emplace(*known->second);
-  if (!added) return listing->second;
+  if (known == identities_.end()) {
+    struct stat st;
+    if (int err = StatRetrying(directory, &st); err != 0) {
+      if (!IsAbsence(err)) return fail(err, FileOperation::kLookUp);  // asked again next time
+      known = identities_.emplace(directory, std::nullopt).first;
+    } else {
+      std::optional<Identity> identity;
+      if (S_ISDIR(st.st_mode)) identity = Identity(st.st_dev, st.st_ino);
+      known = identities_.emplace(directory, identity).first;
+    }
+  }
+  if (!known->second) return fail(ENOTDIR, FileOperation::kList);
+  if (auto listed = names_.find(*known->second); listed != names_.end()) return &listed->second;
 
   ++listings_made_;
-  std::string& names = listing->second;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (struct dirent* entry = ::readdir(dir)) {
+  DIR* dir;
+  do dir = ::opendir(directory.c_str());
+  while (dir == nullptr && errno == EINTR);
+  if (dir == nullptr) return fail(errno, FileOperation::kList);
+  std::string names;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name == "." || name == ".." || name.size() > 255) continue;
     names += char(name.size());
     names += name;
   }
+  int read_error = errno;
   ::closedir(dir);
-  return names;
+  // A listing that stopped short is not kept.
+  if (read_error != 0) return fail(read_error, FileOperation::kList);
+  return &names_.emplace(*known->second, std::move(names)).first->second;
 }
 
 std::optional<std::string> ListingCache::FindIgnoringCase(const std::string& directory,
                                                           std::string_view name) const {
-  const std::string& names = Names(directory);
+  const std::string* names = Names(directory);
+  if (names == nullptr) return std::nullopt;
   std::optional<std::string_view> match;
-  for (size_t at = 0; at < names.size();) {
-    size_t size = uint8_t(names[at]);
-    std::string_view entry(names.data() + at + 1, size);
+  for (size_t at = 0; at < names->size();) {
+    size_t size = uint8_t((*names)[at]);
+    std::string_view entry(names->data() + at + 1, size);
     at += 1 + size;
     if (size == name.size() && EqualsIgnoringCase(entry, name) && (!match || entry < *match))
       match = entry;
   }
   if (!match) return std::nullopt;
   return std::string(*match);
+}
+
+Status ListingCache::List(const std::string& directory, std::vector<std::string>* names) const {
+  names->clear();
+  Status error;
+  const std::string* held = Names(directory, &error);
+  if (held == nullptr) return error;
+  for (size_t at = 0; at < held->size();) {
+    size_t size = uint8_t((*held)[at]);
+    names->emplace_back(held->data() + at + 1, size);
+    at += 1 + size;
+  }
+  return Status::Ok();
 }
 
 std::string HostDirectoryOf(const std::string& path) {
@@ -67,7 +119,9 @@ std::string HostDirectoryOf(const std::string& path) {
 }
 
 void ListingCache::Changed(const std::string& host_path) {
-  if (std::optional<Identity> identity = DirectoryIdentity(HostDirectoryOf(host_path))) names_.erase(*identity);
+  std::string directory = HostDirectoryOf(host_path);
+  struct stat st;
+  if (StatRetrying(directory, &st) == 0 && S_ISDIR(st.st_mode)) names_.erase(Identity(st.st_dev, st.st_ino));
 }
 
 }  // namespace logtally

@@ -1,6 +1,5 @@
 #include "platform/posix/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,32 +58,72 @@ void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
   std::optional<std::string> host = TranslateDosPath(dos_path, Drives());
   if (!host) return std::nullopt;
-  return ResolveCase(*host, listings_);
+  std::string resolved = ResolveCase(*host, listings_);
+  (void)listings_.TakeTrouble();
+  return resolved;
 }
 
-bool PosixFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty()) return false;
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return false;
+Status PosixFileSystem::Resolve(std::string_view dos_path, FileOperation operation, std::string* host,
+                                Status* denied) {
+  std::optional<std::string> translated = TranslateDosPath(dos_path, Drives());
+  if (!translated) return Status::FromErrno(ENOENT, operation, dos_path);
+  (void)listings_.TakeTrouble();
+  *host = ResolveCase(*translated, listings_);
+  ListingCache::Trouble trouble = listings_.TakeTrouble();
+  if (denied != nullptr) *denied = std::move(trouble.denied);
+  return trouble.failed;
+}
+
+Status PosixFileSystem::ResolveFollowing(std::string_view dos_path, FileOperation operation,
+                                         std::string* host) {
+  if (Status s = Resolve(dos_path, operation, host); !s.ok()) return s;
+  Status why;
+  if (links_.Check(*host, operation, &why) != LinkOwnerCheck::Verdict::kFollowed) return why;
+  return Status::Ok();
+}
+
+FileState PosixFileSystem::IsFile(std::string_view dos_path) {
+  if (dos_path.empty()) return FileState::Absent();
+  std::string host;
+  Status denied;
+  if (!TranslateDosPath(dos_path, Drives())) return FileState::Absent();
+  if (Status s = Resolve(dos_path, FileOperation::kLookUp, &host, &denied); !s.ok())
+    return FileState::Failed(s);
+  Status why;
+  switch (links_.Check(host, FileOperation::kLookUp, &why)) {
+    case LinkOwnerCheck::Verdict::kFollowed: break;
+    case LinkOwnerCheck::Verdict::kRefused: return FileState::Denied(why);
+    case LinkOwnerCheck::Verdict::kFailed: return FileState::Failed(why);
+  }
   struct stat st;
-  return ::stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  int result;
+  do result = ::stat(host.c_str(), &st);
+  while (result != 0 && errno == EINTR);
+  if (result == 0) return S_ISDIR(st.st_mode) ? FileState::Absent(denied) : FileState::File();
+  int error = errno;
+  if (error == ENOENT || error == ENOTDIR) return FileState::Absent(denied);
+  Status failure = Status::FromErrno(error, FileOperation::kLookUp, host);
+  return error == EACCES ? FileState::Denied(failure) : FileState::Failed(failure);
 }
 
 Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
                                   std::unique_ptr<InputFile>* file) {
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, FileOperation::kOpen, dos_path);
+  std::string host;
+  if (Status s = ResolveFollowing(dos_path, FileOperation::kOpen, &host); !s.ok()) return s;
   // A record file opens without blocking, so that a named pipe with no writer
   // cannot hold the run; the default sharing opens as any reader would.
   int flags = O_RDONLY | O_CLOEXEC | (share == ShareMode::kDenyWrite ? O_NONBLOCK : 0);
-  FileDescriptor fd(::open(host->c_str(), flags));
-  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kOpen, *host);
+  int opened;
+  do opened = ::open(host.c_str(), flags);
+  while (opened < 0 && errno == EINTR);
+  FileDescriptor fd(opened);
+  if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kOpen, host);
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return Status::FromErrno(errno, FileOperation::kOpen, *host);
-  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kOpen, *host);
+  if (::fstat(fd.get(), &st) != 0) return Status::FromErrno(errno, FileOperation::kOpen, host);
+  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kOpen, host);
   // Only a regular file is read: a pipe or a device (a link to /dev/zero)
   // need never end, and the run would read on for ever.
-  if (!S_ISREG(st.st_mode)) return Status::FromErrno(EACCES, FileOperation::kOpen, *host);
+  if (!S_ISREG(st.st_mode)) return Status::FromErrno(EACCES, FileOperation::kOpen, host);
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   if (share == ShareMode::kDenyWrite) {
     struct flock lock = {};
@@ -92,46 +131,42 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0 && errno != EINVAL && errno != ENOLCK) {
+    int locked;
+    do locked = ::fcntl(fd.get(), F_OFD_SETLK, &lock);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno != EINVAL && errno != ENOLCK) {
       int err = errno;
       if (err == EAGAIN || err == EACCES)
         return Status::Error(kDosSharingViolation,
-                             "cannot open " + *host + ": locked by another program (error 32)");
-      return Status::FromErrno(err, FileOperation::kOpen, *host);
+                             "cannot open " + host + ": locked by another program (error 32)");
+      return Status::FromErrno(err, FileOperation::kOpen, host);
     }
   }
-  *file = std::make_unique<PosixInputFile>(std::move(fd), *host, uint64_t(st.st_size));
+  *file = std::make_unique<PosixInputFile>(std::move(fd), host, uint64_t(st.st_size));
   return Status::Ok();
 }
 
 Status PosixFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
   if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
-  return output_.Resolve(*host, target);
+  std::string host;
+  if (Status s = ResolveFollowing(dos_path, FileOperation::kCreate, &host); !s.ok()) return s;
+  return output_.Resolve(host, target);
 }
 
 Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
                                       std::unique_ptr<DirectoryLock>* lock) {
   if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
-  std::optional<std::string> host = HostPath(dos_dir);
-  if (!host) return Status::FromErrno(ENOENT, FileOperation::kLock, dos_dir);
-  return output_.Lock(*host, lock);
+  std::string host;
+  if (Status s = ResolveFollowing(dos_dir, FileOperation::kLock, &host); !s.ok()) return s;
+  return output_.Lock(host, lock);
 }
 
 Status PosixFileSystem::ListDirectory(std::string_view dos_path,
                                       std::vector<std::string>* names) {
   names->clear();
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, FileOperation::kList, dos_path);
-  DIR* dir = ::opendir(host->c_str());
-  if (dir == nullptr) return Status::FromErrno(errno, FileOperation::kList, *host);
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names->push_back(std::move(name));
-  }
-  ::closedir(dir);
-  return Status::Ok();
+  std::string host;
+  if (Status s = ResolveFollowing(dos_path, FileOperation::kList, &host); !s.ok()) return s;
+  return listings_.List(host, names);
 }
 
 bool PosixFileSystem::CanWrite(std::string_view dos_path) {
@@ -145,18 +180,20 @@ bool PosixFileSystem::CanWrite(std::string_view dos_path) {
 HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
   char cwd[4096];
   const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  return LocateDosPath(dos_path, Drives(), listings_, here);
+  HostLocation where = LocateDosPath(dos_path, Drives(), listings_, here);
+  (void)listings_.TakeTrouble();
+  return where;
 }
 
 Status PosixFileSystem::Remove(std::string_view dos_path) {
   if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, FileOperation::kDelete, dos_path);
+  std::string host;
+  if (Status s = Resolve(dos_path, FileOperation::kDelete, &host); !s.ok()) return s;
   struct stat st;
-  if (::lstat(host->c_str(), &st) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
-  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kDelete, *host);
-  if (::unlink(host->c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, *host);
-  listings_.Changed(*host);
+  if (::lstat(host.c_str(), &st) != 0) return Status::FromErrno(errno, FileOperation::kDelete, host);
+  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kDelete, host);
+  if (::unlink(host.c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, host);
+  listings_.Changed(host);
   return Status::Ok();
 }
 

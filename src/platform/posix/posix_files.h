@@ -2,6 +2,7 @@
 #define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 
 #include "platform/dos_path.h"
+#include "platform/posix/link_owners.h"
 #include "platform/posix/listing_cache.h"
 #include "platform/posix/posix_output.h"
 #include "platform/platform.h"
@@ -12,12 +13,16 @@ namespace logtally {
 // each directory listed at most once, and again after a file is created or
 // deleted in it (ListingCache; the run makes one file system). Deny-write sharing is an
 // open file description read lock on the whole file, taken without waiting
-// and held until the file is closed.
+// and held until the file is closed. A host that fails to answer on the way
+// to a file (a stat or a listing failing with EIO, EMFILE, ENOMEM...) fails
+// the operation with that failure: it is never taken for an absent name. A
+// symbolic link on the way that belongs to neither the run's user nor root
+// is refused (LinkOwnerCheck) with error 5.
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
 
-  bool IsFile(std::string_view dos_path) override;
+  FileState IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
@@ -62,7 +67,15 @@ class PosixFileSystem : public FileSystem {
   DriveOverrides overrides_;
   // overrides_ over drives_.
   DriveMap Drives() const { return overrides_.Over(drives_); }
+  // The resolved host path of `dos_path` into *host, or the failure the
+  // resolution met (in `operation`'s words); a listing denied on the way
+  // goes to *denied when given. An unmapped drive is ENOENT.
+  Status Resolve(std::string_view dos_path, FileOperation operation, std::string* host,
+                 Status* denied = nullptr);
+  // Resolve, then the owners of the links on the way.
+  Status ResolveFollowing(std::string_view dos_path, FileOperation operation, std::string* host);
   ListingCache listings_;
+  LinkOwnerCheck links_;
   PosixOutputPrimitives output_{&listings_};
 };
 

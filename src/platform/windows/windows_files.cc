@@ -84,10 +84,18 @@ std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives) {
   return std::string(dos_path);
 }
 
-bool WindowsFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty()) return false;
-  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(HostPath(dos_path)).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+FileState WindowsFileSystem::IsFile(std::string_view dos_path) {
+  if (dos_path.empty()) return FileState::Absent();
+  std::string host = HostPath(dos_path);
+  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(host).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? FileState::File() : FileState::Absent();
+  DWORD error = ::GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+      error == ERROR_BAD_NETPATH || error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY)
+    return FileState::Absent();
+  Status why = FromWindowsError(error, FileOperation::kLookUp, host);
+  return error == ERROR_ACCESS_DENIED ? FileState::Denied(why) : FileState::Failed(why);
 }
 
 Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,

@@ -26,7 +26,7 @@ class WindowsFileSystem : public FileSystem {
  public:
   explicit WindowsFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
 
-  bool IsFile(std::string_view dos_path) override;
+  FileState IsFile(std::string_view dos_path) override;
   Status OpenInput(std::string_view dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;

@@ -61,7 +61,7 @@ TEST_F(ListingCacheTest, FilesCreatedOrDeletedByTheRunAreSeen) {
     if (d == 'C') return root;
     return std::nullopt;
   });
-  EXPECT_FALSE(files.IsFile("C:\\RA\\logtally.asc"));  // the directory is listed
+  EXPECT_TRUE(files.IsFile("C:\\RA\\logtally.asc").absent());  // the directory is listed
   FakeClock clock;
   for (const char* name : {"C:\\RA\\logtally.asc", "C:\\RA\\LOGTALLY.ASC"}) {
     FileReplacement replacement(files, clock);
@@ -73,7 +73,7 @@ TEST_F(ListingCacheTest, FilesCreatedOrDeletedByTheRunAreSeen) {
   EXPECT_TRUE(std::filesystem::exists(root_ / "RA" / "logtally.asc"));
 
   ASSERT_TRUE(files.Remove("C:\\RA\\LOGTALLY.ASC").ok());
-  EXPECT_FALSE(files.IsFile("C:\\RA\\LOGTALLY.ASC"));
+  EXPECT_TRUE(files.IsFile("C:\\RA\\LOGTALLY.ASC").absent());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(NulPathTest, ReadingThroughANulStillEndsTheNameThere) {
   // bytes still name their file.
   PosixFileSystem files = Files();
   std::string path = std::string("C:\\RA\\LASTCALL.BBS") + '\0' + '\0';
-  EXPECT_TRUE(files.IsFile(path));
+  EXPECT_TRUE(files.IsFile(path).is_file());
   std::unique_ptr<InputFile> in;
   EXPECT_TRUE(files.OpenInput(path, ShareMode::kDenyWrite, &in).ok());
 }
