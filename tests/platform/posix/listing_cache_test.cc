@@ -76,5 +76,48 @@ TEST_F(ListingCacheTest, FilesCreatedOrDeletedByTheRunAreSeen) {
   EXPECT_TRUE(files.IsFile("C:\\RA\\LOGTALLY.ASC").absent());
 }
 
+// A listing the host fails to make (here a link loop, ELOOP) is no empty
+// directory: the failure is handed back, and the directory is listed again
+// at the next question, once it can be.
+TEST_F(ListingCacheTest, OnlyListingsThatSucceededAreKept) {
+  ListingCache cache;
+  std::string dir = (root_ / "DB").string();
+  std::filesystem::create_symlink("DB", root_ / "DB");
+  EXPECT_EQ(cache.FindIgnoringCase(dir, "dbridge.dl1"), std::nullopt);
+  ListingCache::Trouble trouble = cache.TakeTrouble();
+  EXPECT_EQ(trouble.failed.error_number(), kDosPathNotFound) << trouble.failed.message();
+  EXPECT_NE(trouble.failed.message().find(dir), std::string::npos);
+  EXPECT_TRUE(cache.TakeTrouble().failed.ok()) << "taken once";
+
+  std::filesystem::remove(root_ / "DB");
+  std::filesystem::create_directory(root_ / "DB");
+  std::ofstream(root_ / "DB" / "DBRIDGE.DL1") << "x";
+  EXPECT_EQ(cache.FindIgnoringCase(dir, "dbridge.dl1"), "DBRIDGE.DL1");
+  EXPECT_TRUE(cache.TakeTrouble().failed.ok());
+  // "Does not exist" is an answer.
+  EXPECT_EQ(cache.FindIgnoringCase((root_ / "None").string(), "x"), std::nullopt);
+  EXPECT_FALSE(cache.Exists((root_ / "None" / "x").string()));
+  EXPECT_TRUE(cache.TakeTrouble().failed.ok());
+}
+
+// Through the file system: a name behind a failing look is failed, not
+// absent, and stops what asks for it with the failure's number.
+TEST_F(ListingCacheTest, AFailingLookIsNoMissingFile) {
+  std::string root = root_.string();
+  PosixFileSystem files([root](char d) -> std::optional<std::string> {
+    if (d == 'C') return root;
+    return std::nullopt;
+  });
+  std::filesystem::create_symlink("NODELIST", root_ / "NODELIST");
+  FileState state = files.IsFile("C:\\NODELIST\\NODEINC.RA");
+  EXPECT_TRUE(state.failed());
+  EXPECT_EQ(state.status().error_number(), kDosPathNotFound);
+  std::unique_ptr<InputFile> in;
+  EXPECT_EQ(files.OpenInput("C:\\NODELIST\\nodeinc.ra", ShareMode::kDenyWrite, &in).error_number(),
+            kDosPathNotFound);
+  EXPECT_TRUE(files.IsFile("C:\\RA\\NODEINC.RA").absent());
+  EXPECT_TRUE(files.IsFile("C:\\RA\\config.ra").is_file());
+}
+
 }  // namespace
 }  // namespace logtally
