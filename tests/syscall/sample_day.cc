@@ -192,6 +192,8 @@ Judgement JudgeFault(const SampleDay& day, const Inputs& before, const BinaryRes
       if (StartsWith(line, kWarning)) ++warnings;
       else judgement.Fail("exit 0 with a line on standard error that is no warning: " + line);
     }
+    if (call.name == "flock" && error == "ENOLCK" && warnings == 0)
+      judgement.Fail("the run went on without the lock of the report directory and said nothing");
     if (pair == expected.today) {
       JudgeNames(reports, expected, false, &judgement);
     } else if (pair.plain == expected.yesterday.plain || pair.coloured == expected.yesterday.coloured) {

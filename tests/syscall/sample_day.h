@@ -82,7 +82,8 @@ std::set<int> DocumentedExitCodes();
 // it had and nothing else; exit 0 only with today's pair, or with another
 // whole one and a warning line for each thing it lacks; any other end with
 // a documented code and exactly one line on standard error. An interrupted
-// call is made again (exit 0); a file that is there but fails is not taken
+// call is made again (exit 0); a report directory that cannot be locked
+// (ENOLCK) is warned of; a file that is there but fails is not taken
 // for a missing one; a report that cannot be written is no read error.
 Judgement JudgeFault(const SampleDay& day, const Inputs& before, const BinaryResult& result,
                      const TracedCall& call, const std::string& error, const Expected& expected);
