@@ -127,7 +127,7 @@ TEST_F(WindowsFilesTest, DevicesAndDirectoriesAreNotFiles) {
   EXPECT_EQ(files_.OpenInput(Dos(root_ / "RA" / "NUL"), ShareMode::kDenyNone, &file).error_number(),
             kDosAccessDenied);
   EXPECT_FALSE(files_.OpenInput("CON", ShareMode::kDenyWrite, &file).ok());
-  EXPECT_FALSE(files_.IsFile(Dos(root_ / "RA")));
+  EXPECT_FALSE(files_.IsFile(Dos(root_ / "RA")).is_file());
   EXPECT_EQ(files_.OpenInput(Dos(root_ / "RA"), ShareMode::kDenyWrite, &file).error_number(),
             kDosAccessDenied);
   EXPECT_EQ(files_.Remove(Dos(root_ / "RA")).error_number(), kDosAccessDenied);
@@ -142,9 +142,9 @@ TEST_F(WindowsFilesTest, NulInANameAndRemoving) {
   EXPECT_EQ(files_.Remove(with_nul).error_number(), kDosFileNotFound);
   EXPECT_EQ(files_.LockDirectory(Dos(root_ / "RA") + std::string("\0", 1), &lock).error_number(),
             kDosFileNotFound);
-  EXPECT_TRUE(files_.IsFile(Config()));
+  EXPECT_TRUE(files_.IsFile(Config()).is_file());
   // Looking through it sees the file before the NUL, as DOS would.
-  EXPECT_TRUE(files_.IsFile(Config() + std::string("\0", 1)));
+  EXPECT_TRUE(files_.IsFile(Config() + std::string("\0", 1)).is_file());
   EXPECT_TRUE(files_.CanWrite(Config() + std::string("\0\\..", 4)));
 
   EXPECT_TRUE(files_.Remove(Config()).ok());
@@ -164,7 +164,7 @@ TEST_F(WindowsFilesTest, NamesAreCodePage437) {
     ASSERT_TRUE(replacement.Commit().ok());
   }
   EXPECT_TRUE(std::filesystem::exists(root_ / "RA" / L"CAF\u00e9.BBS"));
-  EXPECT_TRUE(files_.IsFile(Dos(root_ / "RA") + "\\caf\x82.bbs"));
+  EXPECT_TRUE(files_.IsFile(Dos(root_ / "RA") + "\\caf\x82.bbs").is_file());
   EXPECT_EQ(WideToCp437(L"CAF\u00e9 \u2592 \u4e2d"), "CAF\x82 \xB1 ?");
 }
 
@@ -174,11 +174,11 @@ TEST_F(WindowsFilesTest, MappedDrivesStartInTheirDirectory) {
     if (d == 'C') return root;
     return std::nullopt;
   });
-  EXPECT_TRUE(mapped.IsFile("C:\\RA\\CONFIG.RA"));
-  EXPECT_TRUE(mapped.IsFile("c:\\ra\\config.ra"));
-  EXPECT_TRUE(mapped.IsFile("C:RA\\CONFIG.RA"));
-  EXPECT_FALSE(mapped.IsFile("C:\\RA"));
-  EXPECT_FALSE(mapped.IsFile(""));
+  EXPECT_TRUE(mapped.IsFile("C:\\RA\\CONFIG.RA").is_file());
+  EXPECT_TRUE(mapped.IsFile("c:\\ra\\config.ra").is_file());
+  EXPECT_TRUE(mapped.IsFile("C:RA\\CONFIG.RA").is_file());
+  EXPECT_FALSE(mapped.IsFile("C:\\RA").is_file());
+  EXPECT_FALSE(mapped.IsFile("").is_file());
   std::unique_ptr<InputFile> file;
   ASSERT_TRUE(mapped.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file).ok());
   EXPECT_EQ(file->Size(), 10u);
@@ -324,9 +324,9 @@ TEST_F(WindowsFilesTest, ListingWriteAccessAndAMappedDrive) {
   EXPECT_FALSE(files_.CanWrite(Config()));
   ::SetFileAttributesW((root_ / "RA" / "CONFIG.RA").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  EXPECT_FALSE(files_.IsFile("Q:\\RA\\CONFIG.RA"));
+  EXPECT_FALSE(files_.IsFile("Q:\\RA\\CONFIG.RA").is_file());
   files_.MapDrive('Q', Dos(root_));
-  EXPECT_TRUE(files_.IsFile("Q:\\RA\\CONFIG.RA"));
+  EXPECT_TRUE(files_.IsFile("Q:\\RA\\CONFIG.RA").is_file());
   ASSERT_TRUE(files_.ListDirectory("Q:\\RA", &names).ok());
   EXPECT_EQ(names.size(), 2u);
 }
