@@ -147,7 +147,9 @@ TEST(BinkdRunTest, ABoardWithBinkdAloneRunsWithoutDBridge) {
   EXPECT_EQ(SessionLines(asc, "Todays Mail Calls To").size(), 2u);
   EXPECT_EQ(CountLine(asc, "Todays Mail Calls To"), "Total of 2 call(s) today.");
   EXPECT_EQ(SessionLines(asc, "Todays Mail Calls From").size(), 1u);
-  EXPECT_TRUE(binkd.console.error_lines.empty());
+  // The board has no LASTCALL.BBS, and says so; nothing about D'Bridge.
+  ASSERT_EQ(binkd.console.error_lines.size(), 1u) << testing::PrintToString(binkd.console.error_lines);
+  EXPECT_EQ(binkd.console.error_lines[0].rfind("logtally: warning: no LASTCALL.BBS at ", 0), 0u);
 
   // RemoteAccess missing still stops the run, with its own code.
   FakePlatform no_ra;
