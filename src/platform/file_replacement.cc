@@ -37,19 +37,25 @@ std::string KeptCopyName(const std::string& file) {
   return file.substr(0, dot + 1) + "~" + file.substr(dot + 1);
 }
 
-Status LockForReplacement(FileSystem& files, Clock& clock, std::string_view dos_dir, int wait_ms,
-                          int poll_ms, std::unique_ptr<DirectoryLock>* lock) {
+Status LockForReplacement(const Platform& platform, std::string_view dos_dir, int wait_ms, int poll_ms,
+                          std::unique_ptr<DirectoryLock>* lock) {
+  FileSystem& files = platform.files;
+  Clock& clock = platform.clock;
   Status locked = files.LockDirectory(dos_dir, lock);
   for (int waited = 0; locked.error_number() == kDosSharingViolation; waited += poll_ms) {
     if (waited >= wait_ms) return locked;
     clock.SleepMs(poll_ms);
     locked = files.LockDirectory(dos_dir, lock);
   }
-  // A directory that cannot be locked at all is written without.
   if (!locked.ok()) {
     lock->reset();
-    return Status::Ok();
+    // A missing directory: the report files' creates say so, as they did
+    // before the directory was locked.
+    if (locked.error_number() == kDosFileNotFound || locked.error_number() == kDosPathNotFound)
+      return Status::Ok();
+    return locked;
   }
+  if (!(*lock)->warning().empty()) Warn(platform, (*lock)->warning());
   // What a run killed before its end left: only names of the pattern, only
   // regular files, only here.
   const std::string& directory = (*lock)->directory();

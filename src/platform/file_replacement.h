@@ -28,12 +28,13 @@ inline constexpr int kReplaceWaitMs = 100;
 
 // Takes the lock of the directory `dos_dir` names, waiting through the
 // clock up to `wait_ms` (looking again every `poll_ms`) while another run
-// holds it; then its error 32 is returned. A directory that cannot be
-// locked at all (a file system without locks) gives no lock and no error.
-// Once held, the new files a killed run left there are removed; a listing
-// that fails is returned.
-Status LockForReplacement(FileSystem& files, Clock& clock, std::string_view dos_dir, int wait_ms,
-                          int poll_ms, std::unique_ptr<DirectoryLock>* lock);
+// holds it; then its error 32 is returned. A file system that keeps no
+// locks is written without one, with a warning; a missing directory
+// without one and without a word (the creates that follow say it); any
+// other failure is returned. Once held, the new files a killed run left
+// there are removed; a listing that fails is returned.
+Status LockForReplacement(const Platform& platform, std::string_view dos_dir, int wait_ms, int poll_ms,
+                          std::unique_ptr<DirectoryLock>* lock);
 
 // The name under which yesterday's `file` is kept when it could not be put
 // back ("LOGTALLY.~ASC" for "LOGTALLY.ASC"): outside the pattern of new

@@ -95,13 +95,18 @@ class OutputFile {
 // the next run in.
 class DirectoryLock {
  public:
-  explicit DirectoryLock(std::string directory) : directory_(std::move(directory)) {}
+  explicit DirectoryLock(std::string directory, std::string warning = {})
+      : directory_(std::move(directory)), warning_(std::move(warning)) {}
   virtual ~DirectoryLock() = default;
   // The host path of the directory held.
   const std::string& directory() const { return directory_; }
+  // Not empty when the directory's file system keeps no locks: the run
+  // goes on without one, and this says so and what to do.
+  const std::string& warning() const { return warning_; }
 
  private:
   std::string directory_;
+  std::string warning_;
 };
 
 // What a report file's name leads to on the host, for its replacement.
@@ -190,9 +195,9 @@ class FileSystem {
                            std::unique_ptr<InputFile>* file) = 0;
   // Takes the exclusive lock of the directory `dos_dir` names (the
   // directory itself: no lock file appears in it), without waiting: while
-  // another holder has it, fails with kDosSharingViolation. Any other
-  // failure (a missing directory, a file system that cannot lock) is
-  // returned as it is.
+  // another holder has it, fails with kDosSharingViolation. A file system
+  // that keeps no locks gives a lock that holds nothing and carries a
+  // warning. Any other failure is returned as it is.
   virtual Status LockDirectory(std::string_view dos_dir,
                                std::unique_ptr<DirectoryLock>* lock) = 0;
 

@@ -265,8 +265,7 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   // One run at a time replaces the files of a directory; a run that finds
   // it held waits a while for the other to finish.
   std::unique_ptr<DirectoryLock> lock;
-  if (Status s = LockForReplacement(platform.files, platform.clock, directory, kReportLockWaitMs,
-                                    kReportLockPollMs, &lock);
+  if (Status s = LockForReplacement(platform, directory, kReportLockWaitMs, kReportLockPollMs, &lock);
       !s.ok())
     return s;
 

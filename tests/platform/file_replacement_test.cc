@@ -114,7 +114,7 @@ TEST_F(FileReplacementTest, AFailedPutBackIsToldAndKeepsYesterdaysCopy) {
   // The next run puts it back first: even one that fails at once leaves
   // yesterday's pair, and a clearing up of the directory leaves it alone.
   std::unique_ptr<DirectoryLock> lock;
-  ASSERT_TRUE(LockForReplacement(fake_.files, fake_.clock, "C:\\TXT", 0, 100, &lock).ok());
+  ASSERT_TRUE(LockForReplacement(fake_.platform(), "C:\\TXT", 0, 100, &lock).ok());
   lock.reset();
   EXPECT_TRUE(fake_.files.Exists("/bbs/TXT/LOGTALLY.~ASC"));
   FaultingFileSystem next(fake_.files);

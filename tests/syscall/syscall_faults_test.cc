@@ -6,7 +6,6 @@
 // standard error (sample_day.h); a killed run is followed by a run with no
 // fault, which must repair what the kill left.
 
-#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -18,7 +17,6 @@
 #include <thread>
 
 #include "support/run_binary.h"
-#include "syscall/awaiting_report_protocol.h"
 #include "syscall/loop_disk.h"
 #include "syscall/sample_day.h"
 #include "syscall/strace_run.h"
@@ -97,30 +95,18 @@ struct Outcome {
   std::string ending;  // exit code and standard error, for the failure's text
 };
 
-bool Awaiting(const std::string& key) {
-  for (const std::string& pattern : kAwaitingReportProtocol)
-    if (::fnmatch(pattern.c_str(), key.c_str(), 0) == 0) return true;
-  return false;
-}
-
-// Reports each outcome: a failure unless it holds, or is listed as
-// awaiting the report-file protocol and fails.
+// Reports each outcome that does not hold as a failure.
 void Report(const std::vector<Outcome>& outcomes) {
-  int held = 0, awaited = 0;
+  int held = 0;
   for (const Outcome& outcome : outcomes) {
-    bool listed = Awaiting(outcome.key);
-    if (outcome.judgement.ok() && listed) {
-      ADD_FAILURE() << outcome.key << " holds now: take it off kAwaitingReportProtocol";
-    } else if (!outcome.judgement.ok() && !listed) {
+    if (!outcome.judgement.ok()) {
       std::string problems;
       for (const std::string& problem : outcome.judgement.problems) problems += "\n  " + problem;
       ADD_FAILURE() << outcome.key << ":" << problems << "\n  (" << outcome.ending << ")";
     }
     held += outcome.judgement.ok();
-    awaited += !outcome.judgement.ok() && listed;
   }
-  std::cout << outcomes.size() << " cases: " << held << " hold, " << awaited
-            << " fail as listed in kAwaitingReportProtocol\n";
+  std::cout << outcomes.size() << " cases: " << held << " hold\n";
 }
 
 std::string Ending(const BinaryResult& result) {

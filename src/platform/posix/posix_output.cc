@@ -12,6 +12,7 @@
 
 #include "base/exit_code.h"
 #include "platform/output_names.h"
+#include "platform/posix/directory_lock.h"
 #include "platform/posix/file_descriptor.h"
 
 namespace logtally {
@@ -119,8 +120,8 @@ class PosixOutputFile : public OutputFile {
 // The lock goes with the descriptor.
 class FlockDirectoryLock : public DirectoryLock {
  public:
-  FlockDirectoryLock(std::string directory, FileDescriptor fd)
-      : DirectoryLock(std::move(directory)), fd_(std::move(fd)) {}
+  FlockDirectoryLock(std::string directory, FileDescriptor fd, std::string warning)
+      : DirectoryLock(std::move(directory), std::move(warning)), fd_(std::move(fd)) {}
 
  private:
   FileDescriptor fd_;
@@ -194,7 +195,8 @@ Status PosixOutputPrimitives::RemoveFile(const std::string& path, const std::str
 }
 
 Status PosixOutputPrimitives::SyncDirectory(const std::string& directory, const std::string& name) {
-  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(
+      Uninterrupted([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kSync, name);
   // EINVAL: a file system that cannot sync a directory.
   if (Uninterrupted([&] { return ::fsync(fd.get()); }) != 0 && errno != EINVAL)
@@ -204,7 +206,8 @@ Status PosixOutputPrimitives::SyncDirectory(const std::string& directory, const 
 
 Status PosixOutputPrimitives::ListFiles(const std::string& directory, std::vector<std::string>* names) {
   names->clear();
-  FileDescriptor dir_fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor dir_fd(
+      Uninterrupted([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!dir_fd.valid()) return Status::FromErrno(errno, FileOperation::kList, directory);
   FileDescriptor list_fd(::dup(dir_fd.get()));
   if (!list_fd.valid()) return Status::FromErrno(errno, FileOperation::kList, directory);
@@ -231,18 +234,17 @@ uint64_t PosixOutputPrimitives::UniqueNumber() {
 }
 
 Status PosixOutputPrimitives::Lock(const std::string& host, std::unique_ptr<DirectoryLock>* lock) {
-  FileDescriptor fd(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(Uninterrupted([&] { return ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kLock, host);
-  if (Uninterrupted([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
-    if (errno == EWOULDBLOCK)
-      return Status::Error(kDosSharingViolation,
-                           "cannot lock " + host + ": another run is replacing its reports there (error 32)");
-    return Status::FromErrno(errno, FileOperation::kLock, host);
-  }
+  int error = 0;
+  LockResult result = LockExclusively(fd.get(), &error);
+  if (result == LockResult::kBusy || result == LockResult::kFailed) return LockFailure(result, error, host);
   std::string directory = host;
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   if (directory != "/") directory += '/';
-  *lock = std::make_unique<FlockDirectoryLock>(std::move(directory), std::move(fd));
+  // A file system that keeps no locks: the run goes on without, and says so.
+  std::string warning = result == LockResult::kUnsupported ? NoLockWarning(error, host) : std::string();
+  *lock = std::make_unique<FlockDirectoryLock>(std::move(directory), std::move(fd), std::move(warning));
   return Status::Ok();
 }
 

@@ -230,7 +230,10 @@ TEST_F(PosixOutputTest, TheDirectoryLockIsExclusiveAndClearsLeftovers) {
   Write(root_ / leftover, "not in the directory locked");
   PosixFileSystem files = Files();
   std::unique_ptr<DirectoryLock> first, second;
-  ASSERT_TRUE(LockForReplacement(files, clock_, "C:\\TXT\\", 0, 100, &first).ok());
+  FakeEnvironment env;
+  RecordingConsole console;
+  Platform platform{env, files, clock_, console};
+  ASSERT_TRUE(LockForReplacement(platform, "C:\\TXT\\", 0, 100, &first).ok());
   EXPECT_FALSE(fs::exists(root_ / "TXT" / leftover));
   EXPECT_EQ(Names().size(), 4u);
   EXPECT_TRUE(fs::is_directory(root_ / "TXT" / OutputTemporaryName(7)));

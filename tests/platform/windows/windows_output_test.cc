@@ -13,6 +13,7 @@
 #include "platform/output_names.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_files.h"
+#include "support/fake_platform.h"
 
 namespace logtally {
 namespace {
@@ -136,7 +137,10 @@ TEST_F(WindowsOutputTest, OneRunAtATimeHoldsTheDirectory) {
   Put("LOGTALLY.~AB12CD", "left");
   Put("LOGTALLY.~AB1", "mine");
   std::unique_ptr<DirectoryLock> first;
-  ASSERT_TRUE(LockForReplacement(files_, clock_, Dir(), 0, 100, &first).ok());
+  FakeEnvironment env;
+  RecordingConsole console;
+  Platform platform{env, files_, clock_, console};
+  ASSERT_TRUE(LockForReplacement(platform, Dir(), 0, 100, &first).ok());
   EXPECT_EQ(Names(), (std::vector<std::string>{"LOGTALLY.~AB1", "logtally.asc"}));
 
   // Another run, through another spelling of the directory, finds it held.
