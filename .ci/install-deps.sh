@@ -8,7 +8,9 @@
 #                               the man pages, ansilove for the pictures,
 #                               dpkg-dev and file for the .deb, binkd for
 #                               real mail sessions, strace and e2fsprogs for
-#                               the system-call tests (the default)
+#                               the system-call tests, the parsers and the
+#                               browser that read LOGTALLY.HTM and
+#                               LOGTALLY.JSN back (the default)
 #   .ci/install-deps.sh windows the Windows build and its tests
 #                               (scripts/build-windows.sh, .ci/windows.sh):
 #                               the mingw-w64 compilers, GoogleTest's source,
@@ -21,6 +23,9 @@ test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
 test_packages+=(binkd)
 # The system-call tests: strace's fault injection, an ext4 image for the power cut.
 test_packages+=(strace e2fsprogs)
+# The HTML5 and JSON parsers and the browser of the optional report files'
+# tests.
+test_packages+=(libgumbo-dev nlohmann-json3-dev chromium fonts-dejavu-core)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
                   groff-base wine wine64)
 case "${1:-test}" in

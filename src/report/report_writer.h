@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "activity/activity_lists.h"
+#include "base/civil_date.h"
 #include "platform/platform.h"
 
 namespace logtally {
@@ -30,10 +31,13 @@ enum class ReportStyle {
 
 // What the pages are made of. `report_title` is the first part of each
 // page's title, up to the version text (the 80286 build has its own).
+// `date` is the day the lists are of; the bulletin itself prints no date,
+// only the files that carry the day as data or name it in their title do.
 struct ReportInputs {
   std::string_view system_name;
   std::string_view report_title;
   const ActivityLists& lists;
+  CivilDate date{};
 };
 
 // Where a page's bytes are made: a buffer of a fixed capacity whose text is

@@ -21,7 +21,7 @@ class ByteSink {
   virtual void Write(std::string_view bytes) = 0;
 };
 
-class StringSink : public ByteSink {
+class StringByteSink : public ByteSink {
  public:
   void Write(std::string_view bytes) override { bytes_.append(bytes); }
   const std::string& bytes() const { return bytes_; }

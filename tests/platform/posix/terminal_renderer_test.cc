@@ -20,14 +20,14 @@ struct Shown {
     out.Clear();
   }
   TerminalRenderer renderer;
-  StringSink out;
+  StringByteSink out;
 };
 
 TEST(TerminalRendererTest, SameScreenTwiceSendsNothingTheSecondTime) {
   TextScreen screen;
   screen.At(10, 5) = Cell{'A', 0x1E};
   TerminalRenderer renderer(Caps(), ColorMode::kColor);
-  StringSink out;
+  StringByteSink out;
   renderer.Present(screen, out);
   EXPECT_FALSE(out.bytes().empty());
   out.Clear();
@@ -89,7 +89,7 @@ TEST(TerminalRendererTest, DosColoursMapToAnsiWithBrightForegroundsAndBlink) {
 TEST(TerminalRendererTest, RepaintPaintsWhatWasShownAndEndsInTheShownAttribute) {
   TextScreen screen;
   TerminalRenderer renderer(Caps(), ColorMode::kColor);
-  StringSink out;
+  StringByteSink out;
   EXPECT_EQ(renderer.Repaint(), "") << "nothing shown yet";
   renderer.SetSize(3, 2);
   screen.At(1, 1) = Cell{'a', 0x0F, true};
@@ -114,7 +114,7 @@ TEST(TerminalRendererTest, FullScreenHasNoRawControlBytes) {
   TextScreen screen;
   for (int i = 0; i < 256; ++i) screen.At(i % 80 + 1, i / 80 + 1) = Cell{uint8_t(i), 0x07};
   TerminalRenderer renderer(Caps(), ColorMode::kColor);
-  StringSink out;
+  StringByteSink out;
   renderer.Present(screen, out);
   // Take out the escape sequences; what is left are glyphs.
   std::string rest;
@@ -135,7 +135,7 @@ TEST(TerminalRendererTest, SmallTerminalGetsWhatFitsAndAllAfterGrowing) {
   TextScreen screen;
   TerminalRenderer renderer(Caps(), ColorMode::kColor);
   renderer.SetSize(40, 10);
-  StringSink out;
+  StringByteSink out;
   renderer.Present(screen, out);
   EXPECT_EQ(out.bytes().find("\x1b[11;1H"), std::string::npos);
   EXPECT_EQ(out.bytes().find("\x1b[1;41H"), std::string::npos);
