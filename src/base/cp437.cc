@@ -44,6 +44,25 @@ constexpr char16_t kGlyphs[256] = {
 
 char16_t Cp437Glyph(uint8_t byte) { return byte == 0 ? u' ' : kGlyphs[byte]; }
 
+std::string_view Cp437GlyphUtf8(uint8_t byte) {
+  // Each glyph's bytes, at most three, made once.
+  struct Table {
+    char bytes[256][3];
+    uint8_t size[256];
+  };
+  static const Table table = [] {
+    Table t{};
+    for (int b = 0; b < 256; ++b) {
+      std::string utf8;
+      AppendUtf8(Cp437Glyph(uint8_t(b)), &utf8);
+      t.size[b] = uint8_t(utf8.size());
+      for (size_t i = 0; i < utf8.size(); ++i) t.bytes[b][i] = utf8[i];
+    }
+    return t;
+  }();
+  return std::string_view(table.bytes[byte], table.size[byte]);
+}
+
 void AppendUtf8(char16_t code, std::string* out) {
   if (code < 0x80) {
     out->push_back(char(code));

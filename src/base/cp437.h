@@ -12,6 +12,9 @@ namespace logtally {
 // blank).
 char16_t Cp437Glyph(uint8_t byte);
 
+// The UTF-8 bytes of Cp437Glyph(byte).
+std::string_view Cp437GlyphUtf8(uint8_t byte);
+
 // Appends the UTF-8 bytes of a code point below 0x10000.
 void AppendUtf8(char16_t code, std::string* out);
 

@@ -33,20 +33,20 @@ constexpr std::string_view kStyle =
 
 // A character of BBS text drawn as its PC glyph, escaped for HTML text and
 // attribute values alike.
-void AppendEscaped(uint8_t byte, std::string* out) {
+std::string_view EscapedGlyph(uint8_t byte) {
   switch (byte) {
-    case '<': *out += "&lt;"; break;
-    case '>': *out += "&gt;"; break;
-    case '&': *out += "&amp;"; break;
-    case '"': *out += "&quot;"; break;
-    case '\'': *out += "&#39;"; break;
-    default: AppendUtf8(Cp437Glyph(byte), out);
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '&': return "&amp;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return Cp437GlyphUtf8(byte);
   }
 }
 
 std::string Escaped(std::string_view cp437) {
   std::string out;
-  for (char c : cp437) AppendEscaped(uint8_t(c), &out);
+  for (char c : cp437) out += EscapedGlyph(uint8_t(c));
   return out;
 }
 
@@ -216,13 +216,19 @@ class AnsiScreen : public PageSink {
   // keeps its column.
   void EndRow() {
     OpenScreen();
+    static constexpr std::string_view kColours[16] = {"0", "1", "2",  "3",  "4",  "5",  "6",  "7",
+                                                     "8", "9", "10", "11", "12", "13", "14", "15"};
     for (size_t i = 0; i < row_.size();) {
       const Cell& look = row_[i];
-      html_ += "<span class=\"f" + std::to_string(look.foreground);
-      if (look.background != 0) html_ += " b" + std::to_string(look.background);
+      html_ += "<span class=\"f";
+      html_ += kColours[look.foreground];
+      if (look.background != 0) {
+        html_ += " b";
+        html_ += kColours[look.background];
+      }
       if (look.blink) html_ += " k";
       html_ += "\">";
-      for (; i < row_.size() && row_[i].SameLook(look); ++i) AppendEscaped(row_[i].byte, &html_);
+      for (; i < row_.size() && row_[i].SameLook(look); ++i) html_ += EscapedGlyph(row_[i].byte);
       html_ += "</span>";
     }
     html_ += '\n';

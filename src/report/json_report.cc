@@ -81,7 +81,7 @@ std::string JsonString(std::string_view cp437) {
       case '>': out += "\\u003e"; break;
       case '&': out += "\\u0026"; break;
       // Every other byte has a glyph of U+0020 or above.
-      default: AppendUtf8(Cp437Glyph(uint8_t(c)), &out);
+      default: out += Cp437GlyphUtf8(uint8_t(c));
     }
   }
   out += '"';

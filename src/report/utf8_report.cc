@@ -30,7 +30,7 @@ std::string DrawnAsUtf8(std::string_view cp437) {
     if (c == '\r' || c == '\n' || c == '\x01')
       text += c;
     else
-      AppendUtf8(Cp437Glyph(uint8_t(c)), &text);
+      text += Cp437GlyphUtf8(uint8_t(c));
   }
   return text;
 }
