@@ -1,6 +1,11 @@
 #include "report/report_files.h"
 
+#include <iterator>
+
 #include "base/program_identity.h"
+#include "report/html_report.h"
+#include "report/json_report.h"
+#include "report/utf8_report.h"
 
 namespace logtally {
 
@@ -25,9 +30,50 @@ const ReportFile kBulletinFiles[] = {
     {"ANS", "ANSI", &kColouredRenderer},
 };
 
+const Utf8Report kUtf8Renderer;
+const HtmlReport kHtmlRenderer;
+const JsonReport kJsonRenderer;
+
+const ReportFile kOptionalFiles[] = {
+    {"UTF", "UTF-8", &kUtf8Renderer, "utf8"},
+    {"HTM", "HTML", &kHtmlRenderer, "html"},
+    {"JSN", "JSON", &kJsonRenderer, "json"},
+};
+
+std::string_view Trimmed(std::string_view word) {
+  size_t start = word.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  return word.substr(start, word.find_last_not_of(' ') - start + 1);
+}
+
 }  // namespace
 
 std::span<const ReportFile> BulletinFiles() { return kBulletinFiles; }
+
+std::span<const ReportFile> OptionalReportFiles() { return kOptionalFiles; }
+
+bool ChooseReportFiles(std::string_view also, std::vector<ReportFile>* files, std::string* error) {
+  bool chosen[std::size(kOptionalFiles)] = {};
+  for (size_t start = 0; start <= also.size();) {
+    size_t comma = also.find(',', start);
+    if (comma == std::string_view::npos) comma = also.size();
+    std::string_view word = Trimmed(also.substr(start, comma - start));
+    start = comma + 1;
+    if (word.empty()) continue;
+    bool known = false;
+    for (size_t i = 0; i < std::size(kOptionalFiles); ++i) {
+      if (word == kOptionalFiles[i].option) chosen[i] = known = true;
+    }
+    if (!known) {
+      *error = "'" + std::string(word) + "' names no report file (utf8, html, json)";
+      return false;
+    }
+  }
+  files->assign(kBulletinFiles, kBulletinFiles + std::size(kBulletinFiles));
+  for (size_t i = 0; i < std::size(kOptionalFiles); ++i)
+    if (chosen[i]) files->push_back(kOptionalFiles[i]);
+  return true;
+}
 
 std::string ReportFileName(const ReportFile& file) {
   return std::string(kProgramName) + "." + std::string(file.extension);

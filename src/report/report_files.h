@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/report_renderer.h"
 
@@ -17,10 +18,25 @@ struct ReportFile {
   std::string_view extension;  // after "LOGTALLY.": "ASC"
   std::string_view label;      // in the console line: "ASCII"
   const ReportRenderer* renderer;
+  // The word that asks for an optional file (--also, LOGTALLY_ALSO);
+  // empty for the bulletin's two.
+  std::string_view option = {};
 };
 
 // The bulletin every run writes: LOGTALLY.ASC, then LOGTALLY.ANS.
 std::span<const ReportFile> BulletinFiles();
+
+// The files for today's readers that a run writes beside the bulletin only
+// when asked: LOGTALLY.UTF ("utf8"), LOGTALLY.HTM ("html"), LOGTALLY.JSN
+// ("json").
+std::span<const ReportFile> OptionalReportFiles();
+
+// The files of a run: the bulletin's, then the optional files named in
+// `also`, a list of their words separated by commas (any of them, in any
+// order, blanks around a word and an empty list allowed), in the order of
+// OptionalReportFiles. False, with *error naming the word, when a word
+// names no file.
+bool ChooseReportFiles(std::string_view also, std::vector<ReportFile>* files, std::string* error);
 
 // The file's name: "LOGTALLY.ASC".
 std::string ReportFileName(const ReportFile& file);

@@ -281,7 +281,7 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
 
   std::vector<std::unique_ptr<ReportBuffer>> buffers;
   for (OutputFile* output : outputs) buffers.push_back(std::make_unique<ReportBuffer>(*output));
-  ReportInputs inputs{system_name, report_title, lists};
+  ReportInputs inputs{system_name, report_title, lists, platform.clock.Today()};
   for (size_t i = 0; i < files.size(); ++i) {
     files[i].renderer->Begin(inputs, *buffers[i]);
     if (!buffers[i]->status().ok()) return buffers[i]->status();

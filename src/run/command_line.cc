@@ -9,7 +9,7 @@ namespace logtally {
 
 namespace {
 
-enum class LongOption { kHelp, kVersion, kDrive, kBinkdLog, kCheck };
+enum class LongOption { kHelp, kVersion, kDrive, kBinkdLog, kCheck, kAlso };
 
 struct LongName {
   std::string_view name;
@@ -22,6 +22,7 @@ constexpr LongName kLongNames[] = {
     {"drive", LongOption::kDrive},
     {"binkd-log", LongOption::kBinkdLog},
     {"check", LongOption::kCheck},
+    {"also", LongOption::kAlso},
 };
 
 // The option a long name (or a unique prefix of one) stands for; false when
@@ -93,12 +94,21 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     LongOption option;
     if (!FindLongOption(name, &option))
       return UsageError("unknown option '--" + std::string(name) + "'");
-    if (option != LongOption::kDrive && option != LongOption::kBinkdLog && has_value)
+    if (option != LongOption::kDrive && option != LongOption::kBinkdLog &&
+        option != LongOption::kAlso && has_value)
       return UsageError("option '--" + std::string(name) + "' takes no value");
     switch (option) {
       case LongOption::kHelp: line.action = CommandLine::Action::kHelp; return line;
       case LongOption::kVersion: line.action = CommandLine::Action::kVersion; return line;
       case LongOption::kCheck: line.check = true; break;
+      case LongOption::kAlso:
+        if (!has_value) {
+          if (i + 1 == args.size())
+            return UsageError("option '--also' needs a list after it (utf8,html,json)");
+          value = args[++i];
+        }
+        line.also = std::string(value);
+        break;
       case LongOption::kDrive:
         if (!has_value) {
           if (i + 1 == args.size()) return UsageError("option '--drive' needs X=DIR after it");
@@ -141,6 +151,10 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "      --check        show how the BBS is seen, what is missing and what to",
       "                     change; write and delete nothing; exit with the code a",
       "                     run would end with",
+      "      --also LIST    also write the report files for today's readers named",
+      "                     in LIST, any of utf8,html,json: LOGTALLY.UTF (UTF-8",
+      "                     text), LOGTALLY.HTM (a web page), LOGTALLY.JSN (JSON);",
+      "                     wins over LOGTALLY_ALSO",
       "",
       "With no option it makes the bulletin. /? is --help; any other word that",
       "does not start with '-' is ignored.",
@@ -148,7 +162,8 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY",
       "(the RemoteAccess directory) or a Config.Ra on the PATH or RA; a",
       "Dbridge.Prm on the PATH or DB or DBRIDGE (the D'Bridge directory);",
-      "LOGTALLY_BINKD_LOG (binkd's logs, separated as in PATH); NO_COLOR.",
+      "LOGTALLY_BINKD_LOG (binkd's logs, separated as in PATH); LOGTALLY_ALSO",
+      "(as --also); NO_COLOR.",
       "",
       "Exit status: 0 when the bulletin was written; 10, 241 to 250 for the",
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
@@ -179,10 +194,19 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
       return kExitOk;
     case CommandLine::Action::kRun: break;
   }
+  std::vector<ReportFile> files;
+  std::optional<std::string> also = line.also ? line.also : platform.env.Get("LOGTALLY_ALSO");
+  std::string error;
+  if (!ChooseReportFiles(also.value_or(""), &files, &error)) {
+    std::string command(titles.command);
+    platform.console.ErrorLine(command + ": " + (line.also ? "--also " : "LOGTALLY_ALSO: ") + error +
+                               "; see '" + command + " --help'");
+    return kExitUsage;
+  }
   for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);
   const BinkdLogs binkd = FindBinkdLogs(platform, line.binkd_logs);
-  if (line.check) return CheckSetup(platform, line.drives, binkd);
-  return RunProgram(platform, titles, binkd);
+  if (line.check) return CheckSetup(platform, line.drives, binkd, files);
+  return RunProgram(platform, titles, binkd, files);
 }
 
 }  // namespace logtally

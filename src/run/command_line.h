@@ -2,12 +2,14 @@
 #define LOGTALLY_RUN_COMMAND_LINE_H_
 
 // The command line, in the GNU style: -h/--help, -V/--version, --drive X=DIR
-// (repeatable), --binkd-log FILE (repeatable) and --check; long options may be shortened to any unique
-// prefix, short ones bundled ("-hV"), a value given as "--drive=X=DIR" or as
+// (repeatable), --binkd-log FILE (repeatable), --check and --also LIST;
+// long options may be shortened to any unique prefix, short ones bundled
+// ("-hV"), a value given as "--drive=X=DIR" or as
 // the next word; "--" ends the options. "/?", the DOS way of asking, is
 // --help. Any other word that does not start with "-" is ignored, as the DOS
 // program ignored every argument (a "/Q" left in an old event batch).
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@ struct CommandLine {
   std::vector<std::pair<char, std::string>> drives;
   // --binkd-log FILE in the order given.
   std::vector<std::string> binkd_logs;
+  // --also LIST: the optional report files to write (the last one given
+  // counts); unset when the option is not given.
+  std::optional<std::string> also;
   // kUsageError: what is wrong, naming the word ("unknown option '-x'").
   std::string error;
 };
@@ -45,7 +50,9 @@ std::string VersionLine(const ProgramTitles& titles);
 // RunProgram makes it. Help and version: their lines on standard output,
 // 0. A usage error: one line on standard error that names the word and
 // points at --help, kExitUsage. Otherwise the drives are mapped and the
-// run or the set-up check follows, with the binkd logs of FindBinkdLogs.
+// run or the set-up check follows, with the binkd logs of FindBinkdLogs
+// and the optional report files of --also, or without it of LOGTALLY_ALSO
+// (a list that names no file is a usage error too).
 int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                    std::span<const std::string_view> args);
 

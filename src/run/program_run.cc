@@ -35,10 +35,12 @@ struct RunState {
 
 class ProgramRun {
  public:
-  ProgramRun(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd)
+  ProgramRun(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd,
+             std::span<const ReportFile> files)
       : platform_{platform.env, platform.files, platform.clock, platform.console, &warnings_},
         titles_(titles),
         binkd_(binkd),
+        files_(files),
         console_(platform.console),
         windows_(console_, platform.clock) {}
 
@@ -53,6 +55,7 @@ class ProgramRun {
   const Platform platform_;
   const ProgramTitles& titles_;
   const BinkdLogs& binkd_;
+  std::span<const ReportFile> files_;
   ScreenConsole console_;
   WindowStack windows_;
   RunState state_;
@@ -121,10 +124,10 @@ int ProgramRun::Run() {
                           ": the old scratch file stays; delete it, or start LOGTALLY in another directory");
 
   console_.SetColor(kWhite);
-  console_.WriteLine(WritingReportFilesLine(BulletinFiles()));
+  console_.WriteLine(WritingReportFilesLine(files_));
 
   if (Status s = WriteReportFiles(platform_, config.report_path, config.system_name,
-                                  titles_.report_title, state_.activity, BulletinFiles());
+                                  titles_.report_title, state_.activity, files_);
       !s.ok())
     return Stop(s);
 
@@ -157,8 +160,9 @@ int ProgramRun::Stop(const Status& status) {
 
 }  // namespace
 
-int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd) {
-  ProgramRun run(platform, titles, binkd);
+int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd,
+               std::span<const ReportFile> files) {
+  ProgramRun run(platform, titles, binkd, files);
   return run.Run();
 }
 

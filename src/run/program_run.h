@@ -5,15 +5,19 @@
 
 #include "base/program_identity.h"
 #include "platform/platform.h"
+#include "report/report_files.h"
 #include "run/binkd_logs.h"
 
 namespace logtally {
 
-// The whole run, start to exit, on the given platform. Returns the exit
-// code: 0, a fatal code, or the DOS error number of an unchecked failure.
-// With binkd's logs, their sessions join D'Bridge's on the mail pages, and
-// a run that finds no D'Bridge directory goes on with them alone.
-int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd = {});
+// The whole run, start to exit, on the given platform, writing the report
+// files `files` (the bulletin's, and the optional ones asked for). Returns
+// the exit code: 0, a fatal code, or the DOS error number of an unchecked
+// failure. With binkd's logs, their sessions join D'Bridge's on the mail
+// pages, and a run that finds no D'Bridge directory goes on with them
+// alone.
+int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd = {},
+               std::span<const ReportFile> files = BulletinFiles());
 
 }  // namespace logtally
 

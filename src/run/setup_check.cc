@@ -80,11 +80,12 @@ std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
 class SetupCheck {
  public:
   SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options,
-             const BinkdLogs& binkd)
+             const BinkdLogs& binkd, std::span<const ReportFile> report_files)
       : files_(platform.files),
         platform_{platform.env, files_, platform.clock, platform.console},
         drive_options_(drive_options),
-        binkd_(binkd) {}
+        binkd_(binkd),
+        report_files_(report_files) {}
 
   int Run();
 
@@ -141,6 +142,7 @@ class SetupCheck {
   Platform platform_;
   std::span<const std::pair<char, std::string>> drive_options_;
   const BinkdLogs& binkd_;
+  std::span<const ReportFile> report_files_;
   std::set<char> drives_seen_;
   Directories directories_;
   RaConfig config_;
@@ -609,7 +611,10 @@ void SetupCheck::CheckReportDirectory() {
     Stage(kDosAccessDenied);
     return;
   }
-  for (const ReportFile& file : BulletinFiles()) {
+  std::string optional;
+  for (const ReportFile& file : report_files_) {
+    if (!file.option.empty())
+      optional += (optional.empty() ? "" : ", ") + ReportFileName(file) + " (" + std::string(file.label) + ")";
     std::string path = config_.report_path + "\\" + ReportFileName(file);
     CheckCaseTwins(path);
     FileState state = files_.IsFile(path);
@@ -620,13 +625,15 @@ void SetupCheck::CheckReportDirectory() {
     }
   }
   Line("Report directory: " + Where(directory) + ", can be written");
+  if (!optional.empty()) Line("Report files written beside the bulletin: " + optional);
 }
 
 }  // namespace
 
 int CheckSetup(const Platform& platform,
-               std::span<const std::pair<char, std::string>> drive_options, const BinkdLogs& binkd) {
-  SetupCheck check(platform, drive_options, binkd);
+               std::span<const std::pair<char, std::string>> drive_options, const BinkdLogs& binkd,
+               std::span<const ReportFile> files) {
+  SetupCheck check(platform, drive_options, binkd, files);
   return check.Run();
 }
 

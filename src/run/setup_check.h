@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "report/report_files.h"
 #include "run/binkd_logs.h"
 
 namespace logtally {
@@ -25,10 +26,12 @@ namespace logtally {
 // Returns the exit code a run would end with: 0 when all is in place.
 // `drive_options` are the --drive X=DIR of the command line, already
 // mapped; they name where a drive's directory came from. `binkd` are the
-// binkd logs a run would read: each is looked at after D'Bridge's.
+// binkd logs a run would read: each is looked at after D'Bridge's. `files`
+// are the report files the run would write; the optional ones among them
+// are listed by name.
 int CheckSetup(const Platform& platform,
                std::span<const std::pair<char, std::string>> drive_options,
-               const BinkdLogs& binkd = {});
+               const BinkdLogs& binkd = {}, std::span<const ReportFile> files = BulletinFiles());
 
 }  // namespace logtally
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,94 @@ TEST(RunCommandLineTest, DriveOptionWinsOverTheVariable) {
                            std::vector<std::string_view>{"--check", "--drive=c=/c"}), 0);
   EXPECT_EQ(check.console.output_lines.back(), "All is in place: a run would end with exit code 0.");
   EXPECT_TRUE(check.files.created.empty());
+}
+
+TEST(ParseCommandLineTest, AlsoTakesAList) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<std::string> also;
+    std::string error;
+  } cases[] = {
+      {{}, std::nullopt, ""},
+      {{"--also", "utf8,html"}, "utf8,html", ""},
+      {{"--also=json", "--al", ""}, "", ""},
+      {{"--also"}, std::nullopt, "option '--also' needs a list after it (utf8,html,json)"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = Parse(c.args);
+    EXPECT_EQ(line.error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(line.also, c.also);
+    }
+  }
+}
+
+// The optional files come from --also, or else from LOGTALLY_ALSO; the
+// bulletin is the same either way, and so is every console byte but the
+// report stage's line.
+TEST(RunCommandLineTest, AlsoWinsOverTheVariable) {
+  FakePlatform plain;
+  AddSampleBbs(plain);
+  ASSERT_EQ(RunCommandLine(plain.platform(), kStandardTitles, std::vector<std::string_view>{}), 0);
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<std::string> variable;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {{"--also", "utf8,html,json"}, std::nullopt, {"UTF", "HTM", "JSN"}},
+      {{}, "json", {"JSN"}},
+      {{"--also", "html"}, "json", {"HTM"}},
+      {{"--also="}, "json,utf8", {}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    AddSampleBbs(fake);
+    if (c.variable) fake.env.vars["LOGTALLY_ALSO"] = *c.variable;
+    ASSERT_EQ(RunCommandLine(fake.platform(), kStandardTitles, c.args), 0);
+    for (const char* extension : {"ASC", "ANS"}) {
+      std::string path = std::string("/c/RA/TXT/LOGTALLY.") + extension;
+      EXPECT_TRUE(fake.files.Bytes(path) == plain.files.Bytes(path)) << path;
+    }
+    for (const char* extension : {"UTF", "HTM", "JSN"}) {
+      bool asked = std::find(c.extra.begin(), c.extra.end(), extension) != c.extra.end();
+      EXPECT_EQ(fake.files.Exists(std::string("/c/RA/TXT/LOGTALLY.") + extension), asked) << extension;
+    }
+    ASSERT_EQ(fake.console.pieces.size(), plain.console.pieces.size());
+    for (size_t i = 0; i < plain.console.pieces.size(); ++i) {
+      const std::string& text = plain.console.pieces[i].text;
+      if (text.find("Writing report files") != std::string::npos && !c.extra.empty()) continue;
+      EXPECT_EQ(fake.console.pieces[i].text, text) << i;
+    }
+  }
+}
+
+TEST(RunCommandLineTest, AVariableThatNamesNoFileIsAUsageError) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.env.vars["LOGTALLY_ALSO"] = "html,xml";
+  EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{}), kExitUsage);
+  EXPECT_EQ(fake.console.error_lines,
+            std::vector<std::string>{"logtally: LOGTALLY_ALSO: 'xml' names no report file (utf8, "
+                                     "html, json); see 'logtally --help'"});
+  EXPECT_TRUE(fake.files.opened.empty());
+  EXPECT_TRUE(fake.files.created.empty());
+}
+
+// The check names the files a run would write beside the bulletin, and
+// only when it would.
+TEST(RunCommandLineTest, CheckListsTheOptionalFiles) {
+  for (bool also : {false, true}) {
+    FakePlatform fake;
+    AddSampleBbs(fake);
+    std::vector<std::string_view> args = {"--check"};
+    if (also) args.push_back("--also=json,html");
+    EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, args), 0);
+    const std::string line =
+        "Report files written beside the bulletin: LOGTALLY.HTM (HTML), LOGTALLY.JSN (JSON)";
+    const std::vector<std::string>& out = fake.console.output_lines;
+    EXPECT_EQ(std::count(out.begin(), out.end(), line), also ? 1 : 0);
+    EXPECT_TRUE(fake.files.created.empty());
+  }
 }
 
 }  // namespace
