@@ -27,6 +27,13 @@ for picture in bulletin-page-1 bulletin-page-2 bulletin-page-3 window-phase; do
   cmp -s "$png" "docs/$picture.png" ||
     fail "docs/$picture.png is not the picture the program draws now: run scripts/render-pictures.sh and commit docs/"
 done
+# The web page's picture depends on the machine's fonts: it is checked for
+# its size only.
+case "$(file -b "$out/bulletin-web.png")" in
+  "PNG image data, 820 x 1060,"*) ;;
+  *) fail "bulletin-web.png is not the 820 x 1060 picture of LOGTALLY.HTM" ;;
+esac
+[ -s docs/bulletin-web.png ] || fail "docs/bulletin-web.png is missing: run scripts/render-pictures.sh"
 case "$(file -b "$out/window-phase.png")" in
   "PNG image data, 640 x 400,"*) ;;
   *) fail "window-phase.png is not the 80x25 screen (640 x 400)" ;;

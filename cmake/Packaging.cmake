@@ -3,7 +3,7 @@
 #   cmake --install build --prefix /usr/local
 #     bin/logtally, bin/logtally286
 #     share/man/man1/logtally.1, logtally286.1
-#     share/doc/logtally/README.md, docs/*.png, examples/
+#     share/doc/logtally/README.md, docs/*.png and *.md, examples/
 #   (cd build && cpack -G DEB)
 #     logtally_3.50_<arch>.deb, installing under /usr
 #
@@ -66,7 +66,8 @@ else()
   add_custom_target(man_pages ALL DEPENDS ${LOGTALLY_MAN_PAGES})
   install(FILES ${LOGTALLY_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png"
+          PATTERN "*.md")
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
           USE_SOURCE_PERMISSIONS)
 endif()

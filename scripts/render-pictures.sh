@@ -5,6 +5,8 @@
 #                                  each clear-screen sequence (ESC [2J)
 #   window-phase.png               the 80x25 terminal while the run is inside
 #                                  its windows, captured with its colours
+#   bulletin-web.png               LOGTALLY.HTM (--also html) as headless
+#                                  Chromium shows it, blink held steady
 #
 #   scripts/render-pictures.sh [OUTPUT_DIR]   (default: docs)
 #
@@ -14,13 +16,16 @@
 # is a named pipe (the name lookups wait at its open) until the pane has
 # been captured. The capture, UTF-8 glyphs and SGR sequences, is turned back
 # into CP437 bytes and plain DOS colour sequences, one cursor position per
-# row. Needs the build directory `build` (made here when missing), tmux,
-# ansilove, perl and iconv.
+# row. The web page is drawn in whatever monospace font the machine has
+# (DejaVu Sans Mono from fonts-dejavu-core here), so its picture may differ
+# in its pixels from one machine to another. Needs the build directory
+# `build` (made here when missing), tmux, ansilove, perl, iconv and
+# chromium.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$repo/docs}" && cd "${1:-$repo/docs}" && pwd)
 build=$repo/build
-for tool in tmux ansilove perl iconv; do
+for tool in tmux ansilove perl iconv chromium; do
   command -v "$tool" >/dev/null || { echo "render-pictures: $tool is not installed (.ci/install-deps.sh test)" >&2; exit 1; }
 done
 if [ ! -x "$build/logtally" ] || [ ! -x "$build/make_sample_bbs" ]; then
@@ -40,7 +45,7 @@ trap cleanup EXIT
 # byte 0x01 after "To Continue:" is RemoteAccess's wait for Enter, which a
 # caller never sees; it is left out of the picture.
 "$build/make_sample_bbs" "$work/bbs" >/dev/null
-(cd "$work" && LOGTALLY_DRIVE_C="$work/bbs" LOGTALLY='C:\RA' DB='C:\DB' "$build/logtally" >/dev/null)
+(cd "$work" && LOGTALLY_DRIVE_C="$work/bbs" LOGTALLY='C:\RA' DB='C:\DB' "$build/logtally" --also html >/dev/null)
 perl -e '
   local $/; my $ans = <STDIN>; $ans =~ s/\x01//g;
   my @pages = grep { length } split /(?=\e\[2J)/, $ans;
@@ -51,6 +56,12 @@ perl -e '
 for n in 1 2 3; do
   ansilove -q -o "$out/bulletin-page-$n.png" "$work/page-$n.ans"
 done
+
+# The web page, wide enough for its 80 columns.
+chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --force-prefers-reduced-motion \
+  --user-data-dir="$work/chromium" --window-size=820,1060 --screenshot="$out/bulletin-web.png" \
+  "file://$work/bbs/RA/TXT/LOGTALLY.HTM" >/dev/null 2>&1
+[ -s "$out/bulletin-web.png" ] || { echo "render-pictures: chromium made no picture of LOGTALLY.HTM" >&2; exit 1; }
 
 # The window phase.
 "$build/make_sample_bbs" "$work/held" >/dev/null
@@ -126,4 +137,4 @@ perl -e '
 grep -q -a ' Do NOT disturb! ' "$work/window-phase.ans" ||
   { echo "render-pictures: the captured pane shows no status window" >&2; exit 1; }
 ansilove -q -o "$out/window-phase.png" "$work/window-phase.ans"
-echo "render-pictures: bulletin-page-1.png, -2.png, -3.png and window-phase.png in $out"
+echo "render-pictures: bulletin-page-1.png, -2.png, -3.png, bulletin-web.png and window-phase.png in $out"
