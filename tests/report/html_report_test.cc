@@ -75,8 +75,8 @@ TEST(HtmlReportTest, ScreensShowTheUtf8FileAndNothingFromTheData) {
 // make no element, no attribute and no character that is not text.
 TEST(HtmlReportTest, RawBytesStayText) {
   SKIP_WITHOUT_PARSER();
-  ReportInputs inputs{std::string("<b>\x1b[5m\r\n\x01\x00", 11), kStandardTitles.report_title,
-                      report_days::RawHostileDay(), kDay};
+  const std::string system_name("<b>\x1b[5m\r\n\x01\x00", 11);
+  ReportInputs inputs{system_name, kStandardTitles.report_title, report_days::RawHostileDay(), kDay};
   HtmlPage page = Parsed(RenderWhole(HtmlReport(), inputs));
   EXPECT_EQ(UnexpectedInPage(page), "");
   EXPECT_GE(page.screens.size(), 3u);

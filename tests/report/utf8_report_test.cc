@@ -46,7 +46,7 @@ TEST(Utf8ReportTest, PlainFileWithItsBulletDrawn) {
 // with one character for each byte of the plain file, line for line, and
 // no control character but the line ends and the pages' Ctrl-A.
 TEST(Utf8ReportTest, OneGlyphPerByteOfThePlainFile) {
-  const std::string system_names[] = {"Sample BBS", std::string("Evil\x1b[2J\x07\x00Board", 16),
+  const std::string system_names[] = {"Sample BBS", std::string("Evil\x1b[2J\x07\x00" "Board", 15),
                                       "\xC9\xCD\xCD\xBB Box BBS \xB0\xB1\xB2"};
   for (const ActivityLists& lists : {report_days::HostileDay(), report_days::RawHostileDay()}) {
     for (const std::string& system_name : system_names) {
