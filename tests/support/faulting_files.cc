@@ -26,6 +26,7 @@ FileOperation HostOperation(Operation operation) {
     case Operation::kHardLink:
       return FileOperation::kCreate;
     case Operation::kWrite:
+    case Operation::kReserve:
       return FileOperation::kWrite;
     case Operation::kSync:
     case Operation::kSyncDirectory:
@@ -82,6 +83,10 @@ class FaultingOutputFile : public OutputFile {
     if (fs_.Fails(Operation::kSync, name_)) return fs_.failure;
     return inner_->Sync();
   }
+  Status Reserve(uint64_t size) override {
+    if (fs_.Fails(Operation::kReserve, name_)) return fs_.failure;
+    return inner_->Reserve(size);
+  }
   Status Close() override {
     if (closed_) return inner_->Close();
     closed_ = true;
@@ -120,6 +125,7 @@ std::vector<int> FaultingFileSystem::ErrorsOf(Operation operation) {
       return {EACCES, EIO};
     case Operation::kWrite:
     case Operation::kSync:
+    case Operation::kReserve:
       return {ENOSPC, EIO};
     case Operation::kHardLink:
       return {EPERM, EMLINK, EIO};
@@ -138,7 +144,7 @@ std::vector<int> FaultingFileSystem::ErrorsOf(Operation operation) {
 const char* FaultingFileSystem::NameOf(Operation operation) {
   static const char* const kNames[] = {
       "IsFile", "OpenInput", "Read",     "Seek",       "ResolveOutput", "CreateExclusive",
-      "OpenInPlace", "Write", "Sync",    "Close",      "HardLink",      "Rename",
+      "OpenInPlace", "Write", "Sync", "Reserve", "Close",      "HardLink",      "Rename",
       "RemoveFile", "SyncDirectory", "ListFiles", "LockDirectory", "Remove"};
   return kNames[int(operation)];
 }

@@ -4,7 +4,7 @@
 // A file system that hands every operation on to another one and counts it
 // on the way: its own operations (the run's lookups and opens, and every
 // primitive the replacement of the report files is made of) and those of
-// the files it hands out (Read, Seek, Write, Sync, Close). The operation
+// the files it hands out (Read, Seek, Write, Sync, Reserve, Close). The operation
 // numbered `fail_at` (from 1) is not handed on: it fails as the host would
 // fail it with `fail_errno`.
 
@@ -28,6 +28,7 @@ class FaultingFileSystem : public ForwardingFileSystem {
     kOpenInPlace,
     kWrite,
     kSync,
+    kReserve,
     kClose,
     kHardLink,
     kRename,
