@@ -64,6 +64,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.ListDirectory(dos_path, names);
   }
   bool CanWrite(std::string_view dos_path) override { return inner_.CanWrite(dos_path); }
+  std::string PathText(std::string_view path) const override { return inner_.PathText(path); }
 
  protected:
   FileSystem& inner() { return inner_; }

@@ -48,6 +48,16 @@ bool IsDriveMapping(std::string_view value) {
   return value.size() >= 3 && IsLetter(value[0]) && value[1] == '=';
 }
 
+// "/h" or "/help" in any letter case, or "-?": how Windows programs are
+// asked for their usage.
+bool IsWindowsHelpWord(std::string_view arg) {
+  if (arg == "-?") return true;
+  if (arg.empty() || arg[0] != '/') return false;
+  std::string word;
+  for (char c : arg.substr(1)) word += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  return word == "h" || word == "help";
+}
+
 CommandLine UsageError(std::string error) {
   CommandLine line;
   line.action = CommandLine::Action::kUsageError;
@@ -57,11 +67,15 @@ CommandLine UsageError(std::string error) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args, bool windows) {
   CommandLine line;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    if (windows && !options_ended && IsWindowsHelpWord(arg)) {
+      line.action = CommandLine::Action::kHelp;
+      return line;
+    }
     if (options_ended || arg.empty() || arg[0] != '-') {
       if (!options_ended && arg == "/?") {
         line.action = CommandLine::Action::kHelp;
@@ -123,7 +137,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   return line;
 }
 
-std::vector<std::string> HelpLines(const ProgramTitles& titles) {
+std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows) {
   std::string command(titles.command);
   return {
       "Usage: " + command + " [OPTION]...",
@@ -142,8 +156,10 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "                     change; write and delete nothing; exit with the code a",
       "                     run would end with",
       "",
-      "With no option it makes the bulletin. /? is --help; any other word that",
-      "does not start with '-' is ignored.",
+      windows ? "With no option it makes the bulletin. /?, /h, /help and -? are --help;"
+              : "With no option it makes the bulletin. /? is --help; any other word that",
+      windows ? "any other word that does not start with '-' is ignored."
+              : "does not start with '-' is ignored.",
       "",
       "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY",
       "(the RemoteAccess directory) or a Config.Ra on the PATH or RA; a",
@@ -156,15 +172,18 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
   };
 }
 
-std::string VersionLine(const ProgramTitles& titles) {
-  return std::string(titles.command) + " (" + std::string(kProgramName) + ") " +
-         std::string(kVersionNumber) + " of " + std::string(kReleaseDate) + ", " +
-         std::string(titles.build);
+std::string VersionLine(const ProgramTitles& titles, std::string_view build_target) {
+  std::string line = std::string(titles.command) + " (" + std::string(kProgramName) + ") " +
+                     std::string(kVersionNumber) + " of " + std::string(kReleaseDate) + ", " +
+                     std::string(titles.build);
+  if (!build_target.empty()) line += ", for " + std::string(build_target);
+  return line;
 }
 
 int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                    std::span<const std::string_view> args) {
-  CommandLine line = ParseCommandLine(args);
+  bool windows = platform.env.WindowsConventions();
+  CommandLine line = ParseCommandLine(args, windows);
   switch (line.action) {
     case CommandLine::Action::kUsageError: {
       std::string command(titles.command);
@@ -172,10 +191,10 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
       return kExitUsage;
     }
     case CommandLine::Action::kHelp:
-      for (const std::string& text : HelpLines(titles)) platform.console.OutputLine(text);
+      for (const std::string& text : HelpLines(titles, windows)) platform.console.OutputLine(text);
       return kExitOk;
     case CommandLine::Action::kVersion:
-      platform.console.OutputLine(VersionLine(titles));
+      platform.console.OutputLine(VersionLine(titles, platform.env.BuildTarget()));
       return kExitOk;
     case CommandLine::Action::kRun: break;
   }

@@ -23,10 +23,14 @@ class FakeEnvironment : public Environment {
   std::optional<std::string> Get(std::string_view name) const override;
   std::string ProgramDirectory() const override { return program_directory; }
   char PathListSeparator() const override { return path_separator; }
+  bool WindowsConventions() const override { return windows_conventions; }
+  std::string BuildTarget() const override { return build_target; }
 
   std::map<std::string, std::string> vars;
   std::string program_directory;  // DOS form, ending in "\"
   char path_separator = ':';
+  bool windows_conventions = false;
+  std::string build_target;
 };
 
 // A file of fixed bytes, read as a file is. `open_files`, when given, counts
