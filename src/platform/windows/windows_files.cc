@@ -13,6 +13,71 @@ namespace logtally {
 
 namespace {
 
+bool IsDirectory(const std::wstring& host) {
+  DWORD attributes = ::GetFileAttributesW(host.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The length of the root of a full path: "C:\" or "\\SERVER\SHARE\" (and
+// "\\?\C:\").
+size_t RootLength(const std::wstring& full) {
+  if (full.rfind(L"\\", 0) == 0) {
+    size_t server = full.find(L'\\', 2);
+    if (server == std::wstring::npos) return full.size();
+    size_t share = full.find(L'\\', server + 1);
+    return share == std::wstring::npos ? full.size() : share + 1;
+  }
+  return full.size() >= 3 && full[1] == L':' ? 3 : 0;
+}
+
+// The name of the directory entry `path` names, in the spelling the file
+// system keeps (letter case, the long name for a short one), or nullopt
+// when there is none.
+std::optional<std::wstring> StoredName(const std::wstring& path) {
+  if (path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  ::FindClose(search);
+  return std::wstring(found.cFileName);
+}
+
+// The full path `full` with each name on the way that exists spelt as the
+// file system keeps it; *absent is set to the first directory on the way
+// (shortest first; the last name is the file itself) that does not exist.
+std::wstring StoredSpelling(const std::wstring& full, std::optional<std::wstring>* absent) {
+  std::wstring shown = full.substr(0, RootLength(full));
+  if (shown.size() == 3 && shown[0] >= L'a' && shown[0] <= L'z') shown[0] = wchar_t(shown[0] - L'a' + L'A');
+  for (size_t at = shown.size(); at <= full.size();) {
+    size_t end = full.find(L'\\', at);
+    bool last = end == std::wstring::npos;
+    if (last) end = full.size();
+    std::wstring name = full.substr(at, end - at);
+    std::wstring path = shown + name;
+    if (!name.empty() && !*absent) {
+      if (std::optional<std::wstring> stored = StoredName(path)) path = shown + *stored;
+      if (!last && !IsDirectory(path)) *absent = path;
+    }
+    shown = path;
+    if (last) break;
+    shown += L'\\';
+    at = end + 1;
+  }
+  return shown;
+}
+
+// The full path of `host` (code page 437), spelt as the file system keeps
+// it, in UTF-8; `host` itself when Windows cannot make it full.
+std::string FullPathText(const std::string& host) {
+  std::wstring wide = Cp437NameToWide(host);
+  std::wstring full(32768, L'\0');
+  DWORD n = ::GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return WideToUtf8(wide);
+  full.resize(n);
+  std::optional<std::wstring> absent;
+  return WideToUtf8(StoredSpelling(full, &absent));
+}
+
 // Only a file on a disk is read or written: a device (NUL, CON, COM1, a
 // pipe) need never end, or swallows the bulletin.
 bool OnDisk(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
@@ -21,7 +86,7 @@ class WindowsInputFile : public InputFile {
  public:
   // `name` is the host path in code page 437.
   WindowsInputFile(HANDLE handle, std::string name, uint64_t size)
-      : handle_(handle), name_(std::move(name)), shown_name_(Cp437NameToUtf8(name_)), size_(size) {}
+      : handle_(handle), name_(std::move(name)), size_(size) {}
   ~WindowsInputFile() override { ::CloseHandle(handle_); }
 
   Status Read(uint8_t* buffer, size_t size, size_t* got) override {
@@ -51,12 +116,17 @@ class WindowsInputFile : public InputFile {
   }
 
   uint64_t Size() const override { return size_; }
-  const std::string& Name() const override { return shown_name_; }
+  // The full path as the file system spells it, in UTF-8; found on the
+  // first call, as only a message needs it.
+  const std::string& Name() const override {
+    if (!shown_name_) shown_name_ = FullPathText(name_);
+    return *shown_name_;
+  }
 
  private:
   HANDLE handle_;
   std::string name_;
-  std::string shown_name_;  // UTF-8, for messages
+  mutable std::optional<std::string> shown_name_;
   uint64_t size_;
 };
 
@@ -130,39 +200,6 @@ Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,
   return LockHostDirectory(HostPath(dos_dir), lock);
 }
 
-namespace {
-
-bool IsDirectory(const std::wstring& host) {
-  DWORD attributes = ::GetFileAttributesW(host.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// The length of the root of a full path: "C:\" or "\\SERVER\SHARE\" (and
-// "\\?\C:\").
-size_t RootLength(const std::wstring& full) {
-  if (full.rfind(L"\\", 0) == 0) {
-    size_t server = full.find(L'\\', 2);
-    if (server == std::wstring::npos) return full.size();
-    size_t share = full.find(L'\\', server + 1);
-    return share == std::wstring::npos ? full.size() : share + 1;
-  }
-  return full.size() >= 3 && full[1] == L':' ? 3 : 0;
-}
-
-// The name of the directory entry `path` names, in the spelling the file
-// system keeps (letter case, the long name for a short one), or nullopt
-// when there is none.
-std::optional<std::wstring> StoredName(const std::wstring& path) {
-  if (path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-  ::FindClose(search);
-  return std::wstring(found.cFileName);
-}
-
-}  // namespace
-
 HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
   HostLocation where;
   DriveHost host_drives;
@@ -178,27 +215,8 @@ HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
   DWORD n = ::GetFullPathNameW(host.c_str(), DWORD(full.size()), full.data(), nullptr);
   if (n == 0 || n >= full.size()) return where;
   full.resize(n);
-  // Each name on the way that exists, in the spelling the file system
-  // keeps; the directories on the way are looked at shortest first, the
-  // last name being the file itself.
-  std::wstring shown = full.substr(0, RootLength(full));
-  if (shown.size() == 3 && shown[0] >= L'a' && shown[0] <= L'z') shown[0] = wchar_t(shown[0] - L'a' + L'A');
   std::optional<std::wstring> absent;
-  for (size_t at = shown.size(); at <= full.size();) {
-    size_t end = full.find(L'\\', at);
-    bool last = end == std::wstring::npos;
-    if (last) end = full.size();
-    std::wstring name = full.substr(at, end - at);
-    std::wstring path = shown + name;
-    if (!name.empty() && !absent) {
-      if (std::optional<std::wstring> stored = StoredName(path)) path = shown + *stored;
-      if (!last && !IsDirectory(path)) absent = path;
-    }
-    shown = path;
-    if (last) break;
-    shown += L'\\';
-    at = end + 1;
-  }
+  std::wstring shown = StoredSpelling(full, &absent);
   where.host_path = WideToUtf8(shown);
   if (absent) where.absent_directory = WideToUtf8(*absent);
   return where;
