@@ -55,6 +55,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.ListFiles(directory, names);
   }
   uint64_t UniqueNumber() override { return inner_.UniqueNumber(); }
+  bool HeldOpen(const std::string& path) override { return inner_.HeldOpen(path); }
   Status Remove(std::string_view dos_path) override { return inner_.Remove(dos_path); }
   HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
   void MapDrive(char drive, std::string host_directory) override {

@@ -248,6 +248,14 @@ class FileSystem {
   virtual Status ListFiles(const std::string& directory, std::vector<std::string>* names) = 0;
   // A number for the name of a new file, different at each call.
   virtual uint64_t UniqueNumber() = 0;
+  // True while another program has the existing file `path` open in a way
+  // that keeps it from being renamed over (a caller's node reading the
+  // bulletin, on Windows). False where an open file never stands in the
+  // way, and for a file that is not there.
+  virtual bool HeldOpen(const std::string& path) {
+    (void)path;
+    return false;
+  }
 
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
@@ -268,8 +276,8 @@ class FileSystem {
   // directory, that the path names.
   virtual bool CanWrite(std::string_view dos_path) = 0;
 
-  // A DOS path, or a name from ListDirectory, as text for a message
-  // (UTF-8). The bytes as they are where names are the host's own bytes
+  // A DOS path, a name from ListDirectory or a host path of the
+  // primitives above, as text for a message (UTF-8). The bytes as they are where names are the host's own bytes
   // (POSIX); code page 437 made UTF-8 on Windows, where the program holds
   // names in code page 437. The host's own texts (messages, HostLocation)
   // are UTF-8 already.

@@ -68,6 +68,9 @@ class MemoryFileSystem : public FileSystem {
     size_t capacity = std::string::npos;
     // This process may not write the file, or create files in the directory.
     bool read_only = false;
+    // Another program has the file open as Windows keeps it: a rename over
+    // it is refused, as held.
+    bool held_open = false;
   };
 
   MemoryFileSystem();
@@ -100,6 +103,7 @@ class MemoryFileSystem : public FileSystem {
   Status SyncDirectory(const std::string&, const std::string&) override { return Status::Ok(); }
   Status ListFiles(const std::string& directory, std::vector<std::string>* names) override;
   uint64_t UniqueNumber() override { return temporaries_named++; }
+  bool HeldOpen(const std::string& path) override;
   Status Remove(std::string_view dos_path) override;
   // --drive's directory, ahead of `drives`.
   void MapDrive(char drive, std::string host_directory) override {

@@ -55,6 +55,7 @@ class WindowsFileSystem : public FileSystem {
     return ListWindowsFiles(directory, names);
   }
   uint64_t UniqueNumber() override { return WindowsUniqueNumber(); }
+  bool HeldOpen(const std::string& path) override { return WindowsHeldOpen(path); }
   Status Remove(std::string_view dos_path) override;
   // A drive that LOGTALLY_DRIVE_X maps to a missing directory, or an
   // unmapped drive that Windows does not have, is the trouble; else the full
