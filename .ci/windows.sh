@@ -143,11 +143,23 @@ for report in LOGTALLY.ASC LOGTALLY.ANS; do
   cmp "$sample/linux/RA/TXT/$report" "$drive_c/RA/TXT/$report" ||
     { echo "EVENT.BAT: $report differs from the Linux one" >&2; failed=1; }
 done
+# A caller's node shows yesterday's bulletin for 10 seconds: the run waits
+# for it, says so in the log, and replaces it.
+hold() {  # Windows path, access, share, seconds: returns once it is held
+  wine build-windows/x64/hold_file.exe "$@" >"$sample/hold.out" 2>&1 &
+  holder=$!
+  for _ in $(seq 100); do grep -q held "$sample/hold.out" && break; sleep 0.1; done
+}
+printf 'yesterday' >"$drive_c/RA/TXT/LOGTALLY.ASC"
+hold 'C:\RA\TXT\LOGTALLY.ASC' r r 10
+event "LOGTALLY.ASC read by a caller" 0 "LOGTALLY.ASC is open in another program (a caller reading the bulletin, a viewer): waiting up to 2 minutes for it"
+wait "$holder" || true
+cmp "$sample/linux/RA/TXT/LOGTALLY.ASC" "$drive_c/RA/TXT/LOGTALLY.ASC" ||
+  { echo "EVENT.BAT: the held LOGTALLY.ASC was not replaced by today's" >&2; failed=1; }
+if ls "$drive_c/RA/TXT" | grep -q '~'; then echo "EVENT.BAT: left in C:\RA\TXT:" $(ls "$drive_c/RA/TXT") >&2; failed=1; fi
 # The mailer holds DBRIDGE.DL1 open for writing past the run's three
 # attempts: the batch tries again 30 seconds later, and the bulletin is made.
-wine build-windows/x64/hold_file.exe 'C:\DB\DBRIDGE.DL1' rw rw 8 >"$sample/hold.out" 2>&1 &
-holder=$!
-for _ in $(seq 50); do grep -q held "$sample/hold.out" && break; sleep 0.1; done
+hold 'C:\DB\DBRIDGE.DL1' rw rw 8
 event "DBRIDGE.DL1 held by the mailer" 0 "=== an input file was held by another program: trying again"
 wait "$holder" || true
 mv "$drive_c/RA/NODELIST/NODEIDX.RA" "$drive_c/RA/NODELIST/NODEIDX.OLD"

@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include "base/exit_code.h"
+#include "platform/file_replacement.h"
 #include "run/binkd_logs.h"
 #include "run/program_run.h"
 #include "run/setup_check.h"
@@ -139,7 +140,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, bool window
 
 std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows) {
   std::string command(titles.command);
-  return {
+  std::vector<std::string> lines = {
       "Usage: " + command + " [OPTION]...",
       "Writes today's bulletin of a RemoteAccess BBS with the D'Bridge mailer:",
       "LOGTALLY.ASC and LOGTALLY.ANS in the report directory named in CONFIG.RA.",
@@ -170,6 +171,14 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows) {
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
       "failed read or write; 64 for a wrong option.",
   };
+  if (windows) {
+    // Only Windows keeps a file open in another program from being
+    // replaced.
+    lines.push_back("A report file open in another program (a caller reading the bulletin) is");
+    lines.push_back("waited for up to " + std::to_string(kInUseWaitMs / 60000) +
+                    " minutes; still open then, the run ends with 32.");
+  }
+  return lines;
 }
 
 std::string VersionLine(const ProgramTitles& titles, std::string_view build_target) {

@@ -116,7 +116,7 @@ TEST(RunCommandLineTest, OnWindowsTheHelpNamesItsWordsAndTheVersionItsTarget) {
   fake.env.build_target = "Windows x86";
   EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{"/help"}), 0);
   std::vector<std::string> elsewhere = HelpLines(kStandardTitles);
-  ASSERT_EQ(fake.console.output_lines.size(), elsewhere.size());
+  ASSERT_EQ(fake.console.output_lines.size(), elsewhere.size() + 2);
   std::string help;
   for (const std::string& line : fake.console.output_lines) {
     EXPECT_LE(line.size(), 79u) << line;
@@ -125,6 +125,8 @@ TEST(RunCommandLineTest, OnWindowsTheHelpNamesItsWordsAndTheVersionItsTarget) {
   EXPECT_NE(help.find("/?, /h, /help and -? are --help;\nany other word that does not start with "
                       "'-' is ignored.\n"),
             std::string::npos)
+      << help;
+  EXPECT_NE(help.find("is\nwaited for up to 2 minutes; still open then, the run ends with 32.\n"), std::string::npos)
       << help;
   EXPECT_EQ(RunCommandLine(fake.platform(), k286Titles, std::vector<std::string_view>{"-V"}), 0);
   EXPECT_EQ(fake.console.output_lines.back(),
