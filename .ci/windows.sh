@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CI, Windows: builds both architectures (scripts/build-windows.sh), runs the
-# Windows suite under wine, and makes the sample BBS's bulletin with
-# logtally.exe under wine, which must equal the Linux program's byte for byte.
+# Windows suite under wine, makes the sample BBS's bulletin with logtally.exe
+# under wine, which must equal the Linux program's byte for byte, and checks
+# the zip: its folder, its manual, its EVENT.BAT run by cmd, and a BBS in a
+# folder whose name is not ASCII.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh
@@ -101,4 +103,90 @@ stop config-a-directory 244 'rm RA/CONFIG.RA && mkdir RA/CONFIG.RA'
 stop lastcall-short-record 100 'truncate -s -1 RA/LASTCALL.BBS'
 stop no-nodeidx 246 'rm RA/NODELIST/NODEIDX.RA'
 stop no-report-directory 3 'rm -r RA/TXT'
+# The zip as a sysop gets it: one folder LOGTALLY\ with the programs, the
+# Windows manual (DOS text, no Linux guide in it) and EVENT.BAT.
+zip=build-windows/x64/logtally-3.50-win64.zip
+listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+if [ "$listing" = "LOGTALLY/ LOGTALLY/EVENT.BAT LOGTALLY/LOGTALLY.TXT LOGTALLY/logtally.exe LOGTALLY/logtally286.exe " ]; then
+  echo "zip: $listing"
+else
+  echo "zip holds: $listing" >&2
+  failed=1
+fi
+manual=$(unzip -p "$zip" LOGTALLY/LOGTALLY.TXT)
+if grep -qvE $'\r$|^$' <<<"$manual" || grep -qiE 'cron|systemd|flock|terminfo|/srv/|dosemu|linux' <<<"$manual"; then
+  echo "zip: LOGTALLY.TXT is not the Windows manual in DOS text" >&2
+  failed=1
+fi
+
+# EVENT.BAT from the zip, run by cmd as the BBS's event or the Task
+# Scheduler runs it, on a sample BBS in C:\RA and C:\DB of wine's own drive
+# C:. Its log holds what the program writes on standard error too.
+drive_c="$WINEPREFIX/drive_c"
+rm -rf "$drive_c/RA" "$drive_c/DB"
+build/make_sample_bbs "$drive_c" >/dev/null
+unzip -q "$zip" -d "$drive_c/RA"
+event() {  # name, expected exit code, a text the log must hold
+  local code=0
+  rm -f "$drive_c/RA/LOGTALLY.LOG"
+  wine cmd /c 'C:\RA\LOGTALLY\EVENT.BAT' >/dev/null 2>&1 || code=$?
+  if [ "$code" = "$2" ] && grep -aqF "$3" "$drive_c/RA/LOGTALLY.LOG"; then
+    echo "EVENT.BAT, $1: exit code $code, the log holds \"$3\""
+  else
+    echo "EVENT.BAT, $1: exit code $code, not $2, or no \"$3\" in its log:" >&2
+    cat "$drive_c/RA/LOGTALLY.LOG" >&2
+    failed=1
+  fi
+}
+event "a night as usual" 0 "=== the bulletin is written"
+for report in LOGTALLY.ASC LOGTALLY.ANS; do
+  cmp "$sample/linux/RA/TXT/$report" "$drive_c/RA/TXT/$report" ||
+    { echo "EVENT.BAT: $report differs from the Linux one" >&2; failed=1; }
+done
+# A caller's node shows yesterday's bulletin for 10 seconds: the run waits
+# for it, says so in the log, and replaces it.
+hold() {  # Windows path, access, share, seconds: returns once it is held
+  wine build-windows/x64/hold_file.exe "$@" >"$sample/hold.out" 2>&1 &
+  holder=$!
+  for _ in $(seq 100); do grep -q held "$sample/hold.out" && break; sleep 0.1; done
+}
+printf 'yesterday' >"$drive_c/RA/TXT/LOGTALLY.ASC"
+hold 'C:\RA\TXT\LOGTALLY.ASC' r r 10
+event "LOGTALLY.ASC read by a caller" 0 "LOGTALLY.ASC is open in another program (a caller reading the bulletin, a viewer): waiting up to 2 minutes for it"
+wait "$holder" || true
+cmp "$sample/linux/RA/TXT/LOGTALLY.ASC" "$drive_c/RA/TXT/LOGTALLY.ASC" ||
+  { echo "EVENT.BAT: the held LOGTALLY.ASC was not replaced by today's" >&2; failed=1; }
+if ls "$drive_c/RA/TXT" | grep -q '~'; then echo "EVENT.BAT: left in C:\RA\TXT:" $(ls "$drive_c/RA/TXT") >&2; failed=1; fi
+# The mailer holds DBRIDGE.DL1 open for writing past the run's three
+# attempts: the batch tries again 30 seconds later, and the bulletin is made.
+hold 'C:\DB\DBRIDGE.DL1' rw rw 8
+event "DBRIDGE.DL1 held by the mailer" 0 "=== an input file was held by another program: trying again"
+wait "$holder" || true
+mv "$drive_c/RA/NODELIST/NODEIDX.RA" "$drive_c/RA/NODELIST/NODEIDX.OLD"
+event "no NODEIDX.RA" 246 "logtally: C:\RA\NODELIST\NODEIDX.RA does not exist"
+rm -rf "$drive_c/RA" "$drive_c/DB"
+
+# A BBS in a folder whose name is not ASCII: standard error and --check in
+# UTF-8, the name as the folder has it. Wine takes the variables in the
+# locale's character set.
+folder=$(printf 'M\xc3\xbcller')
+rm -rf "$drive_c/BBS"
+build/make_sample_bbs "$drive_c/BBS/$folder" >/dev/null
+rm "$drive_c/BBS/$folder/RA/NODELIST/NODEIDX.RA"
+umlaut_run() {
+  LC_ALL=C.UTF-8 LOGTALLY_DRIVE_C="C:\BBS\\$folder" LOGTALLY='C:\RA' DB='C:\DB' wine build-windows/x64/logtally.exe "$@"
+}
+code=0
+umlaut_run >/dev/null 2>"$sample/umlaut.err" || code=$?
+umlaut_run --check >"$sample/umlaut.check" 2>&1 || true
+if [ "$code" = 246 ] && iconv -f UTF-8 -t UTF-8 "$sample/umlaut.err" "$sample/umlaut.check" >/dev/null &&
+   grep -qF "C:\BBS\\$folder\RA\NODELIST\NODEIDX.RA does not exist" "$sample/umlaut.err" &&
+   grep -qF "Drive C: is C:\BBS\\$folder (from LOGTALLY_DRIVE_C)" "$sample/umlaut.check"; then
+  echo "$folder: exit code 246, standard error and --check in UTF-8"
+else
+  echo "$folder: exit code $code, or the lines are not UTF-8 naming the folder:" >&2
+  cat "$sample/umlaut.err" "$sample/umlaut.check" >&2
+  failed=1
+fi
+rm -rf "$drive_c/BBS"
 exit "$failed"

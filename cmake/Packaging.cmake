@@ -9,9 +9,9 @@
 #
 # The Windows build (scripts/build-windows.sh) packs a zip instead:
 #   (cd build-windows/x64 && cpack -G ZIP)
-#     logtally-3.50-win64.zip: LOGTALLY.EXE, LOGTALLY286.EXE, README.TXT and
-#     the man pages as LOGTALLY.TXT and LOGTALLY286.TXT, DOS text, to be
-#     unpacked into the BBS's directory
+#     logtally-3.50-win64.zip: LOGTALLY\ with logtally.exe, logtally286.exe,
+#     the Windows manual LOGTALLY.TXT and EVENT.BAT, to be unpacked into the
+#     BBS's folder
 #
 # The settings common to every package come first; each generator's own
 # settings follow in their own block, so a build for another system adds its
@@ -20,35 +20,28 @@
 include(GNUInstallDirs)
 
 if(WIN32)
-  # The zip is unpacked straight into the BBS's directory: the programs
-  # beside their texts, no folder of their own. The texts have DOS line
-  # ends, as Windows editors expect; the man pages are formatted as plain
-  # ASCII, without bold, underline or colour sequences.
+  # Everything in a folder LOGTALLY\, so that the zip unpacked into the
+  # BBS's folder overwrites none of the BBS's files: the programs, the
+  # Windows manual (the man page formatted with its Windows parts, plain
+  # ASCII without bold, underline or colour sequences) and the event batch,
+  # the texts with DOS line ends as Windows editors expect. The README,
+  # Markdown with pictures and the Linux guide, stays out: the manual is
+  # the Windows guide.
   set(LOGTALLY_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
   file(MAKE_DIRECTORY ${LOGTALLY_PACKAGE_TEXT_DIR})
-  add_custom_command(
-    OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
-            -DOUT=${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT -P ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
-    VERBATIM)
-  set(LOGTALLY_PACKAGE_TEXTS ${LOGTALLY_PACKAGE_TEXT_DIR}/README.TXT)
   find_program(LOGTALLY_GROFF NAMES groff REQUIRED)
-  foreach(page logtally logtally286)
-    string(TOUPPER ${page} text_name)
-    add_custom_command(
-      OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT
-      COMMAND ${LOGTALLY_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1
-              > ${LOGTALLY_PACKAGE_TEXT_DIR}/${page}.txt
-      COMMAND ${CMAKE_COMMAND} -DIN=${LOGTALLY_PACKAGE_TEXT_DIR}/${page}.txt
-              -DOUT=${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT -P ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
-      VERBATIM)
-    list(APPEND LOGTALLY_PACKAGE_TEXTS ${LOGTALLY_PACKAGE_TEXT_DIR}/${text_name}.TXT)
-  endforeach()
-  add_custom_target(package_texts ALL DEPENDS ${LOGTALLY_PACKAGE_TEXTS})
-  install(TARGETS logtally logtally286 RUNTIME DESTINATION .)
-  install(FILES ${LOGTALLY_PACKAGE_TEXTS} DESTINATION .)
+  add_custom_command(
+    OUTPUT ${LOGTALLY_PACKAGE_TEXT_DIR}/LOGTALLY.TXT
+    COMMAND ${LOGTALLY_GROFF} -man -Tascii -P-cbou -rW1 ${PROJECT_SOURCE_DIR}/man/logtally.1
+            > ${LOGTALLY_PACKAGE_TEXT_DIR}/logtally.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=${LOGTALLY_PACKAGE_TEXT_DIR}/logtally.txt
+            -DOUT=${LOGTALLY_PACKAGE_TEXT_DIR}/LOGTALLY.TXT -P ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/logtally.1 ${PROJECT_SOURCE_DIR}/cmake/DosText.cmake
+    VERBATIM)
+  add_custom_target(package_texts ALL DEPENDS ${LOGTALLY_PACKAGE_TEXT_DIR}/LOGTALLY.TXT)
+  install(TARGETS logtally logtally286 RUNTIME DESTINATION LOGTALLY)
+  install(FILES ${LOGTALLY_PACKAGE_TEXT_DIR}/LOGTALLY.TXT ${PROJECT_SOURCE_DIR}/examples/windows/EVENT.BAT
+          DESTINATION LOGTALLY)
 else()
   install(TARGETS logtally logtally286 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The man pages compressed, as Debian keeps them (gzip -n: the same bytes

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs (logtally.exe, logtally286.exe) with mingw-w64
-# into build-windows/x64/ and build-windows/x86/, packs each as a zip with
-# the README and the man page as text, and checks that the programs import
-# only Windows' own DLLs.
+# into build-windows/x64/ and build-windows/x86/, packs each as a zip (a
+# folder LOGTALLY\ with the programs, the Windows manual and EVENT.BAT), and
+# checks that the programs import only the DLLs the README names: Windows'
+# own KERNEL32.dll, USER32.dll and msvcrt.dll.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/install-deps.sh windows
@@ -18,8 +19,8 @@ for arch in x64 x86; do
   cmake --build "$dir" -j"$jobs"
   for exe in logtally.exe logtally286.exe; do
     imports=$("$objdump" -p "$dir/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-    if grep -qiE 'libstdc|libgcc|winpthread|mingw' <<<"$imports"; then
-      echo "$dir/$exe imports a MinGW runtime DLL:" $imports >&2
+    if grep -viqxE 'KERNEL32\.dll|USER32\.dll|msvcrt\.dll' <<<"$imports"; then
+      echo "$dir/$exe imports a DLL the README does not name:" $imports >&2
       exit 1
     fi
     echo "$dir/$exe imports:" $imports

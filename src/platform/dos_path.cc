@@ -50,7 +50,7 @@ bool DriveTrouble(std::string_view dos_path, const DriveMap& drives, const Drive
     where->problem = "'~' in " + variable + " is not expanded by cron";
     where->remedy = "write the full path";
   } else if (!host.root_exists(*root)) {
-    where->problem = variable + " is " + *root + ", which does not exist";
+    where->problem = variable + " is " + (host.path_text ? host.path_text(*root) : *root) + ", which does not exist";
     where->remedy = "set it to " + directory_of + letter;
   }
   return true;

@@ -50,6 +50,9 @@ struct DriveHost {
   std::function<bool(char drive)> has_drive;
   // Whether the directory a drive is mapped to is there.
   std::function<bool(const std::string& directory)> root_exists;
+  // That directory as text for the message (FileSystem::PathText); as it
+  // stands when not given.
+  std::function<std::string(std::string_view directory)> path_text;
 };
 
 // The trouble, in where->problem and where->remedy, of the drive that

@@ -132,15 +132,37 @@ Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
   return Status::Ok();
 }
 
+bool FileReplacement::WaitForHolder(const OutputTarget& target) {
+  if (waited_ms_ >= kInUseWaitMs) return false;
+  if (!told_ && notice_)
+    notice_(files_.PathText(target.name) + " is open in another program (a caller reading the bulletin, a "
+            "viewer): waiting up to " + std::to_string(kInUseWaitMs / 60000) + " minutes for it");
+  told_ = true;
+  clock_.SleepMs(kReplaceWaitMs);
+  waited_ms_ += kReplaceWaitMs;
+  return true;
+}
+
+Status FileReplacement::StillHeld(const OutputTarget& target) const {
+  return Status::Error(kDosSharingViolation,
+                       "cannot replace " + files_.PathText(target.name) + ": another program kept it open for " +
+                           std::to_string(kInUseWaitMs / 60000) +
+                           " minutes (a caller reading the bulletin, a viewer); yesterday's bulletin is "
+                           "left as it was (error 32)");
+}
+
 Status FileReplacement::Rename(const std::string& from, const std::string& to, const std::string& name) {
-  Status renamed;
-  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (attempt > 0) clock_.SleepMs(kReplaceWaitMs);
+  const OutputTarget* target = nullptr;
+  for (const std::unique_ptr<Entry>& entry : entries_)
+    if (entry->target.file == to) target = &entry->target;
+  for (;;) {
     bool held = false;
-    renamed = files_.RenameOver(from, to, name, &held);
-    if (renamed.ok() || !held) break;
+    Status renamed = files_.RenameOver(from, to, name, &held);
+    // Held since the look before the renames: tried again through the
+    // clock while the wait lasts.
+    if (renamed.ok() || !held || target == nullptr) return renamed;
+    if (!WaitForHolder(*target)) return StillHeld(*target);
   }
-  return renamed;
 }
 
 Status FileReplacement::PutBack(Entry& entry) {
@@ -173,6 +195,15 @@ Status FileReplacement::Commit() {
     if (!entry->target.in_place || entry->gathered_bytes != nullptr)
       if (Status s = entry->file->Sync(); !s.ok()) return s;
     if (Status s = entry->file->Close(); !s.ok()) return s;
+  }
+
+  // An old file that another program holds open would refuse its rename,
+  // and its second name could not be removed again: the renames wait until
+  // every old file is free, and none starts if one stays held.
+  for (const std::unique_ptr<Entry>& entry : entries_) {
+    if (entry->target.in_place || !entry->target.exists) continue;
+    while (files_.HeldOpen(entry->target.file))
+      if (!WaitForHolder(entry->target)) return StillHeld(entry->target);
   }
 
   Status failed;

@@ -12,6 +12,7 @@
 // only those.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,10 +22,11 @@
 
 namespace logtally {
 
-// How long the replacement goes on trying while another program holds an
-// old file open, and how often.
-inline constexpr int kReplaceAttempts = 50;
-inline constexpr int kReplaceWaitMs = 100;
+// How long the replacement waits, through the clock, while another program
+// holds an old file open (a caller reading the bulletin), and how often it
+// looks again; the whole wait of one replacement, not of each file.
+inline constexpr int kInUseWaitMs = 2 * 60 * 1000;
+inline constexpr int kReplaceWaitMs = 500;
 
 // Takes the lock of the directory `dos_dir` names, waiting through the
 // clock up to `wait_ms` (looking again every `poll_ms`) while another run
@@ -51,6 +53,10 @@ class FileReplacement {
   // was; after one, removes the copies of the old files.
   ~FileReplacement();
 
+  // Told once, at the first time an old file is found held open: the line
+  // that says which and how long the run waits for it.
+  void SetWaitNotice(std::function<void(const std::string& line)> notice) { notice_ = std::move(notice); }
+
   // Starts the replacement of the file `dos_path` names and gives the new
   // file to write. A name that holds a device or a named pipe is written in
   // place; so is an existing file in a directory that takes no new file.
@@ -58,9 +64,11 @@ class FileReplacement {
   Status Add(std::string_view dos_path, OutputFile** file);
 
   // Puts every new file in place of its name: all synced and closed first,
-  // then renamed one after another, then the directories synced. When a
-  // step fails, the names already done are put back and the failure is
-  // returned (with the failure of a put-back, if one fails too).
+  // then, once no other program holds an old file open (waiting up to
+  // kInUseWaitMs for it), renamed one after another, then the directories
+  // synced. When a step fails, the names already done are put back and the
+  // failure is returned (with the failure of a put-back, if one fails too);
+  // an old file held open past the wait is error 32, the names untouched.
   Status Commit();
 
  private:
@@ -78,6 +86,11 @@ class FileReplacement {
   };
 
   Status Rename(const std::string& from, const std::string& to, const std::string& name);
+  // One wait for a program that holds the old file of `target` open: false
+  // once the whole wait is spent.
+  bool WaitForHolder(const OutputTarget& target);
+  // The failure of a file still held at the end of the wait.
+  Status StillHeld(const OutputTarget& target) const;
   // The name a new file of the pattern gets in `directory`.
   std::string TemporaryIn(const std::string& directory);
   Status PutBack(Entry& entry);
@@ -87,6 +100,9 @@ class FileReplacement {
   Clock& clock_;
   std::vector<std::unique_ptr<Entry>> entries_;
   bool committed_ = false;
+  std::function<void(const std::string&)> notice_;
+  int waited_ms_ = 0;
+  bool told_ = false;
 };
 
 }  // namespace logtally

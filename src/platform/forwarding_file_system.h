@@ -55,6 +55,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.ListFiles(directory, names);
   }
   uint64_t UniqueNumber() override { return inner_.UniqueNumber(); }
+  bool HeldOpen(const std::string& path) override { return inner_.HeldOpen(path); }
   Status Remove(std::string_view dos_path) override { return inner_.Remove(dos_path); }
   HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
   void MapDrive(char drive, std::string host_directory) override {
@@ -64,6 +65,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.ListDirectory(dos_path, names);
   }
   bool CanWrite(std::string_view dos_path) override { return inner_.CanWrite(dos_path); }
+  std::string PathText(std::string_view path) const override { return inner_.PathText(path); }
 
  protected:
   FileSystem& inner() { return inner_; }

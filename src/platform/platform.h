@@ -38,6 +38,14 @@ class Environment {
   // The character between the directories of PATH: ":" on POSIX hosts,
   // ";" on DOS and Windows.
   virtual char PathListSeparator() const = 0;
+  // True on Windows, whose users ask for help with /h, /help and -? too,
+  // write file names in upper case and clear a read-only attribute with
+  // attrib: the texts that differ follow them there.
+  virtual bool WindowsConventions() const { return false; }
+  // The system and processor the program was built for, as --version names
+  // them where builds for several stand side by side ("Windows x64");
+  // empty elsewhere.
+  virtual std::string BuildTarget() const { return {}; }
 };
 
 // An input file open for reading. Move-only owner; closing happens when the
@@ -126,7 +134,8 @@ struct OutputTarget {
 };
 
 // Where a DOS path leads on the host, for the line a stop writes on standard
-// error. Nothing is opened to find it out.
+// error: text for messages (UTF-8), not names to open. Nothing is opened to
+// find it out.
 struct HostLocation {
   // The absolute host path; empty when the path leads nowhere (a drive the
   // host does not map).
@@ -239,6 +248,14 @@ class FileSystem {
   virtual Status ListFiles(const std::string& directory, std::vector<std::string>* names) = 0;
   // A number for the name of a new file, different at each call.
   virtual uint64_t UniqueNumber() = 0;
+  // True while another program has the existing file `path` open in a way
+  // that keeps it from being renamed over (a caller's node reading the
+  // bulletin, on Windows). False where an open file never stands in the
+  // way, and for a file that is not there.
+  virtual bool HeldOpen(const std::string& path) {
+    (void)path;
+    return false;
+  }
 
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
@@ -258,6 +275,13 @@ class FileSystem {
   // True when this process may write the file, or create files in the
   // directory, that the path names.
   virtual bool CanWrite(std::string_view dos_path) = 0;
+
+  // A DOS path, a name from ListDirectory or a host path of the
+  // primitives above, as text for a message (UTF-8). The bytes as they are where names are the host's own bytes
+  // (POSIX); code page 437 made UTF-8 on Windows, where the program holds
+  // names in code page 437. The host's own texts (messages, HostLocation)
+  // are UTF-8 already.
+  virtual std::string PathText(std::string_view path) const { return std::string(path); }
 };
 
 class Clock {

@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include "base/exit_code.h"
+#include "platform/file_replacement.h"
 #include "run/binkd_logs.h"
 #include "run/program_run.h"
 #include "run/setup_check.h"
@@ -49,6 +50,16 @@ bool IsDriveMapping(std::string_view value) {
   return value.size() >= 3 && IsLetter(value[0]) && value[1] == '=';
 }
 
+// "/h" or "/help" in any letter case, or "-?": how Windows programs are
+// asked for their usage.
+bool IsWindowsHelpWord(std::string_view arg) {
+  if (arg == "-?") return true;
+  if (arg.empty() || arg[0] != '/') return false;
+  std::string word;
+  for (char c : arg.substr(1)) word += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  return word == "h" || word == "help";
+}
+
 CommandLine UsageError(std::string error) {
   CommandLine line;
   line.action = CommandLine::Action::kUsageError;
@@ -58,11 +69,15 @@ CommandLine UsageError(std::string error) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args, bool windows) {
   CommandLine line;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    if (windows && !options_ended && IsWindowsHelpWord(arg)) {
+      line.action = CommandLine::Action::kHelp;
+      return line;
+    }
     if (options_ended || arg.empty() || arg[0] != '-') {
       if (!options_ended && arg == "/?") {
         line.action = CommandLine::Action::kHelp;
@@ -133,9 +148,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   return line;
 }
 
-std::vector<std::string> HelpLines(const ProgramTitles& titles) {
+std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows) {
   std::string command(titles.command);
-  return {
+  std::vector<std::string> lines = {
       "Usage: " + command + " [OPTION]...",
       "Writes today's bulletin of a RemoteAccess BBS with the D'Bridge mailer:",
       "LOGTALLY.ASC and LOGTALLY.ANS in the report directory named in CONFIG.RA.",
@@ -156,8 +171,10 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "                     text), LOGTALLY.HTM (a web page), LOGTALLY.JSN (JSON);",
       "                     wins over LOGTALLY_ALSO",
       "",
-      "With no option it makes the bulletin. /? is --help; any other word that",
-      "does not start with '-' is ignored.",
+      windows ? "With no option it makes the bulletin. /?, /h, /help and -? are --help;"
+              : "With no option it makes the bulletin. /? is --help; any other word that",
+      windows ? "any other word that does not start with '-' is ignored."
+              : "does not start with '-' is ignored.",
       "",
       "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY",
       "(the RemoteAccess directory) or a Config.Ra on the PATH or RA; a",
@@ -169,17 +186,28 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
       "failed read or write; 64 for a wrong option.",
   };
+  if (windows) {
+    // Only Windows keeps a file open in another program from being
+    // replaced.
+    lines.push_back("A report file open in another program (a caller reading the bulletin) is");
+    lines.push_back("waited for up to " + std::to_string(kInUseWaitMs / 60000) +
+                    " minutes; still open then, the run ends with 32.");
+  }
+  return lines;
 }
 
-std::string VersionLine(const ProgramTitles& titles) {
-  return std::string(titles.command) + " (" + std::string(kProgramName) + ") " +
-         std::string(kVersionNumber) + " of " + std::string(kReleaseDate) + ", " +
-         std::string(titles.build);
+std::string VersionLine(const ProgramTitles& titles, std::string_view build_target) {
+  std::string line = std::string(titles.command) + " (" + std::string(kProgramName) + ") " +
+                     std::string(kVersionNumber) + " of " + std::string(kReleaseDate) + ", " +
+                     std::string(titles.build);
+  if (!build_target.empty()) line += ", for " + std::string(build_target);
+  return line;
 }
 
 int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                    std::span<const std::string_view> args) {
-  CommandLine line = ParseCommandLine(args);
+  bool windows = platform.env.WindowsConventions();
+  CommandLine line = ParseCommandLine(args, windows);
   switch (line.action) {
     case CommandLine::Action::kUsageError: {
       std::string command(titles.command);
@@ -187,10 +215,10 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
       return kExitUsage;
     }
     case CommandLine::Action::kHelp:
-      for (const std::string& text : HelpLines(titles)) platform.console.OutputLine(text);
+      for (const std::string& text : HelpLines(titles, windows)) platform.console.OutputLine(text);
       return kExitOk;
     case CommandLine::Action::kVersion:
-      platform.console.OutputLine(VersionLine(titles));
+      platform.console.OutputLine(VersionLine(titles, platform.env.BuildTarget()));
       return kExitOk;
     case CommandLine::Action::kRun: break;
   }

@@ -6,7 +6,8 @@
 // long options may be shortened to any unique prefix, short ones bundled
 // ("-hV"), a value given as "--drive=X=DIR" or as
 // the next word; "--" ends the options. "/?", the DOS way of asking, is
-// --help. Any other word that does not start with "-" is ignored, as the DOS
+// --help, and on Windows so are "/h", "/help" (in any letter case) and "-?".
+// Any other word that does not start with "-" is ignored, as the DOS
 // program ignored every argument (a "/Q" left in an old event batch).
 
 #include <optional>
@@ -39,11 +40,14 @@ struct CommandLine {
   std::string error;
 };
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args);
+// `windows`: the Windows ways of asking for help count too.
+CommandLine ParseCommandLine(std::span<const std::string_view> args, bool windows = false);
 
-// The usage text, line by line, and the version line of a build.
-std::vector<std::string> HelpLines(const ProgramTitles& titles);
-std::string VersionLine(const ProgramTitles& titles);
+// The usage text, line by line, and the version line of a build; on
+// Windows the help names its ways of asking too, and the version line the
+// build's target (Environment::BuildTarget).
+std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows = false);
+std::string VersionLine(const ProgramTitles& titles, std::string_view build_target = {});
 
 // The program from its arguments (without the program's own name) to its
 // exit code. No argument, or only ignored ones: the run, exactly as

@@ -71,11 +71,12 @@ std::string WithoutErrorNumber(std::string_view message) {
 
 // "(CONFIG.RA is looked for in C:\RA)", and `whence` the directory came
 // ("from LOGTALLY").
-std::string LookedFor(std::string_view dos_path, std::string_view whence = {}) {
+std::string LookedFor(const FileSystem& files, std::string_view dos_path,
+                      std::string_view whence = {}) {
   std::string text(1, '(');
-  text += FileNameOf(dos_path);
+  text += files.PathText(FileNameOf(dos_path));
   text += " is looked for in ";
-  text += DirectoryOf(dos_path);
+  text += files.PathText(DirectoryOf(dos_path));
   if (!whence.empty()) {
     text += ", ";
     text += whence;
@@ -87,21 +88,23 @@ std::string LookedFor(std::string_view dos_path, std::string_view whence = {}) {
 // The whole line when the way to `dos_path` is at fault before any file:
 // the host's mapping of its drive, or a '~' that `variable` holds and that
 // no shell expanded. Empty otherwise.
-std::string MappingProblem(const HostLocation& where, std::string_view dos_path,
-                           std::string_view variable) {
-  if (!where.problem.empty()) return where.problem + " " + LookedFor(dos_path) + ": " + where.remedy;
+std::string MappingProblem(const FileSystem& files, const HostLocation& where,
+                           std::string_view dos_path, std::string_view variable) {
+  if (!where.problem.empty())
+    return where.problem + " " + LookedFor(files, dos_path) + ": " + where.remedy;
   if (!variable.empty() && !dos_path.empty() && dos_path[0] == '~')
-    return "'~' in " + std::string(variable) + " is not expanded by cron " + LookedFor(dos_path) +
-           ": write the full path";
+    return "'~' in " + std::string(variable) + " is not expanded by cron " +
+           LookedFor(files, dos_path) + ": write the full path";
   return "";
 }
 
 // What is not there: the first directory on the way, else the file.
-std::string Absence(const HostLocation& where, std::string_view dos_path, std::string_view whence) {
+std::string Absence(const FileSystem& files, const HostLocation& where, std::string_view dos_path,
+                    std::string_view whence) {
   std::string missing = where.absent_directory.empty()
-                            ? (where.host_path.empty() ? std::string(dos_path) : where.host_path)
+                            ? (where.host_path.empty() ? files.PathText(dos_path) : where.host_path)
                             : "the directory " + where.absent_directory;
-  return missing + " does not exist " + LookedFor(dos_path, whence);
+  return missing + " does not exist " + LookedFor(files, dos_path, whence);
 }
 
 // The line for a file that is not there (`remedy` follows its absence) or
@@ -111,8 +114,9 @@ std::string FileProblem(const Status& fatal, std::string_view dos_path, FileSyst
                         std::string_view variable, std::string_view whence,
                         std::string_view remedy) {
   HostLocation where = files.Locate(dos_path);
-  if (std::string line = MappingProblem(where, dos_path, variable); !line.empty()) return line;
-  std::string host = where.host_path.empty() ? std::string(dos_path) : where.host_path;
+  if (std::string line = MappingProblem(files, where, dos_path, variable); !line.empty())
+    return line;
+  std::string host = where.host_path.empty() ? files.PathText(dos_path) : where.host_path;
   std::string attempts = std::to_string(kOpenAttempts) + " attempts";
   switch (fatal.cause_error()) {
     case kDosSharingViolation:
@@ -120,7 +124,7 @@ std::string FileProblem(const Status& fatal, std::string_view dos_path, FileSyst
     case 0:  // the presence test failed
     case kDosFileNotFound:
     case kDosPathNotFound: {
-      std::string line = Absence(where, dos_path, whence);
+      std::string line = Absence(files, where, dos_path, whence);
       if (!remedy.empty()) line += ": " + std::string(remedy);
       return line;
     }

@@ -73,6 +73,24 @@ std::string Shown(std::string_view cp437) {
   return text;
 }
 
+// The path with the name after its last "\" in upper case, as Windows
+// users write file names ("C:\RA\LASTCALL.BBS" for the run's
+// "C:\RA\Lastcall.Bbs").
+std::string NameInUpperCase(std::string_view dos_path) {
+  std::string path(dos_path);
+  size_t name = path.find_last_of("\\:");
+  for (size_t i = name == std::string::npos ? 0 : name + 1; i < path.size(); ++i)
+    if (path[i] >= 'a' && path[i] <= 'z') path[i] = char(path[i] - 'a' + 'A');
+  return path;
+}
+
+// A path as a command line of cmd.exe takes it: in double quotes when it
+// holds a blank or a character cmd.exe gives a meaning.
+std::string CommandArgument(const std::string& path) {
+  if (path.find_first_of(" &()[]{}^=;!'+,`~") == std::string::npos) return path;
+  return "\"" + path + "\"";
+}
+
 std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -85,7 +103,8 @@ class SetupCheck {
         platform_{platform.env, files_, platform.clock, platform.console},
         drive_options_(drive_options),
         binkd_(binkd),
-        report_files_(report_files) {}
+        report_files_(report_files),
+        windows_(platform.env.WindowsConventions()) {}
 
   int Run();
 
@@ -112,9 +131,14 @@ class SetupCheck {
   std::string HostOf(std::string_view dos_path);
   // How a directory was found: its variable, or the marker file and where.
   std::string FoundBy(const std::string& source, const std::string& found_as, std::string_view marker);
+  // A DOS path as the sysop writes it: on Windows, file names in upper
+  // case.
+  std::string Written(std::string_view dos_path) const {
+    return Shown(windows_ ? NameInUpperCase(dos_path) : std::string(dos_path));
+  }
   // A DOS path as written, and the host path it becomes.
   std::string Where(std::string_view dos_path) {
-    return Shown(dos_path) + " (host path " + HostOf(dos_path) + ")";
+    return Written(dos_path) + " (host path " + HostOf(dos_path) + ")";
   }
   void NoteDrive(char drive);
   // The problem of a file that exists but did not open by the three-attempt
@@ -143,6 +167,7 @@ class SetupCheck {
   std::span<const std::pair<char, std::string>> drive_options_;
   const BinkdLogs& binkd_;
   std::span<const ReportFile> report_files_;
+  bool windows_;
   std::set<char> drives_seen_;
   Directories directories_;
   RaConfig config_;
@@ -193,7 +218,14 @@ void SetupCheck::NoteDrive(char drive) {
             letter + ": to the BBS");
     return;
   }
-  if (directory.empty()) directory = *root;
+  if (source.empty() && windows_) {
+    // Windows' own drive: its root directory.
+    directory = HostPath(letter + ":\\").value_or(*root) + " (Windows' own drive)";
+  } else if (directory.empty()) {
+    directory = *root;
+  } else {
+    directory = files_.PathText(directory);
+  }
   Line("Drive " + letter + ": is " + directory + (source.empty() ? "" : " (from " + source + ")"));
   std::vector<std::string> names;
   if (Status listed = files_.ListDirectory(letter + ":\\", &names); !listed.ok())
@@ -252,9 +284,10 @@ void SetupCheck::CheckCaseTwins(const std::string& path) {
   if (twins.size() < 2) return;
   std::sort(twins.begin(), twins.end());
   std::string listed;
-  for (const std::string& twin : twins) listed += (listed.empty() ? "" : " and ") + twin;
+  for (const std::string& twin : twins) listed += (listed.empty() ? "" : " and ") + files_.PathText(twin);
   std::optional<std::string> host = HostPath(path);
-  std::string read = host ? host->substr(host->find_last_of('/') + 1) : twins.front();
+  std::string read = host ? host->substr(host->find_last_of(windows_ ? '\\' : '/') + 1)
+                          : files_.PathText(twins.front());
   Problem(listed + " in " + Where(directory) + " differ only in letter case; a run reads " + read +
           ": remove or rename the other");
 }
@@ -266,6 +299,7 @@ std::string SetupCheck::FoundBy(const std::string& source, const std::string& fo
   std::string where = found_as == marker ? "in the current directory"
                       : !own.empty() && found_as.rfind(own, 0) == 0 ? "in the program's own directory"
                                                                     : "on the PATH";
+  if (windows_) return NameInUpperCase(marker) + " found as " + Written(found_as) + " " + where;
   return std::string(marker) + " found as " + found_as + " " + where;
 }
 
@@ -620,7 +654,13 @@ void SetupCheck::CheckReportDirectory() {
     FileState state = files_.IsFile(path);
     if (Unreached(state, kDosAccessDenied)) continue;
     if (state.is_file() && !files_.CanWrite(path)) {
-      Problem(Where(path) + " may not be written by this user: let the user of the run write it");
+      // Windows tells a file that may not be written by its read-only
+      // attribute alone.
+      if (windows_)
+        Problem(Where(path) + " is read-only: clear its read-only attribute with attrib -r " +
+                CommandArgument(HostPath(path).value_or(Shown(path))));
+      else
+        Problem(Where(path) + " may not be written by this user: let the user of the run write it");
       Stage(kDosAccessDenied);
     }
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -199,9 +200,71 @@ TEST_F(FileReplacementTest, AHeldOldFileIsTriedAgainThroughTheClock) {
   fake_.clock.sleeps_ms.clear();
   Status s = ReplaceBoth(files);
   EXPECT_EQ(s.error_number(), kDosSharingViolation);
-  EXPECT_EQ(fake_.clock.sleeps_ms.size(), size_t(kReplaceAttempts - 1));
+  EXPECT_EQ(fake_.clock.sleeps_ms.size(), size_t(kInUseWaitMs / kReplaceWaitMs));
   EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");
   EXPECT_EQ(Kept(), std::vector<std::string>());
+}
+
+// A caller's node reading yesterday's bulletin, as Windows keeps an open
+// file: the renames wait for it through the clock, with one line when the
+// wait starts; held past the wait, nothing changes and nothing is left.
+TEST_F(FileReplacementTest, AnOldFileHeldOpenIsWaitedFor) {
+  // The reader lets go once the clock has waited `for_ms`.
+  struct Reader : FakeClock {
+    Reader(MemoryFileSystem::Node* file, int for_ms) : file(file), for_ms(for_ms) {}
+    void SleepMs(int ms) override {
+      FakeClock::SleepMs(ms);
+      slept += ms;
+      if (slept >= for_ms) file->held_open = false;
+    }
+    MemoryFileSystem::Node* file;
+    int for_ms;
+    int slept = 0;
+  };
+  struct Case {
+    const char* name;
+    int held_ms;
+    int exit_code;
+  } cases[] = {
+      {"held for 10 s", 10000, 0},
+      {"held to the end of the wait", kInUseWaitMs, 0},
+      {"held past the wait", kInUseWaitMs + kReplaceWaitMs, kDosSharingViolation},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.drives['C'] = "/bbs";
+    fake.files.AddFile(kPlain, "yesterday's plain");
+    fake.files.AddFile(kColoured, "yesterday's coloured");
+    fake.files.Find(kColoured)->held_open = true;
+    Reader clock(fake.files.Find(kColoured), c.held_ms);
+    std::vector<std::string> notices;
+    Status s;
+    {
+      FileReplacement replacement(fake.files, clock);
+      replacement.SetWaitNotice([&](const std::string& line) { notices.push_back(line); });
+      OutputFile* plain = nullptr;
+      OutputFile* coloured = nullptr;
+      ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ASC", &plain).ok());
+      ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ANS", &coloured).ok());
+      ASSERT_TRUE(plain->Write("today's plain").ok());
+      ASSERT_TRUE(coloured->Write("today's coloured").ok());
+      s = replacement.Commit();
+    }
+    EXPECT_EQ(s.error_number(), c.exit_code) << c.name << ": " << s.message();
+    EXPECT_EQ(clock.slept, std::min(c.held_ms, kInUseWaitMs)) << c.name;
+    EXPECT_EQ(notices, std::vector<std::string>{"/bbs/TXT/LOGTALLY.ANS is open in another program (a caller "
+                                                "reading the bulletin, a viewer): waiting up to 2 minutes for it"})
+        << c.name;
+    bool replaced = c.exit_code == 0;
+    EXPECT_EQ(fake.files.Bytes(kPlain), replaced ? "today's plain" : "yesterday's plain") << c.name;
+    EXPECT_EQ(fake.files.Bytes(kColoured), replaced ? "today's coloured" : "yesterday's coloured") << c.name;
+    EXPECT_EQ(fake.files.Temporaries("/bbs/TXT"), std::vector<std::string>()) << c.name;
+    if (!replaced) {
+      EXPECT_EQ(s.message(), "cannot replace /bbs/TXT/LOGTALLY.ANS: another program kept it open for 2 minutes "
+                             "(a caller reading the bulletin, a viewer); yesterday's bulletin is left as it was "
+                             "(error 32)");
+    }
+  }
 }
 
 }  // namespace

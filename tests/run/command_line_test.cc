@@ -83,6 +83,59 @@ TEST(ParseCommandLineTest, BinkdLogsInTheOrderGiven) {
   }
 }
 
+// Windows users ask with /h, /help and -? as well; elsewhere those stay what
+// they were: a word that is ignored, and an unknown option.
+TEST(ParseCommandLineTest, TheWindowsWaysOfAskingForHelp) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Action on_windows;
+    Action elsewhere;
+  } cases[] = {
+      {{"/h"}, Action::kHelp, Action::kRun},
+      {{"/H"}, Action::kHelp, Action::kRun},
+      {{"/help"}, Action::kHelp, Action::kRun},
+      {{"/HELP"}, Action::kHelp, Action::kRun},
+      {{"-?"}, Action::kHelp, Action::kUsageError},
+      {{"/?"}, Action::kHelp, Action::kHelp},
+      {{"/Q", "/Help"}, Action::kHelp, Action::kRun},
+      {{"/hx"}, Action::kRun, Action::kRun},
+      {{"/helpme"}, Action::kRun, Action::kRun},
+      {{"-?x"}, Action::kUsageError, Action::kUsageError},
+      {{"--", "/h"}, Action::kRun, Action::kRun},
+      {{"--bogus", "/h"}, Action::kUsageError, Action::kUsageError},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (std::string_view arg : c.args) shown += " " + std::string(arg);
+    EXPECT_EQ(ParseCommandLine(c.args, true).action, c.on_windows) << shown;
+    EXPECT_EQ(ParseCommandLine(c.args, false).action, c.elsewhere) << shown;
+  }
+}
+
+TEST(RunCommandLineTest, OnWindowsTheHelpNamesItsWordsAndTheVersionItsTarget) {
+  FakePlatform fake;
+  fake.env.windows_conventions = true;
+  fake.env.build_target = "Windows x86";
+  EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{"/help"}), 0);
+  std::vector<std::string> elsewhere = HelpLines(kStandardTitles);
+  ASSERT_EQ(fake.console.output_lines.size(), elsewhere.size() + 2);
+  std::string help;
+  for (const std::string& line : fake.console.output_lines) {
+    EXPECT_LE(line.size(), 79u) << line;
+    help += line + "\n";
+  }
+  EXPECT_NE(help.find("/?, /h, /help and -? are --help;\nany other word that does not start with "
+                      "'-' is ignored.\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("is\nwaited for up to 2 minutes; still open then, the run ends with 32.\n"), std::string::npos)
+      << help;
+  EXPECT_EQ(RunCommandLine(fake.platform(), k286Titles, std::vector<std::string_view>{"-V"}), 0);
+  EXPECT_EQ(fake.console.output_lines.back(),
+            "logtally286 (LOGTALLY) 3.50 of 19-Apr-93, the 286 build (titles of the build for "
+            "80286-class processors), for Windows x86");
+}
+
 TEST(RunCommandLineTest, HelpAndVersionOnStandardOutput) {
   for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--help"}, {"/?"}, {"-h", "--bogus"}}) {
     FakePlatform fake;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/exit_code.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
 #include "support/sample_tree.h"
@@ -238,6 +239,29 @@ TEST(SetupCheckSample, DirectoriesFoundOnThePathAndDrivesFromTheCommandLine) {
   EXPECT_NE(all.find("Drive C: is /c (from --drive C=)\n"), std::string::npos) << all;
   EXPECT_NE(all.find("from Config.Ra found as /c/RA\\Config.Ra on the PATH\n"), std::string::npos) << all;
   EXPECT_NE(all.find("from Dbridge.Prm found as /c/DB\\Dbridge.Prm on the PATH\n"), std::string::npos) << all;
+}
+
+// On Windows the check writes the run's file names as Windows users write
+// them, and a read-only report file is cleared with attrib.
+TEST(SetupCheckSample, WindowsNamesAndTheReadOnlyAttribute) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.env.vars["LOGTALLY_DRIVE_C"] = "/c";
+  fake.env.windows_conventions = true;
+  fake.files.AddFile("/c/RA/TXT/LOGTALLY.ASC", "yesterday");
+  Node(fake, "/c/RA/TXT/LOGTALLY.ASC").read_only = true;
+  EXPECT_EQ(CheckSetup(fake.platform(), {}), kDosAccessDenied);
+  std::string all;
+  for (const std::string& line : fake.console.output_lines) all += line + "\n";
+  for (const char* line : {
+           "LASTCALL.BBS: C:\\RA\\LASTCALL.BBS (host path /c/RA/LASTCALL.BBS), 6 records",
+           "DBRIDGE.DL1: C:\\DB\\DBRIDGE.DL1 (host path /c/DB/DBRIDGE.DL1), 6 records",
+           "PROBLEM: C:\\RA\\TXT\\LOGTALLY.ASC (host path /c/RA/TXT/LOGTALLY.ASC) is read-only: clear "
+           "its read-only attribute with attrib -r /c/RA/TXT/LOGTALLY.ASC\n",
+       })
+    EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all;
+  EXPECT_EQ(all.find("Lastcall.Bbs"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Dbridge.Dl"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -299,12 +299,21 @@ Status MemoryFileSystem::HardLink(const std::string& existing, const std::string
   return Status::Ok();
 }
 
+bool MemoryFileSystem::HeldOpen(const std::string& path) {
+  Node* node = Find(path);
+  return node != nullptr && node->held_open;
+}
+
 Status MemoryFileSystem::RenameOver(const std::string& from, const std::string& to,
                                     const std::string& name, bool* held) {
   *held = false;
   auto it = nodes_.find(Absolute(from));
   if (it == nodes_.end() || it->second.is_dir)
     return Status::Error(kDosFileNotFound, "cannot rename " + name + ": No such file or directory (error 2)");
+  if (HeldOpen(to)) {
+    *held = true;
+    return Status::Error(kDosSharingViolation, "cannot rename " + name + ": in use (error 32)");
+  }
   Node moved = std::move(it->second);
   nodes_.erase(it);
   nodes_[Absolute(to)] = std::move(moved);

@@ -23,10 +23,14 @@ class FakeEnvironment : public Environment {
   std::optional<std::string> Get(std::string_view name) const override;
   std::string ProgramDirectory() const override { return program_directory; }
   char PathListSeparator() const override { return path_separator; }
+  bool WindowsConventions() const override { return windows_conventions; }
+  std::string BuildTarget() const override { return build_target; }
 
   std::map<std::string, std::string> vars;
   std::string program_directory;  // DOS form, ending in "\"
   char path_separator = ':';
+  bool windows_conventions = false;
+  std::string build_target;
 };
 
 // A file of fixed bytes, read as a file is. `open_files`, when given, counts
@@ -64,6 +68,9 @@ class MemoryFileSystem : public FileSystem {
     size_t capacity = std::string::npos;
     // This process may not write the file, or create files in the directory.
     bool read_only = false;
+    // Another program has the file open as Windows keeps it: a rename over
+    // it is refused, as held.
+    bool held_open = false;
   };
 
   MemoryFileSystem();
@@ -96,6 +103,7 @@ class MemoryFileSystem : public FileSystem {
   Status SyncDirectory(const std::string&, const std::string&) override { return Status::Ok(); }
   Status ListFiles(const std::string& directory, std::vector<std::string>* names) override;
   uint64_t UniqueNumber() override { return temporaries_named++; }
+  bool HeldOpen(const std::string& path) override;
   Status Remove(std::string_view dos_path) override;
   // --drive's directory, ahead of `drives`.
   void MapDrive(char drive, std::string host_directory) override {

@@ -18,6 +18,8 @@ std::wstring Cp437NameToWide(std::string_view cp437) {
   return wide;
 }
 
+std::string Cp437NameToUtf8(std::string_view cp437) { return WideToUtf8(Cp437NameToWide(cp437)); }
+
 std::string WideToCp437(std::wstring_view wide) {
   std::string out;
   out.reserve(wide.size());

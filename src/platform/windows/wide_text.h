@@ -14,6 +14,9 @@ namespace logtally {
 // its Unicode character.
 std::wstring Cp437NameToWide(std::string_view cp437);
 
+// A name in code page 437 as UTF-8, for messages.
+std::string Cp437NameToUtf8(std::string_view cp437);
+
 // UTF-16 back to code page 437: a character the code page lacks becomes "?".
 std::string WideToCp437(std::wstring_view wide);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/exit_code.h"
+#include "platform/windows/wide_text.h"
 
 namespace logtally {
 
@@ -56,7 +57,8 @@ int DosErrorFromWindows(uint32_t windows_error, FileOperation operation) {
 
 Status FromWindowsError(uint32_t windows_error, FileOperation operation, std::string_view path) {
   const ErrorEntry* entry = Find(windows_error);
-  return Status::HostFailure(DosErrorFromWindows(windows_error, operation), operation, path,
+  return Status::HostFailure(DosErrorFromWindows(windows_error, operation), operation,
+                             Cp437NameToUtf8(path),
                              entry != nullptr ? std::string(entry->reason)
                                               : "Windows error " + std::to_string(windows_error));
 }

@@ -14,7 +14,8 @@ namespace logtally {
 int DosErrorFromWindows(uint32_t windows_error, FileOperation operation);
 
 // The failure as a status whose message reads
-// "cannot <operation> <path>: <reason> (error N)", as on every host.
+// "cannot <operation> <path>: <reason> (error N)", as on every host; `path`
+// is code page 437, as the program holds names, and the message UTF-8.
 Status FromWindowsError(uint32_t windows_error, FileOperation operation, std::string_view path);
 
 }  // namespace logtally

@@ -13,12 +13,78 @@ namespace logtally {
 
 namespace {
 
+bool IsDirectory(const std::wstring& host) {
+  DWORD attributes = ::GetFileAttributesW(host.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The length of the root of a full path: "C:\" or "\\SERVER\SHARE\" (and
+// "\\?\C:\").
+size_t RootLength(const std::wstring& full) {
+  if (full.rfind(L"\\", 0) == 0) {
+    size_t server = full.find(L'\\', 2);
+    if (server == std::wstring::npos) return full.size();
+    size_t share = full.find(L'\\', server + 1);
+    return share == std::wstring::npos ? full.size() : share + 1;
+  }
+  return full.size() >= 3 && full[1] == L':' ? 3 : 0;
+}
+
+// The name of the directory entry `path` names, in the spelling the file
+// system keeps (letter case, the long name for a short one), or nullopt
+// when there is none.
+std::optional<std::wstring> StoredName(const std::wstring& path) {
+  if (path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  ::FindClose(search);
+  return std::wstring(found.cFileName);
+}
+
+// The full path `full` with each name on the way that exists spelt as the
+// file system keeps it; *absent is set to the first directory on the way
+// (shortest first; the last name is the file itself) that does not exist.
+std::wstring StoredSpelling(const std::wstring& full, std::optional<std::wstring>* absent) {
+  std::wstring shown = full.substr(0, RootLength(full));
+  if (shown.size() == 3 && shown[0] >= L'a' && shown[0] <= L'z') shown[0] = wchar_t(shown[0] - L'a' + L'A');
+  for (size_t at = shown.size(); at <= full.size();) {
+    size_t end = full.find(L'\\', at);
+    bool last = end == std::wstring::npos;
+    if (last) end = full.size();
+    std::wstring name = full.substr(at, end - at);
+    std::wstring path = shown + name;
+    if (!name.empty() && !*absent) {
+      if (std::optional<std::wstring> stored = StoredName(path)) path = shown + *stored;
+      if (!last && !IsDirectory(path)) *absent = path;
+    }
+    shown = path;
+    if (last) break;
+    shown += L'\\';
+    at = end + 1;
+  }
+  return shown;
+}
+
+// The full path of `host` (code page 437), spelt as the file system keeps
+// it, in UTF-8; `host` itself when Windows cannot make it full.
+std::string FullPathText(const std::string& host) {
+  std::wstring wide = Cp437NameToWide(host);
+  std::wstring full(32768, L'\0');
+  DWORD n = ::GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return WideToUtf8(wide);
+  full.resize(n);
+  std::optional<std::wstring> absent;
+  return WideToUtf8(StoredSpelling(full, &absent));
+}
+
 // Only a file on a disk is read or written: a device (NUL, CON, COM1, a
 // pipe) need never end, or swallows the bulletin.
 bool OnDisk(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
 class WindowsInputFile : public InputFile {
  public:
+  // `name` is the host path in code page 437.
   WindowsInputFile(HANDLE handle, std::string name, uint64_t size)
       : handle_(handle), name_(std::move(name)), size_(size) {}
   ~WindowsInputFile() override { ::CloseHandle(handle_); }
@@ -50,11 +116,17 @@ class WindowsInputFile : public InputFile {
   }
 
   uint64_t Size() const override { return size_; }
-  const std::string& Name() const override { return name_; }
+  // The full path as the file system spells it, in UTF-8; found on the
+  // first call, as only a message needs it.
+  const std::string& Name() const override {
+    if (!shown_name_) shown_name_ = FullPathText(name_);
+    return *shown_name_;
+  }
 
  private:
   HANDLE handle_;
   std::string name_;
+  mutable std::optional<std::string> shown_name_;
   uint64_t size_;
 };
 
@@ -128,26 +200,6 @@ Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,
   return LockHostDirectory(HostPath(dos_dir), lock);
 }
 
-namespace {
-
-bool IsDirectory(const std::string& host) {
-  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(host).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// The length of the root of a full path: "C:\" or "\\SERVER\SHARE\".
-size_t RootLength(const std::string& full) {
-  if (full.rfind("\\", 0) == 0) {
-    size_t server = full.find('\\', 2);
-    if (server == std::string::npos) return full.size();
-    size_t share = full.find('\\', server + 1);
-    return share == std::string::npos ? full.size() : share + 1;
-  }
-  return full.size() >= 3 && full[1] == ':' ? 3 : 0;
-}
-
-}  // namespace
-
 HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
   HostLocation where;
   DriveHost host_drives;
@@ -155,27 +207,22 @@ HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
   host_drives.has_drive = [](char drive) {
     return ::GetDriveTypeW(Cp437NameToWide(std::string(1, drive) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR;
   };
-  host_drives.root_exists = IsDirectory;
+  host_drives.root_exists = [](const std::string& root) { return IsDirectory(Cp437NameToWide(root)); };
+  host_drives.path_text = Cp437NameToUtf8;
   if (!DriveTrouble(dos_path, Drives(), host_drives, &where)) return where;
   std::wstring host = Cp437NameToWide(HostPath(dos_path));
   std::wstring full(32768, L'\0');
   DWORD n = ::GetFullPathNameW(host.c_str(), DWORD(full.size()), full.data(), nullptr);
   if (n == 0 || n >= full.size()) return where;
   full.resize(n);
-  where.host_path = WideToCp437(full);
-  // The directories on the way, shortest first; the last component is the
-  // file itself.
-  const std::string& path = where.host_path;
-  for (size_t at = path.find('\\', RootLength(path)); at != std::string::npos;
-       at = path.find('\\', at + 1)) {
-    std::string directory = path.substr(0, at);
-    if (!IsDirectory(directory)) {
-      where.absent_directory = directory;
-      break;
-    }
-  }
+  std::optional<std::wstring> absent;
+  std::wstring shown = StoredSpelling(full, &absent);
+  where.host_path = WideToUtf8(shown);
+  if (absent) where.absent_directory = WideToUtf8(*absent);
   return where;
 }
+
+std::string WindowsFileSystem::PathText(std::string_view path) const { return Cp437NameToUtf8(path); }
 
 void WindowsFileSystem::MapDrive(char drive, std::string host_directory) {
   overrides_.Set(drive, std::move(host_directory));

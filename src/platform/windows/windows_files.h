@@ -55,16 +55,19 @@ class WindowsFileSystem : public FileSystem {
     return ListWindowsFiles(directory, names);
   }
   uint64_t UniqueNumber() override { return WindowsUniqueNumber(); }
+  bool HeldOpen(const std::string& path) override { return WindowsHeldOpen(path); }
   Status Remove(std::string_view dos_path) override;
   // A drive that LOGTALLY_DRIVE_X maps to a missing directory, or an
   // unmapped drive that Windows does not have, is the trouble; else the full
-  // path and the first directory on its way that does not exist.
+  // path, each name that exists spelt as the file system keeps it, and the
+  // first directory on its way that does not exist.
   HostLocation Locate(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
   // By the read-only attribute; the file's access control list is not
   // asked.
   bool CanWrite(std::string_view dos_path) override;
+  std::string PathText(std::string_view path) const override;
 
   std::string HostPath(std::string_view dos_path) const {
     return WindowsHostPath(dos_path, Drives());

@@ -42,6 +42,16 @@ std::string WindowsEnvironment::ProgramDirectory() const {
   }
 }
 
+std::string WindowsEnvironment::BuildTarget() const {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "Windows x64";
+#elif defined(__i386__) || defined(_M_IX86)
+  return "Windows x86";
+#else
+  return "Windows";
+#endif
+}
+
 CivilDate WindowsClock::Today() {
   SYSTEMTIME now;
   ::GetLocalTime(&now);

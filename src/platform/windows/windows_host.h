@@ -17,6 +17,9 @@ class WindowsEnvironment : public Environment {
   // The directory of the program's own file (GetModuleFileNameW).
   std::string ProgramDirectory() const override;
   char PathListSeparator() const override { return ';'; }
+  bool WindowsConventions() const override { return true; }
+  // "Windows x64" or "Windows x86".
+  std::string BuildTarget() const override;
 };
 
 class WindowsClock : public Clock {

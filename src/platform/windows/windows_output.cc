@@ -42,10 +42,11 @@ uint64_t NextUnique() {
   return NextOutputUnique(::GetCurrentProcessId(), uint64_t(now.QuadPart));
 }
 
-// The BBS holding a file open shows as one of these while it reads it.
-bool HeldByAnother(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_ACCESS_DENIED;
+// A path as a command of cmd.exe takes it: in double quotes when it holds
+// a blank or a character cmd.exe gives a meaning.
+std::string CommandArgument(const std::string& path) {
+  if (path.find_first_of(" &()[]{}^=;!'+,`~") == std::string::npos) return path;
+  return "\"" + path + "\"";
 }
 
 Status NotOpen(FileOperation operation, const std::string& name) {
@@ -169,10 +170,14 @@ Status ResolveWindowsOutput(const std::string& host, OutputTarget* target) {
   DWORD attributes = ::GetFileAttributesW(Wide(host).c_str());
   target->exists = attributes != INVALID_FILE_ATTRIBUTES;
   target->in_place = false;
-  if (target->exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    // A directory, or a file the run may not write, is refused as a create
-    // of it would be (a move would ignore the read-only flag).
+  if (target->exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return FromWindowsError(ERROR_ACCESS_DENIED, FileOperation::kCreate, host);
+  if (target->exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // Refused as a create of it would be (a move would ignore the flag),
+    // with the command that clears it.
+    std::string shown = Cp437NameToUtf8(host);
+    return Status::Error(kDosAccessDenied, "cannot replace " + shown + ": it is read-only; attrib -r " +
+                                               CommandArgument(shown) + " clears that (error 5)");
   }
   if (target->exists) {
     HANDLE existing = ::CreateFileW(Wide(host).c_str(), GENERIC_WRITE,
@@ -231,8 +236,19 @@ Status WindowsRenameOver(const std::string& from, const std::string& to, const s
   if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return Status::Ok();
   DWORD error = ::GetLastError();
-  *held = HeldByAnother(error);
-  return FromWindowsError(error, FileOperation::kRename, name);
+  *held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+          (error == ERROR_ACCESS_DENIED && WindowsHeldOpen(to));
+  return FromWindowsError(*held ? DWORD(ERROR_SHARING_VIOLATION) : error, FileOperation::kRename, name);
+}
+
+bool WindowsHeldOpen(const std::string& path) {
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 Status WindowsRemoveFile(const std::string& path, const std::string& name) {

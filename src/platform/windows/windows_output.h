@@ -24,7 +24,13 @@ Status CreateWindowsExclusive(const std::string& path, const OutputTarget& like,
 Status OpenWindowsInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file);
 Status WindowsHardLink(const std::string& existing, const std::string& link, const std::string& name);
 // *held when another program has the old file open: a later try may do.
+// Windows refuses the rename over a file open anywhere, whatever its
+// sharing, with ERROR_ACCESS_DENIED as it refuses a file the run may not
+// replace: an exclusive open of the old file tells the two apart.
 Status WindowsRenameOver(const std::string& from, const std::string& to, const std::string& name, bool* held);
+// True while another program has `path` open (the exclusive open fails
+// with a sharing violation).
+bool WindowsHeldOpen(const std::string& path);
 Status WindowsRemoveFile(const std::string& path, const std::string& name);
 Status ListWindowsFiles(const std::string& directory, std::vector<std::string>* names);
 uint64_t WindowsUniqueNumber();

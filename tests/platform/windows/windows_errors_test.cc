@@ -43,6 +43,10 @@ TEST(WindowsErrorsTest, OneLineMessageNamesOperationPathAndReason) {
   EXPECT_EQ(FromWindowsError(ERROR_DISK_FULL, FileOperation::kWrite, "C:\\RA\\TXT\\LOGTALLY.ASC")
                 .message(),
             "cannot write C:\\RA\\TXT\\LOGTALLY.ASC: disk full (error 101)");
+  // Names are code page 437 in the program, UTF-8 in its messages.
+  EXPECT_EQ(FromWindowsError(ERROR_ACCESS_DENIED, FileOperation::kCreate, "C:\\M\x81LLER\\LOGTALLY.ASC")
+                .message(),
+            "cannot create C:\\M\xC3\xBCLLER\\LOGTALLY.ASC: access denied (error 5)");
   Status other = FromWindowsError(ERROR_CRC, FileOperation::kRead, "A:\\X");
   EXPECT_EQ(other.message(), "cannot read A:\\X: Windows error 23 (error 100)");
   EXPECT_FALSE(other.ok());

@@ -10,6 +10,7 @@
 #include "platform/file_replacement.h"
 #include "base/exit_code.h"
 #include "platform/open_with_retries.h"
+#include "platform/windows/file_holder.h"
 #include "platform/windows/wide_text.h"
 #include "run/directories.h"
 #include "platform/windows/windows_host.h"
@@ -73,6 +74,36 @@ TEST_F(WindowsFilesTest, DenyWriteOpenFailsWhileAnotherProgramHasTheFileOpenForW
   size_t got = 0;
   ASSERT_TRUE(file->Read(bytes, sizeof bytes, &got).ok());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), got), "0123456789");
+}
+
+// Another program's share modes against the run's two ways of opening, with
+// the holder in a process of its own.
+TEST_F(WindowsFilesTest, AnotherProgramsShareModes) {
+  struct Case {
+    const char* access;
+    const char* share;
+    int deny_write;  // the DOS error of the run's deny-write open, 0 for none
+    int deny_none;
+  } cases[] = {
+      {"r", "r", 0, 0},                                        // a reader, as a caller's node
+      {"r", "rwd", 0, 0},                                      // a reader sharing everything
+      {"rw", "rw", kDosSharingViolation, 0},                   // a writer, as the mailer
+      {"w", "rwd", kDosSharingViolation, 0},                   // a writer sharing everything
+      {"r", "-", kDosSharingViolation, kDosSharingViolation},  // a reader that shares nothing
+  };
+  for (const Case& c : cases) {
+    FileHolder holder((root_ / "RA" / "CONFIG.RA").wstring(), c.access, c.share);
+    ASSERT_TRUE(holder.held()) << c.access << " " << c.share << ": error " << holder.error();
+    std::unique_ptr<InputFile> file;
+    EXPECT_EQ(files_.OpenInput(Config(), ShareMode::kDenyWrite, &file).error_number(), c.deny_write)
+        << c.access << " " << c.share;
+    file.reset();
+    EXPECT_EQ(files_.OpenInput(Config(), ShareMode::kDenyNone, &file).error_number(), c.deny_none)
+        << c.access << " " << c.share;
+    file.reset();
+    holder.Release();
+    EXPECT_TRUE(files_.OpenInput(Config(), ShareMode::kDenyWrite, &file).ok());
+  }
 }
 
 TEST_F(WindowsFilesTest, OpenRuleRetriesAWriterThatLetsGoBetweenAttempts) {
