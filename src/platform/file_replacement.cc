@@ -27,6 +27,12 @@ class GatheredFile : public OutputFile {
   std::string bytes_;
 };
 
+// The text of a warning about a file of the run's own that stays.
+std::string LeftBehind(const Status& failed, const std::string& path) {
+  return failed.message() + ": the run's own " + path +
+         " is left behind; delete it, or let the next run clear it away";
+}
+
 }  // namespace
 
 std::string KeptCopyName(const std::string& file) {
@@ -67,7 +73,8 @@ Status LockForReplacement(const Platform& platform, std::string_view dos_dir, in
   for (const std::string& name : names) {
     if (!IsOutputTemporaryName(name)) continue;
     std::string path = directory + name;
-    if (!files.RemoveFile(path, path).ok()) (void)files.RemoveFile(path, path);
+    if (files.RemoveFile(path, path).ok()) continue;
+    if (Status again = files.RemoveFile(path, path); !again.ok()) Warn(platform, LeftBehind(again, path));
   }
   return Status::Ok();
 }
@@ -85,7 +92,9 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::RemoveQuietly(const std::string& path, const std::string& name) {
-  if (!files_.RemoveFile(path, name).ok()) (void)files_.RemoveFile(path, name);
+  if (files_.RemoveFile(path, name).ok()) return;
+  Status again = files_.RemoveFile(path, name);
+  if (!again.ok() && warnings_ != nullptr) warnings_->Add(LeftBehind(again, path));
 }
 
 std::string FileReplacement::TemporaryIn(const std::string& directory) {

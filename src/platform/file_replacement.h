@@ -56,6 +56,8 @@ class FileReplacement {
   // Told once, at the first time an old file is found held open: the line
   // that says which and how long the run waits for it.
   void SetWaitNotice(std::function<void(const std::string& line)> notice) { notice_ = std::move(notice); }
+  // Where a new file or copy that could not be removed at the end is told.
+  void SetWarnings(Warnings* warnings) { warnings_ = warnings; }
 
   // Starts the replacement of the file `dos_path` names and gives the new
   // file to write. A name that holds a device or a named pipe is written in
@@ -101,6 +103,7 @@ class FileReplacement {
   std::vector<std::unique_ptr<Entry>> entries_;
   bool committed_ = false;
   std::function<void(const std::string&)> notice_;
+  Warnings* warnings_ = nullptr;
   int waited_ms_ = 0;
   bool told_ = false;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forwarding_file_system.h"
 #include "platform/output_names.h"
 #include "support/fake_platform.h"
 #include "support/faulting_files.h"
@@ -171,6 +172,33 @@ TEST_F(FileReplacementTest, InPlaceTheRoomIsReservedBeforeTheOldBytesGo) {
   EXPECT_EQ(s.error_number(), kDosWriteError);
   EXPECT_EQ(fake_.files.Bytes(kPlain), "yesterday's plain");
   EXPECT_EQ(fake_.files.open_files, 0);
+}
+
+// A copy of an old file that cannot be removed at the end is tried again,
+// then told; the replacement itself has succeeded.
+TEST_F(FileReplacementTest, ACopyThatStaysIsTriedAgainThenTold) {
+  struct NoRemoving : ForwardingFileSystem {
+    using ForwardingFileSystem::ForwardingFileSystem;
+    Status RemoveFile(const std::string&, const std::string& name) override {
+      ++tries;
+      return Status::Error(kDosAccessDenied, "cannot delete " + name + ": Permission denied (error 5)");
+    }
+    int tries = 0;
+  };
+  NoRemoving files(fake_.files);
+  Warnings warnings;
+  {
+    FileReplacement replacement(files, fake_.clock);
+    replacement.SetWarnings(&warnings);
+    OutputFile* plain = nullptr;
+    ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ASC", &plain).ok());
+    ASSERT_TRUE(plain->Write("today's plain").ok());
+    ASSERT_TRUE(replacement.Commit().ok());
+  }
+  EXPECT_EQ(files.tries, 2);
+  ASSERT_EQ(warnings.lines().size(), 1u);
+  EXPECT_NE(warnings.lines()[0].find("/bbs/TXT/LOGTALLY.~"), std::string::npos) << warnings.lines()[0];
+  EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");
 }
 
 // An old file held open by another program (as a caller reading the
