@@ -154,7 +154,7 @@ int ProgramRun::Stop(const Status& status) {
   }
   console_.StopInWindows();
   console_.RestoreCursor();
-  platform_.console.ErrorLine("logtally: " + status.message());
+  platform_.console.ErrorLine(IoFailureLine(status, platform_.files));
   return status.error_number();
 }
 

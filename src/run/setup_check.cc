@@ -29,9 +29,6 @@ namespace logtally {
 
 namespace {
 
-// The size of CONFIG.RA as RemoteAccess 1.x writes it.
-constexpr uint64_t kRemoteAccess1ConfigSize = 3191;
-
 // The file system of the check: every read goes through, nothing is created,
 // locked or deleted (the stages it borrows from the run would delete the
 // scratch file).
@@ -205,7 +202,10 @@ void SetupCheck::NoteDrive(char drive) {
 
 std::string SetupCheck::HostOf(std::string_view dos_path) {
   if (dos_path.size() >= 2 && dos_path[1] == ':') NoteDrive(dos_path[0]);
-  return HostPath(dos_path).value_or("none: the drive is not mapped");
+  HostLocation where = files_.Locate(dos_path);
+  if (!where.host_path.empty()) return where.host_path;
+  if (OnCurrentDrive(dos_path) && !where.problem.empty()) return "none: " + where.problem;
+  return "none: the drive is not mapped";
 }
 
 void SetupCheck::NotOpened(std::string_view name, const Status& failed) {
@@ -315,8 +315,8 @@ bool SetupCheck::CheckConfig() {
   Line("CONFIG.RA: " + Where(path) + ", " + Plural(size, "byte", "bytes"));
   if (size < kConfigRecordSize) {
     if (size == kRemoteAccess1ConfigSize)
-      Problem("CONFIG.RA is 3191 bytes, the size RemoteAccess 1.x writes, and the 6331 bytes of "
-              "RemoteAccess 2.x's are read: point LOGTALLY at a CONFIG.RA of RemoteAccess 2.x");
+      Problem("CONFIG.RA is 3191 bytes, the size of RemoteAccess 1.x's; a run reads the 6331 bytes of "
+              "RemoteAccess 2.x's: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
     else
       Problem("CONFIG.RA is " + std::to_string(size) + " bytes, shorter than the 6331 of "
               "RemoteAccess 2.x's record: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
@@ -591,9 +591,22 @@ void SetupCheck::CheckBinkdLogs() {
 
 void SetupCheck::CheckReportDirectory() {
   std::string directory = config_.report_path + "\\";
-  if (config_.report_path.empty())
+  if (config_.report_path.empty()) {
+    // The root directory of the current drive, if a drive holds the
+    // current directory.
+    if (!HostPath(directory)) {
+      Problem("the report directory (ReportPath) of CONFIG.RA is empty: the root directory of the current "
+              "drive, and " + files_.Locate(directory).problem +
+              ", so a run finds no directory for the bulletin; start logtally in the directory of a drive, "
+              "or set ReportPath in RemoteAccess's CONFIG.RA to the directory of the bulletins, with its "
+              "drive letter");
+      Stage(kDosPathNotFound);
+      return;
+    }
     Problem("the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the "
-            "root directory, " + Where(directory) + "; set it in RemoteAccess's CONFIG");
+            "root directory of the current drive, " + Where(directory) +
+            "; set ReportPath in RemoteAccess's CONFIG.RA to the directory of the bulletins");
+  }
   if (FileState state = files_.IsFile(directory); state.denied()) {
     Unreached(state, kDosAccessDenied);
     return;

@@ -25,7 +25,7 @@ class FakeEnvironment : public Environment {
   char PathListSeparator() const override { return path_separator; }
 
   std::map<std::string, std::string> vars;
-  std::string program_directory;  // DOS form, ending in "\"
+  std::string program_directory;  // ending in its separator ("/opt/ra/")
   char path_separator = ':';
 };
 
