@@ -167,7 +167,8 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles) {
       "",
       "Exit status: 0 when the bulletin was written; 10, 241 to 250 for the",
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
-      "failed read or write; 64 for a wrong option.",
+      "failed read or write; 32 when the report directory stayed locked for",
+      "30 seconds; 64 for a wrong option.",
   };
 }
 

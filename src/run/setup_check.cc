@@ -109,9 +109,11 @@ class SetupCheck {
   std::string HostOf(std::string_view dos_path);
   // How a directory was found: its variable, or the marker file and where.
   std::string FoundBy(const std::string& source, const std::string& found_as, std::string_view marker);
-  // A DOS path as written, and the host path it becomes.
+  // A DOS path as written, and the host path it becomes; the empty path
+  // of a directory is the current directory.
   std::string Where(std::string_view dos_path) {
-    return Shown(dos_path) + " (host path " + HostOf(dos_path) + ")";
+    return (dos_path.empty() ? std::string("the current directory") : Shown(dos_path)) + " (host path " +
+           HostOf(dos_path) + ")";
   }
   void NoteDrive(char drive);
   // The problem of a file that exists but did not open by the three-attempt

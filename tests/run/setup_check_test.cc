@@ -255,5 +255,21 @@ TEST(SetupCheckSample, DirectoriesFoundOnThePathAndDrivesFromTheCommandLine) {
   EXPECT_NE(all.find("from Dbridge.Prm found as /c/DB/Dbridge.Prm on the PATH\n"), std::string::npos) << all;
 }
 
+// CONFIG.RA in the current directory: the directory is named, not left
+// blank, and the run there reads it.
+TEST(SetupCheckSample, ConfigInTheCurrentDirectory) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.env.vars.erase("LOGTALLY");
+  fake.files.cwd = "/c/RA";
+  ASSERT_EQ(CheckSetup(fake.platform(), {}), 0);
+  std::string all;
+  for (const std::string& line : fake.console.output_lines) all += line + "\n";
+  EXPECT_NE(all.find("RemoteAccess directory: the current directory (host path /c/RA), from Config.Ra found as "
+                     "Config.Ra in the current directory\n"),
+            std::string::npos)
+      << all;
+}
+
 }  // namespace
 }  // namespace logtally
