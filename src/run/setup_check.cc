@@ -22,6 +22,7 @@
 #include "platform/open_with_retries.h"
 #include "platform/record_reader.h"
 #include "report/report_files.h"
+#include "report/report_writer.h"
 #include "run/directories.h"
 #include "run/ra_config.h"
 
@@ -60,6 +61,12 @@ class ReadOnlyFiles : public ForwardingFileSystem {
   }
   Status Remove(std::string_view path) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
+  }
+  // The report directory's lock, taken without waiting and let go at once:
+  // whether a run would find it free. Taking it changes nothing on the disk.
+  Status TryLock(std::string_view path) {
+    std::unique_ptr<DirectoryLock> lock;
+    return ForwardingFileSystem::LockDirectory(path, &lock);
   }
 };
 
@@ -638,6 +645,16 @@ void SetupCheck::CheckReportDirectory() {
       Problem(Where(path) + " may not be written by this user: let the user of the run write it");
       Stage(kDosAccessDenied);
     }
+  }
+  // The lock a run takes before it replaces the reports, tried once.
+  if (files_.TryLock(directory).error_number() == kDosSharingViolation) {
+    std::string host = HostPath(directory).value_or(directory);
+    Problem("the report directory " + Where(directory) + " is locked now, by another LOGTALLY run or by " +
+            "another program (fuser -v " + host + " names it): a run would wait " +
+            std::to_string(kReportLockWaitMs / 1000) + " seconds for it and then end with 32; run when it " +
+            "has let go");
+    Stage(kDosSharingViolation);
+    return;
   }
   Line("Report directory: " + Where(directory) + ", can be written");
   if (!optional.empty()) Line("Report files written beside the bulletin: " + optional);

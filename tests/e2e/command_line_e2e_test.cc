@@ -4,7 +4,10 @@
 // nothing.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -116,6 +119,25 @@ TEST(CommandLineEndToEnd, CheckSaysTheReportDirectoryCannotBeWritten) {
   EXPECT_NE(check.out.find("may not be written by this user"), std::string::npos) << check.out;
   options.args = {};
   EXPECT_EQ(bbs.Run(options).exit_code, 5);
+}
+
+// Another program holding the report directory's lock (here this test, as
+// flock(1) would): the check sees it at once, names fuser, and gives the 32
+// a run would end with after its wait; free again, all is in place.
+TEST(CommandLineEndToEnd, CheckSeesTheReportDirectoryHeld) {
+  TempBbs bbs;
+  int fd = ::open(bbs.Path(TempBbs::kReportDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  BinaryResult check = RunWith(LOGTALLY_BINARY, {"--check"}, &bbs);
+  EXPECT_EQ(check.exit_code, 32) << check.out;
+  EXPECT_NE(check.out.find("is locked now, by another LOGTALLY run or by another program (fuser -v " +
+                           bbs.Path(TempBbs::kReportDir)),
+            std::string::npos)
+      << check.out;
+  ::close(fd);
+  EXPECT_EQ(RunWith(LOGTALLY_BINARY, {"--check"}, &bbs).exit_code, 0);
+  EXPECT_FALSE(bbs.AnyReportWritten());
 }
 
 }  // namespace

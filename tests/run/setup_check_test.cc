@@ -134,6 +134,12 @@ const CheckCase kCases[] = {
      "finds no directory for the bulletin; start logtally in the directory of a drive, or set ReportPath",
      true},
     {"report_directory_missing", ConfigByte(812 + 9, 'X'), 3, "the report directory C:\\RA\\TXX: cannot list", true},
+    // Held by another run, or by any program: the run would wait, then end
+    // with 32.
+    {"report_directory_locked", [](FakePlatform& fake) { fake.files.busy_for_attempts["/c/RA/TXT"] = 1000000; }, 32,
+     "the report directory C:\\RA\\TXT\\ (host path /c/RA/TXT/) is locked now, by another LOGTALLY run or by "
+     "another program (fuser -v /c/RA/TXT/ names it): a run would wait 30 seconds for it and then end with 32",
+     true},
     {"report_directory_read_only", [](FakePlatform& fake) { Node(fake, "/c/RA/TXT").read_only = true; }, 5,
      "may not be written by this user", true},
     {"report_file_read_only",
