@@ -84,12 +84,13 @@ std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
 class SetupCheck {
  public:
   SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options,
-             const BinkdLogs& binkd, std::span<const ReportFile> report_files)
+             const BinkdLogs& binkd, std::span<const ReportFile> report_files, const TrialRun& trial)
       : files_(platform.files),
         platform_{platform.env, files_, platform.clock, platform.console},
         drive_options_(drive_options),
         binkd_(binkd),
-        report_files_(report_files) {}
+        report_files_(report_files),
+        trial_(trial) {}
 
   int Run();
 
@@ -149,6 +150,7 @@ class SetupCheck {
   std::span<const std::pair<char, std::string>> drive_options_;
   const BinkdLogs& binkd_;
   std::span<const ReportFile> report_files_;
+  const TrialRun& trial_;
   std::set<char> drives_seen_;
   Directories directories_;
   RaConfig config_;
@@ -162,6 +164,9 @@ class SetupCheck {
 int SetupCheck::Run() {
   Line(std::string(kProgramName) + " " + std::string(kVersion) +
        ": how a run would see this BBS (nothing is written or deleted)");
+  if (trial_.date)
+    Line("Trial run: the mail of " + IsoDate(*trial_.date) +
+         " (--date); the callers are LASTCALL.BBS as it stands");
   CheckDirectories();
   if (!directories_.ra_source.empty() && CheckConfig()) {
     CheckNodelist();
@@ -599,8 +604,14 @@ void SetupCheck::CheckBinkdLogs() {
 }
 
 void SetupCheck::CheckReportDirectory() {
-  std::string directory = config_.report_path + "\\";
-  if (config_.report_path.empty()) {
+  // A trial run's directory in place of ReportPath, which stays as it is.
+  const std::string& report_path = trial_.report_dir.empty() ? config_.report_path : trial_.report_dir;
+  std::string directory = report_path + "\\";
+  if (!trial_.report_dir.empty())
+    Line("Trial run: the bulletin would go to " + Shown(report_path) + " (--report-dir); ReportPath " +
+         (config_.report_path.empty() ? std::string("(empty)") : Shown(config_.report_path)) +
+         " is left as it is");
+  else if (config_.report_path.empty()) {
     // The root directory of the current drive, if a drive holds the
     // current directory.
     if (!HostPath(directory)) {
@@ -622,8 +633,9 @@ void SetupCheck::CheckReportDirectory() {
   }
   std::string why;
   if (!IsDirectory(directory, &why) && !files_.CanWrite(directory)) {
-    Problem("the report directory " + Shown(config_.report_path) + ": " + why +
-            ": make it, or set ReportPath in CONFIG.RA to the directory of the bulletins");
+    Problem("the report directory " + Shown(report_path) + ": " + why +
+            (trial_.report_dir.empty() ? ": make it, or set ReportPath in CONFIG.RA to the directory of the bulletins"
+                                       : ": make it, or give --report-dir a directory that is there"));
     Stage(kDosPathNotFound);
     return;
   }
@@ -637,7 +649,7 @@ void SetupCheck::CheckReportDirectory() {
   for (const ReportFile& file : report_files_) {
     if (!file.option.empty())
       optional += (optional.empty() ? "" : ", ") + ReportFileName(file) + " (" + std::string(file.label) + ")";
-    std::string path = config_.report_path + "\\" + ReportFileName(file);
+    std::string path = report_path + "\\" + ReportFileName(file);
     CheckCaseTwins(path);
     FileState state = files_.IsFile(path);
     if (Unreached(state, kDosAccessDenied)) continue;
@@ -664,8 +676,10 @@ void SetupCheck::CheckReportDirectory() {
 
 int CheckSetup(const Platform& platform,
                std::span<const std::pair<char, std::string>> drive_options, const BinkdLogs& binkd,
-               std::span<const ReportFile> files) {
-  SetupCheck check(platform, drive_options, binkd, files);
+               std::span<const ReportFile> files, const TrialRun& trial) {
+  TrialClock clock(platform.clock, trial.date);
+  const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
+  SetupCheck check(dated, drive_options, binkd, files, trial);
   return check.Run();
 }
 

@@ -140,5 +140,23 @@ TEST(CommandLineEndToEnd, CheckSeesTheReportDirectoryHeld) {
   EXPECT_FALSE(bbs.AnyReportWritten());
 }
 
+// A trial run of the real program: the bulletin of --date (here today's, as
+// the fixture's logs are) into the host directory of --report-dir, equal to
+// the live run's, and the report directory of CONFIG.RA left alone.
+TEST(CommandLineEndToEnd, TrialRunWritesIntoItsOwnDirectory) {
+  TempBbs bbs;
+  TempDir trial;
+  std::string today = "20" + bbs.today().substr(0, 2) + "-" + bbs.today().substr(2, 2) + "-" + bbs.today().substr(4, 2);
+  BinaryResult run = RunWith(LOGTALLY_BINARY, {"--report-dir", trial.path(), "--date=" + today}, &bbs);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Trial run: into " + trial.path() + "; ReportPath is left as it is"), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(bbs.AnyReportWritten());
+  ASSERT_EQ(RunWith(LOGTALLY_BINARY, {}, &bbs).exit_code, 0);
+  EXPECT_EQ(trial.ReadFile("LOGTALLY.ASC"), bbs.Read(TempBbs::kReportAsc));
+  EXPECT_EQ(trial.ReadFile("LOGTALLY.ANS"), bbs.Read(TempBbs::kReportAns));
+  EXPECT_FALSE(bbs.Read(TempBbs::kReportAsc).empty());
+}
+
 }  // namespace
 }  // namespace logtally::e2e
