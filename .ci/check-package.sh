@@ -138,7 +138,7 @@ same_bulletin "unpacked logtally" "$work/by-hand"
 # The set-up file as the sysop edits it: every example taken in, the drive
 # moved to a sample tree, the user the one who owns it.
 set_up() {  # sample tree, user; writes $work/default
-  sed -e '/^#LOGTALLY_BINKD_LOG=/d' -e 's/^#\([A-Z_]*=\)/\1/' -e "s|/srv/bbs/c|$1|g" -e "s|^LOGTALLY_USER=.*|LOGTALLY_USER=$2|" \
+  sed -e '/^#LOGTALLY_BINKD_LOG=/d' -e '/^#LOGTALLY_ALSO=/d' -e 's/^#\([A-Z_]*=\)/\1/' -e "s|/srv/bbs/c|$1|g" -e "s|^LOGTALLY_USER=.*|LOGTALLY_USER=$2|" \
     "$defaults" >"$work/default"
 }
 in_root() {  # a file of the package with its paths moved into the unpacked root
