@@ -1,46 +1,120 @@
 #!/usr/bin/env bash
-# The .deb as a sysop gets it: built by cpack from the build directory,
-# listed, unpacked into a temporary root, and the unpacked program run on
-# the sample BBS, by hand and through the commands of examples/ (the cron
-# line and the dosemu2 event wrapper, their paths moved to the sample). Its
-# bulletin must equal, byte for byte, the one the built program makes.
+# The packages as a sysop gets them.
+#
+#   .ci/check-package.sh [BUILD_DIR]
+#
+# The Debian package: built by dpkg-buildpackage from a copy of the tree as a
+# fresh clone has it (the tracked files and the new ones git does not
+# ignore), checked by lintian (no error, no warning), listed, unpacked into a
+# temporary root, and its program run on the sample BBS by hand and through
+# the three ways the package sets it up, all reading the one set-up file
+# /etc/default/logtally: the service's command line, the cron line and the
+# dosemu2 wrapper of the examples (their paths moved to the sample). Each
+# bulletin must equal, byte for byte, the one the program of BUILD_DIR
+# (default: build) makes. Then the standalone tarball of BUILD_DIR's static
+# programs (cpack -G TGZ).
+#
+# DEB_BUILD_OPTIONS is passed on; when it is not set the package's build
+# runs no tests (nocheck), since CI has run the suite already. With
+# DEB_BUILD_OPTIONS= (set, empty) the suite runs inside the package build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 fail() { echo "check-package: $*" >&2; exit 1; }
+export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
 
 cmake --build "$build" -j8 --target logtally logtally286 make_sample_bbs man_pages >/dev/null
-rm -f "$build"/logtally_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/logtally_*.deb)
-echo "=== $deb"
+
+work=$(mktemp -d /tmp/logtally-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# Others (the service's user) reach the sample trees below.
+chmod 755 "$work"
+
+echo "=== dpkg-buildpackage -us -uc -b (DEB_BUILD_OPTIONS=$DEB_BUILD_OPTIONS)"
+mkdir "$work/src"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -x -C "$work/src"
+(cd "$work/src" && dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) ||
+  { tail -50 "$work/build.log"; fail "dpkg-buildpackage failed"; }
+deb=$(ls "$work"/logtally_*.deb)
+dbgsym=$(ls "$work"/logtally-dbgsym_*.deb) || fail "no logtally-dbgsym package was made"
+
+echo "=== lintian"
+lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v 'running with root privileges' ||
+  true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports an error or a warning on $deb"
+echo "check-package: lintian, no error and no warning"
+
+echo "=== $(basename "$deb")"
 dpkg-deb -I "$deb"
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
-
 for field in Package Version Architecture Maintainer Section Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the control file has no $field"
 done
 for path in usr/bin/logtally usr/bin/logtally286 usr/share/man/man1/logtally.1.gz \
-            usr/share/man/man1/logtally286.1.gz usr/share/doc/logtally/README.md \
-            usr/share/doc/logtally/examples/cron.d/logtally; do
+            usr/share/man/man1/logtally286.1.gz usr/share/doc/logtally/README.md.gz \
+            usr/share/doc/logtally/copyright usr/share/doc/logtally/changelog.gz \
+            usr/share/doc/logtally/changelog.Debian.gz etc/default/logtally \
+            lib/systemd/system/logtally.service lib/systemd/system/logtally.timer \
+            usr/share/doc/logtally/examples/cron.d/logtally \
+            usr/share/doc/logtally/examples/dosemu2/logtally-event; do
   grep -q " \./$path\$" <<<"$listing" || fail "the package has no /$path"
 done
+grep -q '/usr/lib/debug/\.build-id/.*\.debug$' <<<"$(dpkg-deb -c "$dbgsym")" ||
+  fail "logtally-dbgsym holds no debug symbols"
 
-work=$(mktemp -d /tmp/logtally-package.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-# Depends is what dpkg-shlibdeps finds in the programs: the shared libraries
-# they load, none when they are linked statically.
-if [[ $(readelf -d "$root/usr/bin/logtally") == *NEEDED* ]]; then
-  grep -q "libc6" <<<"$(dpkg-deb -f "$deb" Depends)" || fail "Depends does not come from shlibdeps"
-else
-  [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "a static program with Depends: $(dpkg-deb -f "$deb" Depends)"
-  echo "check-package: the programs are static, so Depends is empty"
-fi
+dpkg-deb -e "$deb" "$work/control"
+# Linked against the system's libraries, Depends from their shlibs, and
+# stripped: the symbols are in logtally-dbgsym.
+for program in logtally logtally286; do
+  needed=$(readelf -d "$root/usr/bin/$program")
+  grep -q 'NEEDED.*libtinfo\.so' <<<"$needed" || fail "$program does not load the system's libtinfo"
+  if readelf -S "$root/usr/bin/$program" | grep -qE '\.symtab|\.debug_'; then
+    fail "$program is not stripped"
+  fi
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libtinfo6; do
+  grep -q "$library" <<<"$depends" || fail "Depends lacks $library (shlibs): $depends"
+done
+echo "check-package: the programs load libtinfo and are stripped; Depends: $depends"
 warnings=$(zcat "$root/usr/share/man/man1/logtally.1.gz" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || fail "the installed man page: $warnings"
+if zgrep -qE '@LOGTALLY_|/usr/local/(etc|bin/logtally([^-\\]|$))' "$root/usr/share/man/man1/logtally.1.gz"; then
+  fail "the installed man page gives a path of another install"
+fi
+
+# The set-up file: a conffile whose every variable is commented out beside
+# an example; the units read it; the timer at 23:55, installed disabled.
+grep -qx /etc/default/logtally "$work/control/conffiles" || fail "/etc/default/logtally is not a conffile"
+defaults=$root/etc/default/logtally
+if grep -vE '^(#|$)' "$defaults"; then fail "/etc/default/logtally sets a variable (above)"; fi
+for variable in LOGTALLY_USER LOGTALLY_WORKDIR LOGTALLY_DRIVE_C LOGTALLY DB LOGTALLY_BINKD_LOG LOGTALLY_ALSO; do
+  grep -qE "^#$variable=[^ ]" "$defaults" || fail "/etc/default/logtally has no example of $variable"
+done
+unit=$root/lib/systemd/system/logtally.service
+timer=$root/lib/systemd/system/logtally.timer
+grep -qx 'EnvironmentFile=/etc/default/logtally' "$unit" || fail "logtally.service does not read /etc/default/logtally"
+grep -qx 'OnCalendar=\*-\*-\* 23:55:00' "$timer" || fail "logtally.timer is not at 23:55"
+# Installed disabled: debhelper's postinst then starts nothing and enables
+# the timer again only where it was enabled before (an upgrade) and the
+# package had been installed ("debian-installed").
+if grep -q 'deb-systemd-invoke' "$work/control/postinst" ||
+   ! grep -q "debian-installed 'logtally.timer'" "$work/control/postinst"; then
+  fail "the package enables or starts its units on installation"
+fi
+grep -q "update-state 'logtally.timer'" "$work/control/postinst" ||
+  fail "the timer is not known to deb-systemd-helper (its links would outlive a purge)"
+if command -v systemd-analyze >/dev/null; then
+  MANPATH=$root/usr/share/man systemd-analyze verify "$unit" "$timer" ||
+    fail "systemd-analyze verify finds fault with the units"
+  echo "check-package: systemd-analyze verify: the unit and the timer are clean"
+else
+  echo "check-package: systemd-analyze is not installed: the units are not verified"
+fi
 
 # The reference bulletin, from the built program.
 "$build/make_sample_bbs" "$work/reference" >/dev/null
@@ -61,19 +135,77 @@ code=0
 [ "$code" = 0 ] || fail "the unpacked logtally ended with $code"
 same_bulletin "unpacked logtally" "$work/by-hand"
 
+# The set-up file as the sysop edits it: every example taken in, the drive
+# moved to a sample tree, the user the one who owns it.
+set_up() {  # sample tree, user; writes $work/default
+  sed -e '/^#LOGTALLY_BINKD_LOG=/d' -e '/^#LOGTALLY_ALSO=/d' -e 's/^#\([A-Z_]*=\)/\1/' -e "s|/srv/bbs/c|$1|g" -e "s|^LOGTALLY_USER=.*|LOGTALLY_USER=$2|" \
+    "$defaults" >"$work/default"
+}
+in_root() {  # a file of the package with its paths moved into the unpacked root
+  sed -e "s|/etc/default/logtally|$work/default|g" -e "s|/usr/bin/logtally|$root/usr/bin/logtally|g" "$1"
+}
+
+# The service's command line as systemd runs it: the set-up file's variables
+# in the environment, each ${NAME} replaced by its value as one word.
+# runuser needs root, to become the user of LOGTALLY_USER (here nobody).
+if [ "$(id -u)" = 0 ]; then
+  "$build/make_sample_bbs" "$work/service/c" >/dev/null
+  chown -R nobody:nogroup "$work/service"
+  chmod 755 "$work/service"
+  set_up "$work/service/c" nobody
+  read -ra words <<<"$(in_root "$unit" | sed -n 's/^ExecStart=//p')"
+  (
+    set -a
+    . "$work/default"
+    set +a
+    command=()
+    for word in "${words[@]}"; do
+      while [[ $word =~ \$\{([A-Za-z_][A-Za-z0-9_]*)\} ]]; do
+        word=${word/"${BASH_REMATCH[0]}"/"${!BASH_REMATCH[1]}"}
+      done
+      command+=("$word")
+    done
+    cd /
+    "${command[@]}" >/dev/null
+  ) || fail "logtally.service's command failed: ${words[*]}"
+  [ "$(stat -c %U "$work/service/c/RA/TXT/LOGTALLY.ASC")" = nobody ] ||
+    fail "logtally.service did not run the program as LOGTALLY_USER"
+  same_bulletin "logtally.service (as nobody)" "$work/service/c"
+else
+  echo "check-package: not root: logtally.service's command (runuser) is not run"
+fi
+
 # The cron line, run as cron would run its command (with sh), as this user.
 "$build/make_sample_bbs" "$work/cron/c" >/dev/null
-command=$(grep -v '^#' examples/cron.d/logtally | grep -E '^[0-9*]' | sed -E 's/^([^ ]+ +){6}//')
-command=${command//\/srv\/bbs\/c/$work\/cron\/c}
-(PATH="$root/usr/bin:/usr/bin:/bin" sh -c "$command") || fail "the cron line failed: $command"
+set_up "$work/cron/c" "$(id -un)"
+command=$(in_root "$root/usr/share/doc/logtally/examples/cron.d/logtally" | grep -E '^[0-9*]' |
+          sed -E 's/^([^ ]+ +){6}//')
+(cd / && env -i PATH=/usr/bin:/bin sh -c "$command") || fail "the cron line failed: $command"
 same_bulletin "examples/cron.d/logtally" "$work/cron/c"
 
 # The dosemu2 wrapper that the DOS event batch calls.
 "$build/make_sample_bbs" "$work/dosemu/c" >/dev/null
-sed -e "s|/srv/bbs/c|$work/dosemu/c|g" -e "s|/usr/bin/logtally|$root/usr/bin/logtally|" \
-  examples/dosemu2/logtally-event >"$work/logtally-event"
+set_up "$work/dosemu/c" "$(id -un)"
+in_root "$root/usr/share/doc/logtally/examples/dosemu2/logtally-event" >"$work/logtally-event"
 code=0
-sh "$work/logtally-event" >"$work/event.out" || code=$?
+(cd / && sh "$work/logtally-event" >"$work/event.out") || code=$?
 [ "$code" = 0 ] || fail "examples/dosemu2/logtally-event ended with $code"
 if grep -q $'\e' "$work/event.out"; then fail "logtally-event wrote escape sequences"; fi
 same_bulletin "examples/dosemu2/logtally-event" "$work/dosemu/c"
+
+echo "=== cpack -G TGZ (the static programs)"
+rm -f "$build"/logtally-*.tar.gz
+(cd "$build" && cpack -G TGZ >/dev/null)
+tarball=$(ls "$build"/logtally-*-linux-*.tar.gz)
+echo "$tarball"
+mkdir "$work/tarball"
+tar -xzf "$tarball" -C "$work/tarball" --strip-components=1
+for path in bin/logtally bin/logtally286 etc/default/logtally share/doc/logtally/LICENSE \
+            share/man/man1/logtally.1.gz share/doc/logtally/examples/systemd/logtally.service; do
+  [ -e "$work/tarball/$path" ] || fail "the tarball has no $path"
+done
+if readelf -d "$work/tarball/bin/logtally" 2>/dev/null | grep -q NEEDED; then
+  echo "check-package: this toolchain links the tarball's programs dynamically (no static libtinfo or static-pie)"
+else
+  echo "check-package: the tarball's programs are static"
+fi

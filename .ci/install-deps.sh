@@ -10,7 +10,9 @@
 #                               real mail sessions, strace and e2fsprogs for
 #                               the system-call tests, the parsers and the
 #                               browser that read LOGTALLY.HTM and
-#                               LOGTALLY.JSN back (the default)
+#                               LOGTALLY.JSN back, debhelper, lintian and
+#                               systemd (systemd-analyze) for the Debian
+#                               package's build and checks (the default)
 #   .ci/install-deps.sh windows the Windows build and its tests
 #                               (scripts/build-windows.sh, .ci/windows.sh):
 #                               the mingw-w64 compilers, GoogleTest's source,
@@ -26,6 +28,8 @@ test_packages+=(strace e2fsprogs)
 # The HTML5 and JSON parsers and the browser of the optional report files'
 # tests.
 test_packages+=(libgumbo-dev nlohmann-json3-dev chromium fonts-dejavu-core)
+# The Debian package's build (dpkg-buildpackage) and its checks.
+test_packages+=(debhelper lintian systemd)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
                   groff-base wine wine64)
 case "${1:-test}" in

@@ -104,10 +104,10 @@ stop lastcall-short-record 100 'truncate -s -1 RA/LASTCALL.BBS'
 stop no-nodeidx 246 'rm RA/NODELIST/NODEIDX.RA'
 stop no-report-directory 3 'rm -r RA/TXT'
 # The zip as a sysop gets it: one folder LOGTALLY\ with the programs, the
-# Windows manual (DOS text, no Linux guide in it) and EVENT.BAT.
+# Windows manual (DOS text, no Linux guide in it), EVENT.BAT and the licence.
 zip=build-windows/x64/logtally-3.50-win64.zip
 listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-if [ "$listing" = "LOGTALLY/ LOGTALLY/EVENT.BAT LOGTALLY/LOGTALLY.TXT LOGTALLY/logtally.exe LOGTALLY/logtally286.exe " ]; then
+if [ "$listing" = "LOGTALLY/ LOGTALLY/EVENT.BAT LOGTALLY/LICENSE.TXT LOGTALLY/LOGTALLY.TXT LOGTALLY/logtally.exe LOGTALLY/logtally286.exe " ]; then
   echo "zip: $listing"
 else
   echo "zip holds: $listing" >&2

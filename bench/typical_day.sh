@@ -3,11 +3,13 @@
 # callers and sessions, a small nodelist) made by a Release build, and the
 # run timed against a bare process start, `env true`.
 #
-#   bench/typical_day.sh [WORK_DIR] [PAIRS]
+#   bench/typical_day.sh [WORK_DIR] [PAIRS] [PROGRAM]
 #
 # WORK_DIR (default: a new directory under /tmp) receives the build and the
-# sample BBS; PAIRS (default 41) alternating pairs. The run is the program
-# itself, started as an event starts it, with its variables in the
+# sample BBS; PAIRS (default 41) alternating pairs. PROGRAM (default: the
+# Release build's static logtally) is the program timed, such as the
+# dynamically linked /usr/bin/logtally of the Debian package. The run is the
+# program itself, started as an event starts it, with its variables in the
 # environment and the caller's PATH, which it searches for Dbridge.Prm;
 # tools/time_pairs times it and `env true` in turns and the ratio is the
 # median of the ratios of the pairs. Prints the figures and the target:
@@ -23,15 +25,18 @@ WORK_DIR=${1:-} release_build /tmp/logtally-typical.XXXXXX logtally make_sample_
 
 rm -rf "$work/sample-bbs"
 "$build/make_sample_bbs" "$work/sample-bbs" >/dev/null
+program=${3:-$build/logtally}
 export LOGTALLY_DRIVE_C="$work/sample-bbs" LOGTALLY='C:\RA' DB='C:\DB'
-"$build/logtally" >/dev/null  # the page cache warm, the reports there
+"$program" >/dev/null  # the page cache warm, the reports there
 
 # a_wall b_wall a_cpu b_cpu wall_ratio cpu_ratio a_peak_kib
 read -r run_wall true_wall run_cpu true_cpu ratio_wall ratio_cpu peak_kib < <(
-  "$build/time_pairs" "$pairs" "$build/logtally" --vs env true)
+  "$build/time_pairs" "$pairs" "$program" --vs env true)
 read -r _ _ _ _ through_env_ratio_wall _ _ < <(
-  "$build/time_pairs" "$pairs" env LOGTALLY_DRIVE_C="$LOGTALLY_DRIVE_C" "$build/logtally" --vs env true)
+  "$build/time_pairs" "$pairs" env LOGTALLY_DRIVE_C="$LOGTALLY_DRIVE_C" "$program" --vs env true)
 
+printf 'program                   %s (%s)\n' "$program" \
+  "$(readelf -d "$program" | grep -q NEEDED && echo dynamic || echo static)"
 printf 'work directory            %s\n' "$work"
 printf 'PATH elements             %d\n' "$(tr ':' '\n' <<<"$PATH" | grep -c .)"
 printf 'pairs                     %d, medians\n' "$pairs"

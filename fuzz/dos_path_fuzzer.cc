@@ -96,26 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d == 'E') return std::string();
     return std::string("/drive") + char(d - 'A' + 'a') + (d == 'F' ? "/" : "");
   };
-  std::optional<std::string> host = TranslateDosPath(dos_path, drives);
+  // The current directory is on C: when C: is mapped.
+  std::optional<char> current = (drive_bits & 1) ? std::optional<char>('C') : std::nullopt;
+  std::optional<std::string> host = TranslateDosPath(dos_path, drives, current);
 
   bool has_drive = dos_path.size() >= 2 && dos_path[1] == ':' &&
                    ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') ||
                     (dos_path[0] >= 'a' && dos_path[0] <= 'z'));
+  // Rooted with "\" and no drive: a path of the current drive.
+  bool on_current = !has_drive && !dos_path.empty() && dos_path[0] == '\\';
   if (!host) {
-    FUZZ_CHECK(has_drive);
+    FUZZ_CHECK(has_drive || on_current);
     return 0;
   }
   FUZZ_CHECK(!host->empty() && host->find('\\') == std::string::npos);
   std::string rest = has_drive ? dos_path.substr(2) : dos_path;
   for (char& c : rest)
     if (c == '\\') c = '/';
-  if (!has_drive) FUZZ_CHECK(*host == (rest.empty() ? "." : rest));
+  if (!has_drive && !on_current) FUZZ_CHECK(*host == (rest.empty() ? "." : rest));
   bool climbs = false;
   for (const std::string& part : Components(rest)) climbs = climbs || part == "..";
-  if (has_drive) {
+  if (has_drive || on_current) {
     // A drive path stays under the drive's directory: no ".." is left in it.
     FUZZ_CHECK((*host)[0] == '/');
-    std::optional<std::string> root = drives(char(dos_path[0] & ~0x20));
+    std::optional<std::string> root = drives(has_drive ? char(dos_path[0] & ~0x20) : *current);
     FUZZ_CHECK(root && host->compare(0, root->size(), *root) == 0);
     for (const std::string& part : Components(*host)) FUZZ_CHECK(part != "..");
   }

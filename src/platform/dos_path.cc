@@ -108,9 +108,37 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::optional<char> DriveHolding(std::string_view cwd, const DriveMap& roots) {
+  while (cwd.size() > 1 && cwd.back() == '/') cwd.remove_suffix(1);
+  std::optional<char> holding;
+  size_t deepest = 0;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    std::optional<std::string> root = roots(drive);
+    if (!root || root->empty() || (*root)[0] != '/') continue;
+    std::string_view directory = *root;
+    while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+    // "/" holds everything; another directory holds itself and what is below.
+    bool holds = cwd.compare(0, directory.size(), directory) == 0 &&
+                 (cwd.size() == directory.size() || cwd[directory.size()] == '/');
+    if (holds && (!holding || directory.size() + 1 > deepest)) {
+      holding = drive;
+      deepest = directory.size() + 1;
+    }
+  }
+  return holding;
+}
+
+bool OnCurrentDrive(std::string_view dos_path) { return !dos_path.empty() && dos_path[0] == '\\'; }
+
 std::optional<std::string> TranslateDosPath(std::string_view dos_path,
-                                            const DriveMap& drives) {
+                                            const DriveMap& drives,
+                                            std::optional<char> current_drive) {
   dos_path = BeforeNul(dos_path);
+  if (OnCurrentDrive(dos_path)) {
+    if (!current_drive) return std::nullopt;
+    return TranslateDosPath(std::string(1, *current_drive) + ":" + std::string(dos_path), drives,
+                            current_drive);
+  }
   std::string host;
   if (std::optional<char> drive = DosDrive(dos_path)) {
     std::optional<std::string> root = drives(*drive);
@@ -186,12 +214,23 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
 }
 
 HostLocation LocateDosPath(std::string_view dos_path, const DriveMap& drives,
-                           const DirectoryProbe& probe, std::string_view cwd) {
+                           const DirectoryProbe& probe, std::string_view cwd,
+                           std::optional<char> current_drive) {
   HostLocation where;
+  if (OnCurrentDrive(dos_path)) {
+    if (current_drive)
+      return LocateDosPath(std::string(1, *current_drive) + ":" + std::string(dos_path), drives, probe,
+                           cwd, current_drive);
+    where.problem = "no drive holds the current directory " + std::string(cwd.empty() ? "?" : cwd) +
+                    ", and a path that starts with \\ is on the current drive";
+    where.remedy = "start logtally in the directory of a drive (" + std::string(kDriveVariable) +
+                   "X), or write the path with its drive letter";
+    return where;
+  }
   DriveHost host_drives;
   host_drives.root_exists = [&probe](const std::string& root) { return probe.Exists(root); };
   if (!DriveTrouble(dos_path, drives, host_drives, &where)) return where;
-  std::optional<std::string> host = TranslateDosPath(dos_path, drives);
+  std::optional<std::string> host = TranslateDosPath(dos_path, drives, current_drive);
   if (!host) return where;
   std::string resolved = ResolveCase(*host, probe);
   if (resolved[0] != '/' && !cwd.empty()) {

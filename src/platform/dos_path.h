@@ -6,7 +6,10 @@
 //
 // The rules: every "\" becomes "/"; a leading drive "X:" is replaced by the
 // host directory the drive map gives for X (a drive with none holds no files);
-// an empty path is the current directory; each component is looked up
+// a path rooted with "\" and no drive is on the current drive, the drive
+// whose host directory holds the current directory, and leads nowhere when
+// no drive holds it; a path that starts with "/" is a host path; an empty
+// path is the current directory; each component is looked up
 // case-insensitively, an exact-case match winning over any other.
 
 #include <functional>
@@ -88,10 +91,23 @@ std::optional<char> DosDrive(std::string_view dos_path);
 // a leading or trailing separator) is kept as written.
 std::string WithinDrive(std::string_view rest, char separator);
 
+// The current drive: of the mapped drives whose host directory holds the
+// directory `cwd` (or is it), the one whose directory is the deepest, when
+// drives nest; the first in letter order of two with the same directory.
+// nullopt when no drive holds `cwd`. `roots` and `cwd` are absolute host
+// paths with no "." or ".." and no symbolic link, a trailing "/" or not.
+std::optional<char> DriveHolding(std::string_view cwd, const DriveMap& roots);
+
+// True when `dos_path` is rooted with "\" and names no drive: a path on the
+// current drive.
+bool OnCurrentDrive(std::string_view dos_path);
+
 // The host path of `dos_path` (up to a NUL), before case resolution, or
-// nullopt when it names an unmapped drive.
+// nullopt when it names an unmapped drive, or is on the current drive
+// (`current_drive`) and there is none.
 std::optional<std::string> TranslateDosPath(std::string_view dos_path,
-                                            const DriveMap& drives);
+                                            const DriveMap& drives,
+                                            std::optional<char> current_drive);
 
 // What case resolution needs to know of a host file system.
 class DirectoryProbe {
@@ -115,11 +131,12 @@ std::string ResolveCase(const std::string& host_path, const DirectoryProbe& prob
 
 // Where `dos_path` leads on a host whose drives are mapped by `drives` from
 // the variables kDriveVariable names: the drive's trouble (unmapped, a '~' that no shell
-// expanded, a directory that does not exist), else the resolved host path,
-// made absolute against `cwd`, and the first directory on its way that does
-// not exist.
+// expanded, a directory that does not exist, no current drive for a path
+// rooted with "\"), else the resolved host path, made absolute against
+// `cwd`, and the first directory on its way that does not exist.
 HostLocation LocateDosPath(std::string_view dos_path, const DriveMap& drives,
-                           const DirectoryProbe& probe, std::string_view cwd);
+                           const DirectoryProbe& probe, std::string_view cwd,
+                           std::optional<char> current_drive);
 
 // True when the two names are equal ignoring ASCII letter case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -31,9 +31,9 @@ class Environment {
   // The value of the variable, or nullopt when it is not set. The name is
   // compared in upper case.
   virtual std::optional<std::string> Get(std::string_view name) const = 0;
-  // The directory that holds the running program's own file, as a DOS path
-  // ending in "\" (a host path with "/" turned into "\"), or the empty text
-  // when the host cannot tell.
+  // The directory that holds the running program's own file, ending in its
+  // separator: a host path on POSIX hosts ("/usr/bin/"), a DOS one on
+  // Windows ("C:\BBS\"); the empty text when the host cannot tell.
   virtual std::string ProgramDirectory() const = 0;
   // The character between the directories of PATH: ":" on POSIX hosts,
   // ";" on DOS and Windows.

@@ -10,7 +10,7 @@ namespace logtally {
 
 namespace {
 
-enum class LongOption { kHelp, kVersion, kDrive, kBinkdLog, kCheck, kAlso };
+enum class LongOption { kHelp, kVersion, kDrive, kBinkdLog, kCheck, kAlso, kReportDir, kDate };
 
 struct LongName {
   std::string_view name;
@@ -24,7 +24,21 @@ constexpr LongName kLongNames[] = {
     {"binkd-log", LongOption::kBinkdLog},
     {"check", LongOption::kCheck},
     {"also", LongOption::kAlso},
+    {"report-dir", LongOption::kReportDir},
+    {"date", LongOption::kDate},
 };
+
+// The options that take a value, and what the value is called in messages.
+const char* ValueName(LongOption option) {
+  switch (option) {
+    case LongOption::kDrive: return "X=DIR";
+    case LongOption::kBinkdLog: return "FILE";
+    case LongOption::kAlso: return "LIST";
+    case LongOption::kReportDir: return "DIR";
+    case LongOption::kDate: return "YYYY-MM-DD";
+    default: return nullptr;
+  }
+}
 
 // The option a long name (or a unique prefix of one) stands for; false when
 // it stands for none, or for more than one.
@@ -109,8 +123,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, bool window
     LongOption option;
     if (!FindLongOption(name, &option))
       return UsageError("unknown option '--" + std::string(name) + "'");
-    if (option != LongOption::kDrive && option != LongOption::kBinkdLog &&
-        option != LongOption::kAlso && has_value)
+    if (ValueName(option) == nullptr && has_value)
       return UsageError("option '--" + std::string(name) + "' takes no value");
     switch (option) {
       case LongOption::kHelp: line.action = CommandLine::Action::kHelp; return line;
@@ -143,6 +156,24 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, bool window
         if (value.empty()) return UsageError("option '--binkd-log' needs FILE after it");
         line.binkd_logs.emplace_back(value);
         break;
+      case LongOption::kReportDir:
+      case LongOption::kDate: {
+        std::string option_name = option == LongOption::kDate ? "--date" : "--report-dir";
+        std::string needs = "option '" + option_name + "' needs " + ValueName(option) + " after it";
+        if (!has_value) {
+          if (i + 1 == args.size()) return UsageError(needs);
+          value = args[++i];
+        }
+        if (value.empty()) return UsageError(needs);
+        if (option == LongOption::kReportDir) {
+          line.trial.report_dir = std::string(value);
+        } else {
+          line.trial.date = ParseIsoDate(value);
+          if (!line.trial.date)
+            return UsageError("--date '" + std::string(value) + "' is not a day written YYYY-MM-DD");
+        }
+        break;
+      }
     }
   }
   return line;
@@ -170,6 +201,12 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows) {
       "                     in LIST, any of utf8,html,json: LOGTALLY.UTF (UTF-8",
       "                     text), LOGTALLY.HTM (a web page), LOGTALLY.JSN (JSON);",
       "                     wins over LOGTALLY_ALSO",
+      "      --report-dir DIR",
+      "                     a trial run: the bulletin goes into DIR, and the",
+      "                     report directory of CONFIG.RA is left as it is",
+      "      --date YYYY-MM-DD",
+      "                     the mail pages of that day (for a run after",
+      "                     midnight); the callers page is LASTCALL.BBS as it is",
       "",
       windows ? "With no option it makes the bulletin. /?, /h, /help and -? are --help;"
               : "With no option it makes the bulletin. /? is --help; any other word that",
@@ -184,7 +221,8 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows) {
       "",
       "Exit status: 0 when the bulletin was written; 10, 241 to 250 for the",
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
-      "failed read or write; 64 for a wrong option.",
+      "failed read or write; 32 when the report directory stayed locked for",
+      "30 seconds; 64 for a wrong option.",
   };
   if (windows) {
     // Only Windows keeps a file open in another program from being
@@ -233,8 +271,8 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   }
   for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);
   const BinkdLogs binkd = FindBinkdLogs(platform, line.binkd_logs);
-  if (line.check) return CheckSetup(platform, line.drives, binkd, files);
-  return RunProgram(platform, titles, binkd, files);
+  if (line.check) return CheckSetup(platform, line.drives, binkd, files, line.trial);
+  return RunProgram(platform, titles, binkd, files, line.trial);
 }
 
 }  // namespace logtally

@@ -2,7 +2,8 @@
 #define LOGTALLY_RUN_COMMAND_LINE_H_
 
 // The command line, in the GNU style: -h/--help, -V/--version, --drive X=DIR
-// (repeatable), --binkd-log FILE (repeatable), --check and --also LIST;
+// (repeatable), --binkd-log FILE (repeatable), --check, --also LIST,
+// --report-dir DIR and --date YYYY-MM-DD (a trial run, run/trial_run.h);
 // long options may be shortened to any unique prefix, short ones bundled
 // ("-hV"), a value given as "--drive=X=DIR" or as
 // the next word; "--" ends the options. "/?", the DOS way of asking, is
@@ -19,6 +20,7 @@
 
 #include "base/program_identity.h"
 #include "platform/platform.h"
+#include "run/trial_run.h"
 
 namespace logtally {
 
@@ -36,6 +38,8 @@ struct CommandLine {
   // --also LIST: the optional report files to write (the last one given
   // counts); unset when the option is not given.
   std::optional<std::string> also;
+  // --report-dir DIR and --date YYYY-MM-DD.
+  TrialRun trial;
   // kUsageError: what is wrong, naming the word ("unknown option '-x'").
   std::string error;
 };

@@ -27,7 +27,7 @@ std::string WithSeparator(std::string_view value) {
 }
 
 std::string DirectoryPart(std::string_view full_name) {
-  size_t last = full_name.find_last_of("\\:");
+  size_t last = full_name.find_last_of("\\:/");
   if (last == std::string_view::npos) return "";
   // A DOS directory part held 67 characters; a host one keeps up to 255.
   return CutText(std::string(full_name.substr(0, last + 1)));
@@ -59,8 +59,11 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
     std::string element = path.substr(start, end - start);
     start = end + 1;
     if (element.empty()) continue;
+    // A host directory ("/usr/local/bin") takes the name after a "/", a
+    // DOS one after a "\\".
     std::string full = element;
-    if (full.back() != '\\' && full.back() != ':') full += '\\';
+    bool host = full[0] == '/';
+    if (full.back() != '\\' && full.back() != ':' && full.back() != '/') full += host ? '/' : '\\';
     full += name;
     if (found(full)) return full;
     if (!failure->ok()) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/open_with_retries.h"
+#include "report/report_writer.h"
 
 namespace logtally {
 
@@ -120,7 +121,9 @@ std::string FileProblem(const Status& fatal, std::string_view dos_path, FileSyst
   std::string attempts = std::to_string(kOpenAttempts) + " attempts";
   switch (fatal.cause_error()) {
     case kDosSharingViolation:
-      return host + " stayed locked by another program for " + attempts;
+      return host + " stayed locked by another program for " + attempts +
+             ": run logtally when the BBS is idle, or from its own event (fuser -v " + host +
+             " names the program)";
     case 0:  // the presence test failed
     case kDosFileNotFound:
     case kDosPathNotFound: {
@@ -129,7 +132,8 @@ std::string FileProblem(const Status& fatal, std::string_view dos_path, FileSyst
       return line;
     }
     default:
-      return WithoutErrorNumber(fatal.cause_message()) + ", " + attempts;
+      return WithoutErrorNumber(fatal.cause_message()) + ", " + attempts +
+             ": let the user of the run read it (ls -l shows its owner and mode)";
   }
 }
 
@@ -166,6 +170,51 @@ int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
   return kExitMissingNodelist;
 }
 
+std::string IoFailureLine(const Status& failure, FileSystem& files) {
+  const std::string& file = failure.file();
+  std::string remedy;
+  switch (failure.error_number()) {
+    case kDosFileNotFound:
+    case kDosPathNotFound: {
+      // A drive's trouble says itself what to do.
+      HostLocation where = file.empty() ? HostLocation{} : files.Locate(file);
+      if (!where.problem.empty())
+        remedy = where.problem + ": " + where.remedy;
+      else
+        remedy = "make the directory, or correct the path that leads there (logtally --check shows where "
+                 "each path of CONFIG.RA leads)";
+      break;
+    }
+    case kDosTooManyOpenFiles:
+      remedy = "let the run open more files (ulimit -n), or end the programs that hold many open";
+      break;
+    case kDosAccessDenied:
+      remedy = "let the user of the run read and write there (ls -l shows the owner and the mode), or run "
+               "logtally as the user who owns the BBS's files";
+      break;
+    case kDosSharingViolation:
+      remedy = "it stayed locked for " + std::to_string(kReportLockWaitMs / 1000) + " seconds" +
+               (file.empty() ? std::string() : " (fuser -v " + file + " names the program that holds it)") +
+               ": run again once it has let go";
+      break;
+    case kDosReadError:
+      remedy = failure.message().find("ends inside a record") != std::string::npos
+                   ? "the file is cut short, or another program is still writing it: run again once it is "
+                     "whole"
+                   : "the disk or the file is damaged: check the disk (dmesg names the device), then run again";
+      break;
+    case kDosWriteError:
+      remedy = "make room on the disk of the report directory (df shows it), then run again; yesterday's "
+               "bulletin is left as it was";
+      break;
+    default:
+      remedy = "run again; logtally --check shows what a run finds";
+      break;
+  }
+  return "logtally: " + WithoutErrorNumber(failure.message()) + ": " + remedy + " (error " +
+         std::to_string(failure.error_number()) + ")";
+}
+
 std::string FatalErrorLine(const Status& fatal, const Directories& directories,
                            std::string_view nodelist_path, FileSystem& files) {
   constexpr char kNodelistPath[] = "the nodelist path in CONFIG.RA";
@@ -191,8 +240,14 @@ std::string FatalErrorLine(const Status& fatal, const Directories& directories,
       const std::string& source = directories.ra_source;
       std::string variable = source == kFoundOnPath ? "" : source;
       std::string whence = source.empty() ? "" : "from " + source;
+      // A record of another size, or a read the host failed.
       if (fatal.cause_error() == kDosReadError)
-        line = WithoutErrorNumber(fatal.cause_message());
+        line = WithoutErrorNumber(fatal.cause_message()) + ": " +
+               (fatal.cause_message().find("RemoteAccess 2.x") != std::string::npos
+                    ? "set " + (variable.empty() ? std::string("LOGTALLY") : variable) +
+                          " to the DOS directory of RemoteAccess 2.x's CONFIG.RA"
+                    : std::string("the disk or the file is damaged: check the disk (dmesg names the "
+                                  "device), then run again"));
       else
         line = FileProblem(fatal, fatal.file(), files, variable, whence,
                            "set " + (variable.empty() ? std::string("LOGTALLY") : variable) +

@@ -26,6 +26,11 @@ int FatalError(ScreenConsole& console, int code, const FatalContext& context);
 std::string FatalErrorLine(const Status& fatal, const Directories& directories,
                            std::string_view nodelist_path, FileSystem& files);
 
+// The one line a stop on a DOS error (an input or output failure) writes on
+// standard error: the host's message, what to do about it, and the error
+// number.
+std::string IoFailureLine(const Status& failure, FileSystem& files);
+
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.
 int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,

@@ -36,11 +36,12 @@ struct RunState {
 class ProgramRun {
  public:
   ProgramRun(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd,
-             std::span<const ReportFile> files)
+             std::span<const ReportFile> files, const TrialRun& trial)
       : platform_{platform.env, platform.files, platform.clock, platform.console, &warnings_},
         titles_(titles),
         binkd_(binkd),
         files_(files),
+        trial_(trial),
         console_(platform.console),
         windows_(console_, platform.clock) {}
 
@@ -56,6 +57,7 @@ class ProgramRun {
   const ProgramTitles& titles_;
   const BinkdLogs& binkd_;
   std::span<const ReportFile> files_;
+  const TrialRun& trial_;
   ScreenConsole console_;
   WindowStack windows_;
   RunState state_;
@@ -125,8 +127,13 @@ int ProgramRun::Run() {
 
   console_.SetColor(kWhite);
   console_.WriteLine(WritingReportFilesLine(files_));
+  // A trial run says where its bulletin goes and of which day its mail is.
+  if (!trial_.report_dir.empty())
+    console_.WriteLine(" Trial run: into " + trial_.report_dir + "; ReportPath is left as it is");
+  if (trial_.date) console_.WriteLine(" Trial run: the mail of " + IsoDate(*trial_.date));
+  const std::string& report_path = trial_.report_dir.empty() ? config.report_path : trial_.report_dir;
 
-  if (Status s = WriteReportFiles(platform_, config.report_path, config.system_name,
+  if (Status s = WriteReportFiles(platform_, report_path, config.system_name,
                                   titles_.report_title, state_.activity, files_);
       !s.ok())
     return Stop(s);
@@ -154,15 +161,18 @@ int ProgramRun::Stop(const Status& status) {
   }
   console_.StopInWindows();
   console_.RestoreCursor();
-  platform_.console.ErrorLine("logtally: " + status.message());
+  platform_.console.ErrorLine(IoFailureLine(status, platform_.files));
   return status.error_number();
 }
 
 }  // namespace
 
 int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd,
-               std::span<const ReportFile> files) {
-  ProgramRun run(platform, titles, binkd, files);
+               std::span<const ReportFile> files, const TrialRun& trial) {
+  // A trial day is today for the stages that ask the clock.
+  TrialClock clock(platform.clock, trial.date);
+  const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
+  ProgramRun run(trial.date ? dated : platform, titles, binkd, files, trial);
   return run.Run();
 }
 

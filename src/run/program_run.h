@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "report/report_files.h"
 #include "run/binkd_logs.h"
+#include "run/trial_run.h"
 
 namespace logtally {
 
@@ -15,9 +16,10 @@ namespace logtally {
 // the exit code: 0, a fatal code, or the DOS error number of an unchecked
 // failure. With binkd's logs, their sessions join D'Bridge's on the mail
 // pages, and a run that finds no D'Bridge directory goes on with them
-// alone.
+// alone. A trial run writes the report files into its own directory and
+// lists the mail of its own day.
 int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd = {},
-               std::span<const ReportFile> files = BulletinFiles());
+               std::span<const ReportFile> files = BulletinFiles(), const TrialRun& trial = {});
 
 }  // namespace logtally
 

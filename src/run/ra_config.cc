@@ -49,8 +49,10 @@ Status ReadConfiguration(const Platform& platform, std::string_view ra_directory
     return Status::Fatal(kExitConfigUnusable, path, read);
   if (got != record.size()) {
     // The CONFIG.RA of RemoteAccess 1.x is shorter than the record.
-    std::string why = platform.files.Locate(path).host_path + " is " + std::to_string(file->Size()) +
-                      " bytes; RemoteAccess 2.x writes " + std::to_string(kConfigRecordSize);
+    std::string why = platform.files.Locate(path).host_path + " is " + std::to_string(file->Size()) + " bytes, " +
+                      (file->Size() == kRemoteAccess1ConfigSize ? "the size of RemoteAccess 1.x's, not the "
+                                                                 : "shorter than the ") +
+                      std::to_string(kConfigRecordSize) + " of RemoteAccess 2.x's";
     return Status::Fatal(kExitConfigUnusable, path, Status::Error(kDosReadError, why));
   }
   file.reset();

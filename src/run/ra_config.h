@@ -21,8 +21,10 @@ struct RaConfig {
   uint8_t exclude_sysop = 0;  // 0 every caller; 1 not the sysop; other: nobody
 };
 
-// The size of the CONFIG.RA record that is read.
+// The size of the CONFIG.RA record that is read, RemoteAccess 2.x's.
 constexpr size_t kConfigRecordSize = 6331;
+// The size of CONFIG.RA as RemoteAccess 1.x writes it.
+constexpr size_t kRemoteAccess1ConfigSize = 3191;
 // The wait after each failed attempt to open CONFIG.RA.
 constexpr int kConfigWaitMs = 250;
 

@@ -22,15 +22,13 @@
 #include "platform/open_with_retries.h"
 #include "platform/record_reader.h"
 #include "report/report_files.h"
+#include "report/report_writer.h"
 #include "run/directories.h"
 #include "run/ra_config.h"
 
 namespace logtally {
 
 namespace {
-
-// The size of CONFIG.RA as RemoteAccess 1.x writes it.
-constexpr uint64_t kRemoteAccess1ConfigSize = 3191;
 
 // The file system of the check: every read goes through, nothing is created,
 // locked or deleted (the stages it borrows from the run would delete the
@@ -63,6 +61,12 @@ class ReadOnlyFiles : public ForwardingFileSystem {
   }
   Status Remove(std::string_view path) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
+  }
+  // The report directory's lock, taken without waiting and let go at once:
+  // whether a run would find it free. Taking it changes nothing on the disk.
+  Status TryLock(std::string_view path) {
+    std::unique_ptr<DirectoryLock> lock;
+    return ForwardingFileSystem::LockDirectory(path, &lock);
   }
 };
 
@@ -98,13 +102,14 @@ std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
 class SetupCheck {
  public:
   SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options,
-             const BinkdLogs& binkd, std::span<const ReportFile> report_files)
+             const BinkdLogs& binkd, std::span<const ReportFile> report_files, const TrialRun& trial)
       : files_(platform.files),
         platform_{platform.env, files_, platform.clock, platform.console},
         drive_options_(drive_options),
         binkd_(binkd),
         report_files_(report_files),
-        windows_(platform.env.WindowsConventions()) {}
+        windows_(platform.env.WindowsConventions()),
+        trial_(trial) {}
 
   int Run();
 
@@ -136,9 +141,11 @@ class SetupCheck {
   std::string Written(std::string_view dos_path) const {
     return Shown(windows_ ? NameInUpperCase(dos_path) : std::string(dos_path));
   }
-  // A DOS path as written, and the host path it becomes.
+  // A DOS path as written, and the host path it becomes; the empty path
+  // of a directory is the current directory.
   std::string Where(std::string_view dos_path) {
-    return Written(dos_path) + " (host path " + HostOf(dos_path) + ")";
+    return (dos_path.empty() ? std::string("the current directory") : Written(dos_path)) + " (host path " +
+           HostOf(dos_path) + ")";
   }
   void NoteDrive(char drive);
   // The problem of a file that exists but did not open by the three-attempt
@@ -168,6 +175,7 @@ class SetupCheck {
   const BinkdLogs& binkd_;
   std::span<const ReportFile> report_files_;
   bool windows_;
+  const TrialRun& trial_;
   std::set<char> drives_seen_;
   Directories directories_;
   RaConfig config_;
@@ -181,6 +189,9 @@ class SetupCheck {
 int SetupCheck::Run() {
   Line(std::string(kProgramName) + " " + std::string(kVersion) +
        ": how a run would see this BBS (nothing is written or deleted)");
+  if (trial_.date)
+    Line("Trial run: the mail of " + IsoDate(*trial_.date) +
+         " (--date); the callers are LASTCALL.BBS as it stands");
   CheckDirectories();
   if (!directories_.ra_source.empty() && CheckConfig()) {
     CheckNodelist();
@@ -237,7 +248,10 @@ void SetupCheck::NoteDrive(char drive) {
 
 std::string SetupCheck::HostOf(std::string_view dos_path) {
   if (dos_path.size() >= 2 && dos_path[1] == ':') NoteDrive(dos_path[0]);
-  return HostPath(dos_path).value_or("none: the drive is not mapped");
+  HostLocation where = files_.Locate(dos_path);
+  if (!where.host_path.empty()) return where.host_path;
+  if (OnCurrentDrive(dos_path) && !where.problem.empty()) return "none: " + where.problem;
+  return "none: the drive is not mapped";
 }
 
 void SetupCheck::NotOpened(std::string_view name, const Status& failed) {
@@ -349,8 +363,8 @@ bool SetupCheck::CheckConfig() {
   Line("CONFIG.RA: " + Where(path) + ", " + Plural(size, "byte", "bytes"));
   if (size < kConfigRecordSize) {
     if (size == kRemoteAccess1ConfigSize)
-      Problem("CONFIG.RA is 3191 bytes, the size RemoteAccess 1.x writes, and the 6331 bytes of "
-              "RemoteAccess 2.x's are read: point LOGTALLY at a CONFIG.RA of RemoteAccess 2.x");
+      Problem("CONFIG.RA is 3191 bytes, the size of RemoteAccess 1.x's; a run reads the 6331 bytes of "
+              "RemoteAccess 2.x's: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
     else
       Problem("CONFIG.RA is " + std::to_string(size) + " bytes, shorter than the 6331 of "
               "RemoteAccess 2.x's record: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
@@ -624,18 +638,38 @@ void SetupCheck::CheckBinkdLogs() {
 }
 
 void SetupCheck::CheckReportDirectory() {
-  std::string directory = config_.report_path + "\\";
-  if (config_.report_path.empty())
+  // A trial run's directory in place of ReportPath, which stays as it is.
+  const std::string& report_path = trial_.report_dir.empty() ? config_.report_path : trial_.report_dir;
+  std::string directory = report_path + "\\";
+  if (!trial_.report_dir.empty())
+    Line("Trial run: the bulletin would go to " + Shown(report_path) + " (--report-dir); ReportPath " +
+         (config_.report_path.empty() ? std::string("(empty)") : Shown(config_.report_path)) +
+         " is left as it is");
+  else if (config_.report_path.empty()) {
+    // The root directory of the current drive, if a drive holds the
+    // current directory.
+    if (!HostPath(directory)) {
+      Problem("the report directory (ReportPath) of CONFIG.RA is empty: the root directory of the current "
+              "drive, and " + files_.Locate(directory).problem +
+              ", so a run finds no directory for the bulletin; start logtally in the directory of a drive, "
+              "or set ReportPath in RemoteAccess's CONFIG.RA to the directory of the bulletins, with its "
+              "drive letter");
+      Stage(kDosPathNotFound);
+      return;
+    }
     Problem("the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the "
-            "root directory, " + Where(directory) + "; set it in RemoteAccess's CONFIG");
+            "root directory of the current drive, " + Where(directory) +
+            "; set ReportPath in RemoteAccess's CONFIG.RA to the directory of the bulletins");
+  }
   if (FileState state = files_.IsFile(directory); state.denied()) {
     Unreached(state, kDosAccessDenied);
     return;
   }
   std::string why;
   if (!IsDirectory(directory, &why) && !files_.CanWrite(directory)) {
-    Problem("the report directory " + Shown(config_.report_path) + ": " + why +
-            ": make it, or set ReportPath in CONFIG.RA to the directory of the bulletins");
+    Problem("the report directory " + Shown(report_path) + ": " + why +
+            (trial_.report_dir.empty() ? ": make it, or set ReportPath in CONFIG.RA to the directory of the bulletins"
+                                       : ": make it, or give --report-dir a directory that is there"));
     Stage(kDosPathNotFound);
     return;
   }
@@ -649,7 +683,7 @@ void SetupCheck::CheckReportDirectory() {
   for (const ReportFile& file : report_files_) {
     if (!file.option.empty())
       optional += (optional.empty() ? "" : ", ") + ReportFileName(file) + " (" + std::string(file.label) + ")";
-    std::string path = config_.report_path + "\\" + ReportFileName(file);
+    std::string path = report_path + "\\" + ReportFileName(file);
     CheckCaseTwins(path);
     FileState state = files_.IsFile(path);
     if (Unreached(state, kDosAccessDenied)) continue;
@@ -664,6 +698,16 @@ void SetupCheck::CheckReportDirectory() {
       Stage(kDosAccessDenied);
     }
   }
+  // The lock a run takes before it replaces the reports, tried once.
+  if (files_.TryLock(directory).error_number() == kDosSharingViolation) {
+    std::string host = HostPath(directory).value_or(directory);
+    Problem("the report directory " + Where(directory) + " is locked now, by another LOGTALLY run or by " +
+            "another program (fuser -v " + host + " names it): a run would wait " +
+            std::to_string(kReportLockWaitMs / 1000) + " seconds for it and then end with 32; run when it " +
+            "has let go");
+    Stage(kDosSharingViolation);
+    return;
+  }
   Line("Report directory: " + Where(directory) + ", can be written");
   if (!optional.empty()) Line("Report files written beside the bulletin: " + optional);
 }
@@ -672,8 +716,10 @@ void SetupCheck::CheckReportDirectory() {
 
 int CheckSetup(const Platform& platform,
                std::span<const std::pair<char, std::string>> drive_options, const BinkdLogs& binkd,
-               std::span<const ReportFile> files) {
-  SetupCheck check(platform, drive_options, binkd, files);
+               std::span<const ReportFile> files, const TrialRun& trial) {
+  TrialClock clock(platform.clock, trial.date);
+  const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
+  SetupCheck check(dated, drive_options, binkd, files, trial);
   return check.Run();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "report/report_files.h"
 #include "run/binkd_logs.h"
+#include "run/trial_run.h"
 
 namespace logtally {
 
@@ -28,10 +29,12 @@ namespace logtally {
 // mapped; they name where a drive's directory came from. `binkd` are the
 // binkd logs a run would read: each is looked at after D'Bridge's. `files`
 // are the report files the run would write; the optional ones among them
-// are listed by name.
+// are listed by name. `trial` is a trial run's other report directory and
+// day, looked at instead.
 int CheckSetup(const Platform& platform,
                std::span<const std::pair<char, std::string>> drive_options,
-               const BinkdLogs& binkd = {}, std::span<const ReportFile> files = BulletinFiles());
+               const BinkdLogs& binkd = {}, std::span<const ReportFile> files = BulletinFiles(),
+               const TrialRun& trial = {});
 
 }  // namespace logtally
 

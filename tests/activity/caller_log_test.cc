@@ -287,12 +287,26 @@ TEST_F(ReadTodaysCallersTest, LockedFile) {
 }
 
 TEST_F(ReadTodaysCallersTest, DirectoryUsedAsStored) {
-  // An empty directory puts the file in the root of the current drive.
+  // An empty directory puts the file in the root of the current drive: the
+  // drive whose directory holds the current directory, never the host's
+  // root.
   fake_.files.drives.clear();
-  fake_.files.cwd = "/cwd";
-  fake_.files.AddFile("/Lastcall.Bbs", records::Encode(Caller("Root Caller")));
+  fake_.files.drives['C'] = "/c";
+  fake_.files.cwd = "/c/RA";
+  fake_.files.AddFile("/c/Lastcall.Bbs", records::Encode(Caller("Drive Caller")));
+  fake_.files.AddFile("/Lastcall.Bbs", records::Encode(Caller("Host Caller")));
   ASSERT_TRUE(ReadTodaysCallers(fake_.platform(), "", "The Sysop", 0, &lists_).ok());
   EXPECT_EQ(lists_.caller_count, 1u);
+  ASSERT_EQ(fake_.files.opened.size(), 1u);
+  EXPECT_EQ(fake_.files.opened[0].first, "/c/Lastcall.Bbs");
+
+  // Outside every drive there is no current drive, and no file to read.
+  fake_.files.opened.clear();
+  fake_.files.cwd = "/cwd";
+  lists_ = {};
+  ASSERT_TRUE(ReadTodaysCallers(fake_.platform(), "", "The Sysop", 0, &lists_).ok());
+  EXPECT_EQ(lists_.caller_count, 0u);
+  EXPECT_TRUE(fake_.files.opened.empty());
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // nothing.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -116,6 +119,43 @@ TEST(CommandLineEndToEnd, CheckSaysTheReportDirectoryCannotBeWritten) {
   EXPECT_NE(check.out.find("may not be written by this user"), std::string::npos) << check.out;
   options.args = {};
   EXPECT_EQ(bbs.Run(options).exit_code, 5);
+}
+
+// Another program holding the report directory's lock (here this test, as
+// flock(1) would): the check sees it at once, names fuser, and gives the 32
+// a run would end with after its wait; free again, all is in place.
+TEST(CommandLineEndToEnd, CheckSeesTheReportDirectoryHeld) {
+  TempBbs bbs;
+  int fd = ::open(bbs.Path(TempBbs::kReportDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  BinaryResult check = RunWith(LOGTALLY_BINARY, {"--check"}, &bbs);
+  EXPECT_EQ(check.exit_code, 32) << check.out;
+  EXPECT_NE(check.out.find("is locked now, by another LOGTALLY run or by another program (fuser -v " +
+                           bbs.Path(TempBbs::kReportDir)),
+            std::string::npos)
+      << check.out;
+  ::close(fd);
+  EXPECT_EQ(RunWith(LOGTALLY_BINARY, {"--check"}, &bbs).exit_code, 0);
+  EXPECT_FALSE(bbs.AnyReportWritten());
+}
+
+// A trial run of the real program: the bulletin of --date (here today's, as
+// the fixture's logs are) into the host directory of --report-dir, equal to
+// the live run's, and the report directory of CONFIG.RA left alone.
+TEST(CommandLineEndToEnd, TrialRunWritesIntoItsOwnDirectory) {
+  TempBbs bbs;
+  TempDir trial;
+  std::string today = "20" + bbs.today().substr(0, 2) + "-" + bbs.today().substr(2, 2) + "-" + bbs.today().substr(4, 2);
+  BinaryResult run = RunWith(LOGTALLY_BINARY, {"--report-dir", trial.path(), "--date=" + today}, &bbs);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Trial run: into " + trial.path() + "; ReportPath is left as it is"), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(bbs.AnyReportWritten());
+  ASSERT_EQ(RunWith(LOGTALLY_BINARY, {}, &bbs).exit_code, 0);
+  EXPECT_EQ(trial.ReadFile("LOGTALLY.ASC"), bbs.Read(TempBbs::kReportAsc));
+  EXPECT_EQ(trial.ReadFile("LOGTALLY.ANS"), bbs.Read(TempBbs::kReportAns));
+  EXPECT_FALSE(bbs.Read(TempBbs::kReportAsc).empty());
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST_F(FoundationEndToEndTest, AnUncheckedFailureIsOneLineOnStandardError) {
   BinaryResult result = Run({"LOGTALLY=C:\\RA", "DB=C:\\DB"});
   EXPECT_EQ(result.exit_code, 100);
   EXPECT_EQ(result.err, "logtally: cannot read " + tree_.path() +
-                            "/c/RA/LASTCALL.BBS: file ends inside a record (error 100)\n");
+                            "/c/RA/LASTCALL.BBS: file ends inside a record: the file is cut short, or another "
+                            "program is still writing it: run again once it is whole (error 100)\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bbs_records.h"
@@ -85,6 +86,42 @@ TEST(ReportTarget, APathWithANulByteIsNotCutShort) {
   BinaryResult run = RunIn(bbs);
 
   EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+  EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
+}
+
+// An empty ReportPath is the root directory of the current drive, as on
+// DOS: the drive's own directory when the run starts on the drive, no
+// directory at all (path not found, and a line that says what to do) when
+// it starts outside every drive. Never the host's "/", which root may
+// write: so the proof needs root.
+TEST(ReportTarget, AnEmptyReportPathStaysOnTheCurrentDrive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a run as root could write into /, which this proves it does not";
+  for (const char* name : {"/LOGTALLY.ASC", "/LOGTALLY.ANS", "/logtally.asc", "/logtally.ans"})
+    if (::access(name, F_OK) == 0) GTEST_SKIP() << name << " is there already: nothing to prove against";
+  TempBbs bbs;
+  records::Config config = records::StandardConfig("The Test Board", "Sam Sysop");
+  config.report_path = "";
+  bbs.Write(TempBbs::kConfig, records::Encode(config));
+  bbs.SnapshotInputs();
+
+  BinaryRun on_drive;
+  on_drive.cwd = bbs.Path("RA");
+  BinaryResult run = bbs.Run(on_drive);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(bbs.Exists("LOGTALLY.ASC") && bbs.Exists("LOGTALLY.ANS")) << "not at the root of drive C:";
+
+  TempDir outside;
+  BinaryRun off_drives;
+  off_drives.cwd = outside.path();
+  run = bbs.Run(off_drives);
+  EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+  EXPECT_NE(run.err.find("start logtally in the directory of a drive"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path())) << "the run wrote into its current directory";
+
+  for (const char* name : {"/LOGTALLY.ASC", "/LOGTALLY.ANS"}) {
+    EXPECT_NE(::access(name, F_OK), 0) << name << " was written";
+    ::unlink(name);
+  }
   EXPECT_EQ(bbs.ChangedInputs(), std::vector<std::string>{});
 }
 

@@ -492,8 +492,11 @@ TEST(TerminalWindowsTest, FatalStopInTheWindowPhaseLeavesTheWindowsInView) {
   EXPECT_EQ(text[top + 21], row(""));
   EXPECT_EQ(text[top + 22], row(""));
   EXPECT_EQ(text[top + 23], "    \xE2\x94\x94" + Repeat(kH, 70) + "\xE2\x94\x98");
+  // The standard error line (the history joins the rows it wraps into).
   EXPECT_EQ(text[top + 25], "logtally: " + lastcall.string() +
-                                " stayed locked by another program for 3 attempts (error 250)");
+                                " stayed locked by another program for 3 attempts: run logtally when the BBS "
+                                "is idle, or from its own event (fuser -v " +
+                                lastcall.string() + " names the program) (error 250)");
 
   PaneCells cells(run.Capture(true));
   int status_top = 0;  // the status frame's row in the pane as it shows now

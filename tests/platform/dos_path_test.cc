@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "platform/posix/posix_files.h"
@@ -21,6 +22,7 @@ TEST(TranslateDosPathTest, Table) {
   struct Case {
     const char* dos;
     const char* host;  // nullptr: no such drive
+    std::optional<char> current_drive = std::nullopt;
   } cases[] = {
       {"C:\\RA\\CONFIG.RA", "/srv/c/RA/CONFIG.RA"},
       {"c:\\ra\\", "/srv/c/ra/"},
@@ -31,9 +33,19 @@ TEST(TranslateDosPathTest, Table) {
       {"E:\\RA\\CONFIG.RA", nullptr},
       {"", "."},
       {"CONFIG.RA", "CONFIG.RA"},
-      {"\\Lastcall.Bbs", "/Lastcall.Bbs"},
       {"C:\\RA\\\\TXT\\LOGTALLY.ASC", "/srv/c/RA//TXT/LOGTALLY.ASC"},
+      // A path that starts with "/" is a host path, whatever the current drive.
       {"/usr/bin\\Config.Ra", "/usr/bin/Config.Ra"},
+      {"/usr/bin\\Config.Ra", "/usr/bin/Config.Ra", 'C'},
+      // Rooted with "\" and no drive: on the current drive, nowhere without
+      // one, and never above its root.
+      {"\\Lastcall.Bbs", "/srv/c/Lastcall.Bbs", 'C'},
+      {"\\Lastcall.Bbs", nullptr},
+      {"\\", "/srv/c/", 'C'},
+      {"\\..\\..\\etc\\passwd", "/srv/c/etc/passwd", 'C'},
+      {"\\X", "/srv/d//X", 'D'},
+      {"\\RA\\CONFIG.RA", nullptr, 'E'},
+      {"RA\\CONFIG.RA", "RA/CONFIG.RA", 'C'},
       // ".." never leaves a drive: at its root it stays there, as on DOS.
       {"C:\\..\\ESCAPE", "/srv/c/ESCAPE"},
       {"C:\\RA\\..\\..\\..\\ESCAPE\\", "/srv/c/ESCAPE/"},
@@ -46,12 +58,47 @@ TEST(TranslateDosPathTest, Table) {
       {"C:\\RA\\..X\\...", "/srv/c/RA/..X/..."},
   };
   for (const Case& c : cases) {
-    std::optional<std::string> host = TranslateDosPath(c.dos, Drives);
+    std::optional<std::string> host = TranslateDosPath(c.dos, Drives, c.current_drive);
     if (c.host == nullptr) {
       EXPECT_FALSE(host.has_value()) << c.dos;
     } else {
       EXPECT_EQ(host.value_or("<none>"), c.host) << c.dos;
     }
+  }
+}
+
+// The current drive is the one whose directory holds the current directory,
+// the deepest of drives that nest.
+TEST(DriveHoldingTest, Table) {
+  std::map<char, std::string> nested = {{'C', "/srv/c"}, {'D', "/srv/c/d"}, {'E', "/srv/cc"},
+                                        {'F', ""},       {'H', "/srv/c/"},  {'R', "relative"}};
+  std::map<char, std::string> with_root = nested;
+  with_root['G'] = "/";
+  struct Case {
+    const char* cwd;
+    bool with_root;
+    std::optional<char> drive;
+  } cases[] = {
+      {"/srv/c/RA", false, 'C'},  // C and H are one directory: the first letter
+      {"/srv/c", false, 'C'},
+      {"/srv/c/", false, 'C'},
+      {"/srv/c/d/x", false, 'D'},
+      {"/srv/c/dd", false, 'C'},
+      {"/srv/cc/RA", false, 'E'},
+      {"/srv/cx", false, std::nullopt},
+      {"/srv", false, std::nullopt},
+      {"/srv/cx", true, 'G'},
+      {"/srv/c/d", true, 'D'},
+      {"/", true, 'G'},
+  };
+  for (const Case& c : cases) {
+    const std::map<char, std::string>& roots = c.with_root ? with_root : nested;
+    DriveMap map = [&roots](char d) -> std::optional<std::string> {
+      auto it = roots.find(d);
+      if (it == roots.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(DriveHolding(c.cwd, map), c.drive) << c.cwd << (c.with_root ? " with /" : "");
   }
 }
 
@@ -82,6 +129,18 @@ TEST(LocateDosPathTest, Table) {
         "set it to the host directory of M:"}},
   };
   for (const Case& c : cases) EXPECT_EQ(files.Locate(c.dos), c.where) << c.dos;
+
+  // A path rooted with "\\": on the drive of the current directory, or
+  // leading nowhere, with what to do, when no drive holds it.
+  EXPECT_EQ(files.Locate("\\LOGTALLY.ASC"),
+            (HostLocation{"", "",
+                          "no drive holds the current directory /cwd, and a path that starts with \\ is "
+                          "on the current drive",
+                          "start logtally in the directory of a drive (LOGTALLY_DRIVE_X), or write the path "
+                          "with its drive letter"}));
+  files.cwd = "/srv/c/RA";
+  EXPECT_EQ(files.Locate("\\RA\\CONFIG.RA"), (HostLocation{"/srv/c/RA/CONFIG.RA", "", "", ""}));
+  EXPECT_EQ(files.Locate("\\TXT\\LOGTALLY.ASC"), (HostLocation{"/srv/c/TXT/LOGTALLY.ASC", "/srv/c/TXT", "", ""}));
 }
 
 // The same resolution cases against the memory file system and the real one.

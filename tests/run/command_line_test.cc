@@ -145,6 +145,10 @@ TEST(RunCommandLineTest, HelpAndVersionOnStandardOutput) {
     EXPECT_TRUE(fake.console.pieces.empty());
     EXPECT_TRUE(fake.console.error_lines.empty());
     for (const std::string& line : fake.console.output_lines) EXPECT_LE(line.size(), 79u) << line;
+    std::string all;
+    for (const std::string& line : fake.console.output_lines) all += line + " ";
+    for (const char* code : {"0 when", "10, 241 to 250", "(2, 3, 5, 100, 101, ...)", "32 when", "64 for"})
+      EXPECT_NE(all.find(code), std::string::npos) << "the exit summary lacks " << code;
   }
   FakePlatform fake;
   EXPECT_EQ(RunCommandLine(fake.platform(), k286Titles, std::vector<std::string_view>{"-V"}), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "run/program_run.h"
@@ -110,16 +111,24 @@ TEST(FatalErrorTest, EveryStopWritesItsLineOnStandardError) {
        "logtally: /c/DB/CONFIG.RA does not exist (CONFIG.RA is looked for in C:\\DB, from RA): "
        "set RA to the DOS directory that holds CONFIG.RA (error 244)"},
       {"CONFIG.RA locked", lock("/c/RA/CONFIG.RA"), 244,
-       "logtally: /c/RA/CONFIG.RA stayed locked by another program for 3 attempts (error 244)"},
+       "logtally: /c/RA/CONFIG.RA stayed locked by another program for 3 attempts: run logtally when the BBS is "
+       "idle, or from its own event (fuser -v /c/RA/CONFIG.RA names the program) (error 244)"},
       {"CONFIG.RA unreadable",
        [](FakePlatform& f) {
          f.files.Find("/c/RA/CONFIG.RA")->open_error =
              Status::FromErrno(EACCES, FileOperation::kOpen, "/c/RA/CONFIG.RA");
        },
-       244, "logtally: cannot open /c/RA/CONFIG.RA: Permission denied, 3 attempts (error 244)"},
+       244,
+       "logtally: cannot open /c/RA/CONFIG.RA: Permission denied, 3 attempts: let the user of the run read it (ls "
+       "-l shows its owner and mode) (error 244)"},
       {"CONFIG.RA of RemoteAccess 1.x",
        [](FakePlatform& f) { f.files.Find("/c/RA/CONFIG.RA")->bytes.resize(3191); }, 244,
-       "logtally: /c/RA/CONFIG.RA is 3191 bytes; RemoteAccess 2.x writes 6331 (error 244)"},
+       "logtally: /c/RA/CONFIG.RA is 3191 bytes, the size of RemoteAccess 1.x's, not the 6331 of RemoteAccess "
+       "2.x's: set LOGTALLY to the DOS directory of RemoteAccess 2.x's CONFIG.RA (error 244)"},
+      {"CONFIG.RA cut short",
+       [](FakePlatform& f) { f.files.Find("/c/RA/CONFIG.RA")->bytes.resize(6000); }, 244,
+       "logtally: /c/RA/CONFIG.RA is 6000 bytes, shorter than the 6331 of RemoteAccess 2.x's: set LOGTALLY to "
+       "the DOS directory of RemoteAccess 2.x's CONFIG.RA (error 244)"},
       {"NODEINC.RA missing", remove("C:\\RA\\NODELIST\\NODEINC.RA"), 245,
        "logtally: /c/RA/NODELIST/NODEINC.RA does not exist (NODEINC.RA is looked for in "
        "C:\\RA\\NODELIST, the nodelist path in CONFIG.RA): run RANODE.EXE to build the "
@@ -129,19 +138,22 @@ TEST(FatalErrorTest, EveryStopWritesItsLineOnStandardError) {
        "C:\\RA\\NODELIST, the nodelist path in CONFIG.RA): run RANODE.EXE to build the "
        "nodelist index (error 246)"},
       {"NODEINC.RA locked", lock("/c/RA/NODELIST/NODEINC.RA"), 247,
-       "logtally: /c/RA/NODELIST/NODEINC.RA stayed locked by another program for 3 attempts "
-       "(error 247)"},
+       "logtally: /c/RA/NODELIST/NODEINC.RA stayed locked by another program for 3 attempts: run logtally when "
+       "the BBS is idle, or from its own event (fuser -v /c/RA/NODELIST/NODEINC.RA names the program) (error 247)"},
       {"NODEIDX.RA locked", lock("/c/RA/NODELIST/NODEIDX.RA"), 248,
-       "logtally: /c/RA/NODELIST/NODEIDX.RA stayed locked by another program for 3 attempts "
-       "(error 248)"},
+       "logtally: /c/RA/NODELIST/NODEIDX.RA stayed locked by another program for 3 attempts: run logtally when "
+       "the BBS is idle, or from its own event (fuser -v /c/RA/NODELIST/NODEIDX.RA names the program) (error 248)"},
       {"LASTCALL.BBS locked", lock("/c/RA/LASTCALL.BBS"), 250,
-       "logtally: /c/RA/LASTCALL.BBS stayed locked by another program for 3 attempts (error 250)"},
+       "logtally: /c/RA/LASTCALL.BBS stayed locked by another program for 3 attempts: run logtally when the BBS "
+       "is idle, or from its own event (fuser -v /c/RA/LASTCALL.BBS names the program) (error 250)"},
       {"DBRIDGE.DL2 unreadable",
        [](FakePlatform& f) {
          f.files.Find("/c/DB/DBRIDGE.DL2")->open_error =
              Status::FromErrno(EACCES, FileOperation::kOpen, "/c/DB/DBRIDGE.DL2");
        },
-       250, "logtally: cannot open /c/DB/DBRIDGE.DL2: Permission denied, 3 attempts (error 250)"},
+       250,
+       "logtally: cannot open /c/DB/DBRIDGE.DL2: Permission denied, 3 attempts: let the user of the run read it "
+       "(ls -l shows its owner and mode) (error 250)"},
       {"listed nodelist file missing", remove("C:\\RA\\NODELIST\\NODELIST.001"), 10,
        "logtally: /c/RA/NODELIST/NODELIST.001 does not exist (NODELIST.001 is looked for in "
        "C:\\RA\\NODELIST, as NODEINC.RA lists it): run RANODE.EXE to build the nodelist index "
@@ -154,6 +166,54 @@ TEST(FatalErrorTest, EveryStopWritesItsLineOnStandardError) {
     EXPECT_EQ(RunProgram(fake.platform(), kStandardTitles), c.code) << c.name;
     EXPECT_EQ(fake.console.error_lines, std::vector<std::string>{c.line}) << c.name;
   }
+}
+
+// A stop on a DOS error: the host's message, then what to do, then the
+// error number; a drive's trouble says itself what to do.
+TEST(FatalErrorTest, IoFailureLinesSayWhatToDo) {
+  FakePlatform fake;
+  fake.files.drives['C'] = "/c";
+  fake.files.cwd = "/cwd";
+  const std::string damaged = "the disk or the file is damaged: check the disk (dmesg names the device), then run again";
+  struct Case {
+    Status failure;
+    std::string line;
+  } cases[] = {
+      {Status::FromErrno(ENOENT, FileOperation::kCreate, "\\LOGTALLY.ASC"),
+       "logtally: cannot create \\LOGTALLY.ASC: No such file or directory: no drive holds the current directory "
+       "/cwd, and a path that starts with \\ is on the current drive: start logtally in the directory of a drive "
+       "(LOGTALLY_DRIVE_X), or write the path with its drive letter (error 3)"},
+      {Status::FromErrno(ENOENT, FileOperation::kLock, "E:\\TXT\\"),
+       "logtally: cannot lock E:\\TXT\\: No such file or directory: drive E: is not mapped: set LOGTALLY_DRIVE_E "
+       "to the host directory of E: (error 2)"},
+      {Status::FromErrno(ENOENT, FileOperation::kCreate, "/c/RA/TXX/LOGTALLY.ASC"),
+       "logtally: cannot create /c/RA/TXX/LOGTALLY.ASC: No such file or directory: make the directory, or correct "
+       "the path that leads there (logtally --check shows where each path of CONFIG.RA leads) (error 3)"},
+      {Status::FromErrno(EACCES, FileOperation::kCreate, "/c/RA/TXT/LOGTALLY.~abc123"),
+       "logtally: cannot create /c/RA/TXT/LOGTALLY.~abc123: Permission denied: let the user of the run read and "
+       "write there (ls -l shows the owner and the mode), or run logtally as the user who owns the BBS's files "
+       "(error 5)"},
+      {Status::FromErrno(EMFILE, FileOperation::kOpen, "/c/RA/NODELIST/NODELIST.001"),
+       "logtally: cannot open /c/RA/NODELIST/NODELIST.001: Too many open files: let the run open more files "
+       "(ulimit -n), or end the programs that hold many open (error 4)"},
+      {Status::FromErrno(ENOSPC, FileOperation::kWrite, "/c/RA/TXT/LOGTALLY.~abc123"),
+       "logtally: cannot write /c/RA/TXT/LOGTALLY.~abc123: No space left on device: make room on the disk of the "
+       "report directory (df shows it), then run again; yesterday's bulletin is left as it was (error 101)"},
+      {Status::FromErrno(EIO, FileOperation::kRead, "/c/DB/DBRIDGE.DL1"),
+       "logtally: cannot read /c/DB/DBRIDGE.DL1: Input/output error: " + damaged + " (error 100)"},
+      {Status::ShortRecord("/c/DB/DBRIDGE.DL1"),
+       "logtally: cannot read /c/DB/DBRIDGE.DL1: file ends inside a record: the file is cut short, or another "
+       "program is still writing it: run again once it is whole (error 100)"},
+      {Status::HostFailure(kDosSharingViolation, FileOperation::kLock, "/c/RA/TXT/",
+                           "held by another LOGTALLY run or another program"),
+       "logtally: cannot lock /c/RA/TXT/: held by another LOGTALLY run or another program: it stayed locked for "
+       "30 seconds (fuser -v /c/RA/TXT/ names the program that holds it): run again once it has let go (error "
+       "32)"},
+      {Status::FromErrno(EBADF, FileOperation::kClose, "/c/RA/TXT/LOGTALLY.ASC"),
+       "logtally: cannot close /c/RA/TXT/LOGTALLY.ASC: Bad file descriptor: run again; logtally --check shows what "
+       "a run finds (error 103)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IoFailureLine(c.failure, fake.files), c.line);
 }
 
 TEST(ConsoleColorTest, BlinkComesAndGoesAndTheBackgroundStays) {

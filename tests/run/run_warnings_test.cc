@@ -19,8 +19,12 @@ struct WarningCase {
   const char* name;
   std::function<void(FakePlatform&)> arrange;
   int exit_code;
-  const char* line;  // in a warning (exit 0) or in the one line of the stop
+  std::string line;  // in a warning (exit 0) or in the one line of the stop
 };
+
+// What the line of a stop on a DOS error says to do.
+const std::string kDamaged = "the disk or the file is damaged: check the disk (dmesg names the device), then run again";
+const std::string kMoreFiles = "let the run open more files (ulimit -n), or end the programs that hold many open";
 
 Status Failure(int dos_error, const char* what) {
   return Status::Error(dos_error, std::string(what) + " (error " + std::to_string(dos_error) + ")");
@@ -55,22 +59,22 @@ const WarningCase kCases[] = {
      [](FakePlatform& f) {
        NodeOf(f, "/c/RA/NODELIST/NODELIST.001").open_error = Failure(100, "cannot open NODELIST.001: I/O error");
      },
-     100, "logtally: cannot open NODELIST.001: I/O error (error 100)"},
+     100, "logtally: cannot open NODELIST.001: I/O error: " + kDamaged + " (error 100)"},
     {"NodeIncLookupFails",
      [](FakePlatform& f) {
        NodeOf(f, "/c/RA/NODELIST/NODEINC.RA").lookup_error = Failure(100, "cannot look up NODEINC.RA: I/O error");
      },
-     100, "logtally: cannot look up NODEINC.RA: I/O error (error 100)"},
+     100, "logtally: cannot look up NODEINC.RA: I/O error: " + kDamaged + " (error 100)"},
     {"NodelistLookupFails",
      [](FakePlatform& f) {
        NodeOf(f, "/c/RA/NODELIST/NODELIST.001").lookup_error = Failure(4, "cannot look up NODELIST.001: Too many");
      },
-     4, "logtally: cannot look up NODELIST.001: Too many (error 4)"},
+     4, "logtally: cannot look up NODELIST.001: Too many: " + kMoreFiles + " (error 4)"},
     {"LastCallLookupFails",
      [](FakePlatform& f) {
        NodeOf(f, "/c/RA/LASTCALL.BBS").lookup_error = Failure(100, "cannot look up LASTCALL.BBS: I/O error");
      },
-     100, "logtally: cannot look up LASTCALL.BBS: I/O error (error 100)"},
+     100, "logtally: cannot look up LASTCALL.BBS: I/O error: " + kDamaged + " (error 100)"},
 };
 
 class RunWarningsTest : public testing::TestWithParam<WarningCase> {};

@@ -79,7 +79,9 @@ const CheckCase kCases[] = {
     {"config_missing", Remove("/c/RA/CONFIG.RA"), 244, "no CONFIG.RA at C:\\RA\\CONFIG.RA (host path /c/RA/CONFIG.RA)", true},
     {"config_of_remoteaccess_1",
      [](FakePlatform& fake) { Node(fake, "/c/RA/CONFIG.RA").bytes.resize(3191); }, 244,
-     "CONFIG.RA is 3191 bytes, the size RemoteAccess 1.x writes", true},
+     "CONFIG.RA is 3191 bytes, the size of RemoteAccess 1.x's; a run reads the 6331 bytes of RemoteAccess 2.x's: "
+     "point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x",
+     true},
     {"config_short", [](FakePlatform& fake) { Node(fake, "/c/RA/CONFIG.RA").bytes.resize(6330); }, 244,
      "CONFIG.RA is 6330 bytes, shorter than the 6331", true},
     {"config_locked", Locked("/c/RA/CONFIG.RA"), 244, "CONFIG.RA did not open in 3 attempts", true},
@@ -116,10 +118,29 @@ const CheckCase kCases[] = {
        Node(fake, "/c/DB").open_error = Status::Error(kDosAccessDenied, "cannot list /c/DB/: Permission denied (error 5)");
      },
      0, "a log there is found only when its name is spelt Dbridge.Dl1 or Dbridge.Dl2: let the user of the run read the directory", true},
-    {"report_path_empty", ConfigByte(812, 0), 0,
-     "the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the root directory, \\ (host path /)",
+    // An empty ReportPath is the root of the current drive: of C: when the
+    // run starts on C:, of no drive from a directory outside them.
+    {"report_path_empty",
+     [](FakePlatform& fake) {
+       ConfigByte(812, 0)(fake);
+       fake.files.cwd = "/c/RA";
+     },
+     0,
+     "the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the root directory of the "
+     "current drive, \\ (host path /c/); set ReportPath",
+     true},
+    {"report_path_empty_outside_the_drives", ConfigByte(812, 0), 3,
+     "the report directory (ReportPath) of CONFIG.RA is empty: the root directory of the current drive, and no "
+     "drive holds the current directory /cwd, and a path that starts with \\ is on the current drive, so a run "
+     "finds no directory for the bulletin; start logtally in the directory of a drive, or set ReportPath",
      true},
     {"report_directory_missing", ConfigByte(812 + 9, 'X'), 3, "the report directory C:\\RA\\TXX: cannot list", true},
+    // Held by another run, or by any program: the run would wait, then end
+    // with 32.
+    {"report_directory_locked", [](FakePlatform& fake) { fake.files.busy_for_attempts["/c/RA/TXT"] = 1000000; }, 32,
+     "the report directory C:\\RA\\TXT\\ (host path /c/RA/TXT/) is locked now, by another LOGTALLY run or by "
+     "another program (fuser -v /c/RA/TXT/ names it): a run would wait 30 seconds for it and then end with 32",
+     true},
     {"report_directory_read_only", [](FakePlatform& fake) { Node(fake, "/c/RA/TXT").read_only = true; }, 5,
      "may not be written by this user", true},
     {"report_file_read_only",
@@ -237,8 +258,24 @@ TEST(SetupCheckSample, DirectoriesFoundOnThePathAndDrivesFromTheCommandLine) {
   std::string all;
   for (const std::string& line : fake.console.output_lines) all += line + "\n";
   EXPECT_NE(all.find("Drive C: is /c (from --drive C=)\n"), std::string::npos) << all;
-  EXPECT_NE(all.find("from Config.Ra found as /c/RA\\Config.Ra on the PATH\n"), std::string::npos) << all;
-  EXPECT_NE(all.find("from Dbridge.Prm found as /c/DB\\Dbridge.Prm on the PATH\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("from Config.Ra found as /c/RA/Config.Ra on the PATH\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("from Dbridge.Prm found as /c/DB/Dbridge.Prm on the PATH\n"), std::string::npos) << all;
+}
+
+// CONFIG.RA in the current directory: the directory is named, not left
+// blank, and the run there reads it.
+TEST(SetupCheckSample, ConfigInTheCurrentDirectory) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.env.vars.erase("LOGTALLY");
+  fake.files.cwd = "/c/RA";
+  ASSERT_EQ(CheckSetup(fake.platform(), {}), 0);
+  std::string all;
+  for (const std::string& line : fake.console.output_lines) all += line + "\n";
+  EXPECT_NE(all.find("RemoteAccess directory: the current directory (host path /c/RA), from Config.Ra found as "
+                     "Config.Ra in the current directory\n"),
+            std::string::npos)
+      << all;
 }
 
 // On Windows the check writes the run's file names as Windows users write

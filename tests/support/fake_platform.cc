@@ -191,7 +191,7 @@ const std::string& MemoryFileSystem::Bytes(const std::string& host_path) {
 }
 
 std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host = TranslateDosPath(dos_path, Drives());
+  std::optional<std::string> host = TranslateDosPath(dos_path, Drives(), DriveHolding(cwd, Drives()));
   if (!host) return std::nullopt;
   bool trailing = host->size() > 1 && host->back() == '/';
   std::string resolved = Absolute(ResolveCase(*host, MemoryProbe(*this)));
@@ -208,7 +208,7 @@ DriveMap MemoryFileSystem::Drives() const {
 }
 
 HostLocation MemoryFileSystem::Locate(std::string_view dos_path) {
-  return LocateDosPath(dos_path, Drives(), MemoryProbe(*this), cwd);
+  return LocateDosPath(dos_path, Drives(), MemoryProbe(*this), cwd, DriveHolding(cwd, Drives()));
 }
 
 FileState MemoryFileSystem::IsFile(std::string_view dos_path) {

@@ -27,7 +27,7 @@ class FakeEnvironment : public Environment {
   std::string BuildTarget() const override { return build_target; }
 
   std::map<std::string, std::string> vars;
-  std::string program_directory;  // DOS form, ending in "\"
+  std::string program_directory;  // ending in its separator ("/opt/ra/")
   char path_separator = ':';
   bool windows_conventions = false;
   std::string build_target;

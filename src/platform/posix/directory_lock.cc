@@ -20,8 +20,8 @@ LockResult LockExclusively(int fd, int* error) {
 
 Status LockFailure(LockResult result, int error, const std::string& host) {
   if (result == LockResult::kBusy)
-    return Status::Error(kDosSharingViolation,
-                         "cannot lock " + host + ": another run is replacing its reports there (error 32)");
+    return Status::HostFailure(kDosSharingViolation, FileOperation::kLock, host,
+                               "held by another LOGTALLY run or another program");
   return Status::FromErrno(error, FileOperation::kLock, host);
 }
 

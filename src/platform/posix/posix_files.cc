@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/posix_output.h"
@@ -53,10 +54,33 @@ class PosixInputFile : public InputFile {
 
 void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
   overrides_.Set(drive, std::move(host_directory));
+  current_drive_.reset();
+}
+
+// The current directory and the drives' directories as the kernel names
+// them, without links, so that a drive given through a link or as a
+// relative path still holds the directories below it.
+std::optional<char> PosixFileSystem::CurrentDrive() const {
+  if (current_drive_) return *current_drive_;
+  char cwd[PATH_MAX];
+  std::optional<char> drive;
+  if (::getcwd(cwd, sizeof cwd) != nullptr) {
+    DriveMap drives = Drives();
+    drive = DriveHolding(cwd, [&drives](char letter) -> std::optional<std::string> {
+      std::optional<std::string> root = drives(letter);
+      if (!root || root->empty()) return std::nullopt;
+      char real[PATH_MAX];
+      if (::realpath(root->c_str(), real) == nullptr) return std::nullopt;
+      return std::string(real);
+    });
+  }
+  current_drive_ = drive;
+  return drive;
 }
 
 std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host = TranslateDosPath(dos_path, Drives());
+  std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
+  std::optional<std::string> host = TranslateDosPath(dos_path, Drives(), current);
   if (!host) return std::nullopt;
   std::string resolved = ResolveCase(*host, listings_);
   (void)listings_.TakeTrouble();
@@ -65,7 +89,8 @@ std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) 
 
 Status PosixFileSystem::Resolve(std::string_view dos_path, FileOperation operation, std::string* host,
                                 Status* denied) {
-  std::optional<std::string> translated = TranslateDosPath(dos_path, Drives());
+  std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
+  std::optional<std::string> translated = TranslateDosPath(dos_path, Drives(), current);
   if (!translated) return Status::FromErrno(ENOENT, operation, dos_path);
   (void)listings_.TakeTrouble();
   *host = ResolveCase(*translated, listings_);
@@ -86,7 +111,8 @@ FileState PosixFileSystem::IsFile(std::string_view dos_path) {
   if (dos_path.empty()) return FileState::Absent();
   std::string host;
   Status denied;
-  if (!TranslateDosPath(dos_path, Drives())) return FileState::Absent();
+  if (!TranslateDosPath(dos_path, Drives(), OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt))
+    return FileState::Absent();
   if (Status s = Resolve(dos_path, FileOperation::kLookUp, &host, &denied); !s.ok())
     return FileState::Failed(s);
   Status why;
@@ -180,7 +206,8 @@ bool PosixFileSystem::CanWrite(std::string_view dos_path) {
 HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
   char cwd[4096];
   const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  HostLocation where = LocateDosPath(dos_path, Drives(), listings_, here);
+  std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
+  HostLocation where = LocateDosPath(dos_path, Drives(), listings_, here, current);
   (void)listings_.TakeTrouble();
   return where;
 }

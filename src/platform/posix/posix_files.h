@@ -74,6 +74,10 @@ class PosixFileSystem : public FileSystem {
                  Status* denied = nullptr);
   // Resolve, then the owners of the links on the way.
   Status ResolveFollowing(std::string_view dos_path, FileOperation operation, std::string* host);
+  // The drive that holds the current directory, found once when a path
+  // first needs it (a path rooted with "\" and no drive).
+  std::optional<char> CurrentDrive() const;
+  mutable std::optional<std::optional<char>> current_drive_;
   ListingCache listings_;
   LinkOwnerCheck links_;
   PosixOutputPrimitives output_{&listings_};

@@ -32,8 +32,6 @@ std::string PosixEnvironment::ProgramDirectory() const {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return "";
   path.resize(slash + 1);
-  for (char& c : path)
-    if (c == '/') c = '\\';
   return path;
 }
 

@@ -22,7 +22,8 @@ TEST(DirectoryLockTest, HeldThenBusyForAnotherHolder) {
   EXPECT_EQ(LockExclusively(second, &error), LockResult::kBusy);
   Status busy = LockFailure(LockResult::kBusy, error, dir.path());
   EXPECT_EQ(busy.error_number(), kDosSharingViolation);
-  EXPECT_NE(busy.message().find("another run"), std::string::npos);
+  EXPECT_NE(busy.message().find("another LOGTALLY run or another program"), std::string::npos);
+  EXPECT_EQ(busy.file(), dir.path());
   ::close(first);
   EXPECT_EQ(LockExclusively(second, &error), LockResult::kHeld);
   ::close(second);
