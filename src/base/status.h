@@ -76,6 +76,13 @@ class [[nodiscard]] Status {
   // empty when it has none).
   int cause_error() const { return cause_error_; }
   const std::string& cause_message() const { return cause_message_; }
+  // A DOS error whose message already ends with what to do about it: the
+  // stop's line adds no advice of its own.
+  Status&& SaysWhatToDo() && {
+    says_what_to_do_ = true;
+    return std::move(*this);
+  }
+  bool says_what_to_do() const { return says_what_to_do_; }
 
  private:
   Status(int error, std::string file, std::string message)
@@ -87,6 +94,7 @@ class [[nodiscard]] Status {
   std::string message_;
   int cause_error_ = 0;
   std::string cause_message_;
+  bool says_what_to_do_ = false;
 };
 
 // True for the operations that put bytes on the disk: a failure that no

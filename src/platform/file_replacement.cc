@@ -157,7 +157,8 @@ Status FileReplacement::StillHeld(const OutputTarget& target) const {
                        "cannot replace " + files_.PathText(target.name) + ": another program kept it open for " +
                            std::to_string(kInUseWaitMs / 60000) +
                            " minutes (a caller reading the bulletin, a viewer); yesterday's bulletin is "
-                           "left as it was (error 32)");
+                           "left as it was: run again once it is closed (error 32)")
+      .SaysWhatToDo();
 }
 
 Status FileReplacement::Rename(const std::string& from, const std::string& to, const std::string& name) {
@@ -274,7 +275,7 @@ Status FileReplacement::Commit() {
     }
   }
   if (message == failed.message()) return failed;
-  return Status::Error(failed.error_number(), message);
+  return Status::Error(failed.error_number(), message).SaysWhatToDo();
 }
 
 }  // namespace logtally

@@ -170,7 +170,8 @@ int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
   return kExitMissingNodelist;
 }
 
-std::string IoFailureLine(const Status& failure, FileSystem& files) {
+std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows) {
+  if (failure.says_what_to_do()) return "logtally: " + failure.message();
   const std::string& file = failure.file();
   std::string remedy;
   switch (failure.error_number()) {
@@ -186,26 +187,30 @@ std::string IoFailureLine(const Status& failure, FileSystem& files) {
       break;
     }
     case kDosTooManyOpenFiles:
-      remedy = "let the run open more files (ulimit -n), or end the programs that hold many open";
+      remedy = windows ? "end the programs that hold many files open, then run again"
+                       : "let the run open more files (ulimit -n), or end the programs that hold many open";
       break;
     case kDosAccessDenied:
-      remedy = "let the user of the run read and write there (ls -l shows the owner and the mode), or run "
-               "logtally as the user who owns the BBS's files";
+      remedy = windows ? "let the user of the run read and write there (the Security tab of the file's or "
+                         "folder's Properties), or run LOGTALLY as the user who owns the BBS's files"
+                       : "let the user of the run read and write there (ls -l shows the owner and the mode), or "
+                         "run logtally as the user who owns the BBS's files";
       break;
     case kDosSharingViolation:
       remedy = "it stayed locked for " + std::to_string(kReportLockWaitMs / 1000) + " seconds" +
-               (file.empty() ? std::string() : " (fuser -v " + file + " names the program that holds it)") +
+               (file.empty() || windows ? std::string() : " (fuser -v " + file + " names the program that holds it)") +
                ": run again once it has let go";
       break;
     case kDosReadError:
       remedy = failure.message().find("ends inside a record") != std::string::npos
                    ? "the file is cut short, or another program is still writing it: run again once it is "
                      "whole"
-                   : "the disk or the file is damaged: check the disk (dmesg names the device), then run again";
+                   : windows ? "the disk or the file is damaged: check the disk (chkdsk), then run again"
+                             : "the disk or the file is damaged: check the disk (dmesg names the device), then run again";
       break;
     case kDosWriteError:
-      remedy = "make room on the disk of the report directory (df shows it), then run again; yesterday's "
-               "bulletin is left as it was";
+      remedy = std::string("make room on the disk of the report directory") + (windows ? "" : " (df shows it)") +
+               ", then run again; yesterday's bulletin is left as it was";
       break;
     default:
       remedy = "run again; logtally --check shows what a run finds";

@@ -27,9 +27,10 @@ std::string FatalErrorLine(const Status& fatal, const Directories& directories,
                            std::string_view nodelist_path, FileSystem& files);
 
 // The one line a stop on a DOS error (an input or output failure) writes on
-// standard error: the host's message, what to do about it, and the error
-// number.
-std::string IoFailureLine(const Status& failure, FileSystem& files);
+// standard error: the host's message, what to do about it (in the words of
+// Windows' tools on Windows), and the error number; a message that already
+// says what to do is the line as it is.
+std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows = false);
 
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.

@@ -161,7 +161,7 @@ int ProgramRun::Stop(const Status& status) {
   }
   console_.StopInWindows();
   console_.RestoreCursor();
-  platform_.console.ErrorLine(IoFailureLine(status, platform_.files));
+  platform_.console.ErrorLine(IoFailureLine(status, platform_.files, platform_.env.WindowsConventions()));
   return status.error_number();
 }
 

@@ -289,8 +289,8 @@ TEST_F(FileReplacementTest, AnOldFileHeldOpenIsWaitedFor) {
     EXPECT_EQ(fake.files.Temporaries("/bbs/TXT"), std::vector<std::string>()) << c.name;
     if (!replaced) {
       EXPECT_EQ(s.message(), "cannot replace /bbs/TXT/LOGTALLY.ANS: another program kept it open for 2 minutes "
-                             "(a caller reading the bulletin, a viewer); yesterday's bulletin is left as it was "
-                             "(error 32)");
+                             "(a caller reading the bulletin, a viewer); yesterday's bulletin is left as it was: "
+                             "run again once it is closed (error 32)");
     }
   }
 }

@@ -177,7 +177,8 @@ Status ResolveWindowsOutput(const std::string& host, OutputTarget* target) {
     // with the command that clears it.
     std::string shown = Cp437NameToUtf8(host);
     return Status::Error(kDosAccessDenied, "cannot replace " + shown + ": it is read-only; attrib -r " +
-                                               CommandArgument(shown) + " clears that (error 5)");
+                                               CommandArgument(shown) + " clears that (error 5)")
+        .SaysWhatToDo();
   }
   if (target->exists) {
     HANDLE existing = ::CreateFileW(Wide(host).c_str(), GENERIC_WRITE,

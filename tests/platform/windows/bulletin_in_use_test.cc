@@ -157,7 +157,8 @@ TEST_F(BulletinInUseTest, TheRunWaitsForTheReaderUpToTwoMinutes) {
       ASSERT_EQ(run.errors.size(), 2u) << name;
       EXPECT_EQ(run.errors[1], "logtally: cannot replace " + shown +
                                    ": another program kept it open for 2 minutes (a caller reading the "
-                                   "bulletin, a viewer); yesterday's bulletin is left as it was (error 32)")
+                                   "bulletin, a viewer); yesterday's bulletin is left as it was: run again once it is "
+                                   "closed (error 32)")
           << name;
       EXPECT_EQ(Get("LOGTALLY.ASC"), "yesterday's plain") << name;
       EXPECT_EQ(Get("LOGTALLY.ANS"), "yesterday's coloured") << name;

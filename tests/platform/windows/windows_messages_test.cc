@@ -151,7 +151,8 @@ TEST_F(WindowsMessagesTest, TheLineOnStandardErrorOfAStop) {
   EXPECT_EQ(short_record.code, kDosReadError);
   ASSERT_EQ(short_record.errors.size(), 1u) << short_record.all;
   EXPECT_EQ(short_record.errors[0], "logtally: cannot read " + Utf8(root_ / "RA" / "LASTCALL.BBS") +
-                                        ": file ends inside a record (error 100)");
+                                        ": file ends inside a record: the file is cut short, or another "
+                                        "program is still writing it: run again once it is whole (error 100)");
 }
 
 }  // namespace
