@@ -170,9 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(!s.is_fatal());
     FUZZ_CHECK(unchanged(kPlain) && unchanged(kColoured));
-    // The failure injected, unless the small disk failed a write first
-    // (the fault then hit the clearing up after it).
-    if (files.failed && (got_lock || listing_failed))
+    // The failure injected (a lock that fails but for a missing directory
+    // stops the stage), unless the small disk failed a write first (the
+    // fault then hit the clearing up after it).
+    if (files.failed && (got_lock || listing_failed || lock_failed))
       FUZZ_CHECK(s.error_number() == files.failure.error_number() ||
                  (room != 0 && s.error_number() == kDosWriteError));
     else
