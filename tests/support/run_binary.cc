@@ -120,6 +120,27 @@ std::string UnprivilegedCopy(const std::string& binary) {
 
 }  // namespace
 
+std::vector<std::string> ProgramCommand(const std::string& binary) {
+  std::vector<std::string> words;
+#ifdef LOGTALLY_TEST_EMULATOR
+  std::istringstream emulator(LOGTALLY_TEST_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+#endif
+  words.push_back(binary);
+  return words;
+}
+
+std::string ProgramShellCommand(const std::string& binary) {
+  std::string command;
+  for (const std::string& word : ProgramCommand(binary)) {
+    if (!command.empty()) command += ' ';
+    command += '\'';
+    for (char c : word) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += '\'';
+  }
+  return command;
+}
+
 bool CanDropPrivileges() { return ::geteuid() == 0; }
 
 std::string WhyNoUnprivilegedRun(const std::string& tree) {
@@ -143,7 +164,9 @@ BinaryResult RunBinary(const BinaryRun& run) {
     return result;
   }
   // Everything the child needs is made before the fork.
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  std::vector<std::string> command = ProgramCommand(binary);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -195,7 +218,7 @@ BinaryResult RunBinary(const BinaryRun& run) {
       if (::setgid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setgid");
       if (::setuid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setuid");
     }
-    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ChildFail(fail_fd, "exec");
   }
   CloseAll({fail_pipe[1], out_pipe[1]});
