@@ -118,13 +118,30 @@ std::string UnprivilegedCopy(const std::string& binary) {
   return copies[binary] = copy;
 }
 
+#ifdef LOGTALLY_TEST_EMULATOR
+// The machine an ELF file is for (its e_machine); 0 for any other file.
+int ElfMachine(const std::string& path) {
+  unsigned char header[20] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) ||
+      std::memcmp(header, "\x7f" "ELF", 4) != 0)
+    return 0;
+  return header[5] == 2 ? header[18] << 8 | header[19] : header[19] << 8 | header[18];
+}
+#endif
+
 }  // namespace
 
 std::vector<std::string> ProgramCommand(const std::string& binary) {
   std::vector<std::string> words;
 #ifdef LOGTALLY_TEST_EMULATOR
-  std::istringstream emulator(LOGTALLY_TEST_EMULATOR);
-  for (std::string word; emulator >> word;) words.push_back(word);
+  // The emulator shows the suite's own program as /proc/self/exe; a host
+  // tool (strace, binkd, mkfs) is for another machine and runs as it is.
+  static const int target = ElfMachine("/proc/self/exe");
+  if (target != 0 && ElfMachine(binary) == target) {
+    std::istringstream emulator(LOGTALLY_TEST_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+  }
 #endif
   words.push_back(binary);
   return words;
