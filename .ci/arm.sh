@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # CI, ARM: builds arm64 and armhf (scripts/build-arm.sh), runs each build's
 # suite under qemu-user, and makes the sample BBS's bulletin with each ARM
-# program under qemu, which must equal the x86-64 program's byte for byte,
-# as must the console lines, the exit codes of the stops, and the sample
-# tree that the ARM build of make_sample_bbs writes.
+# program under qemu, the optional report files too, which must equal the
+# x86-64 program's byte for byte, as must the console lines, the exit codes
+# and messages of the stops, and the sample tree that the ARM build of
+# make_sample_bbs writes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-arm.sh
@@ -26,18 +27,21 @@ run_in() {  # tree, program (with its emulator), arguments...
   shift
   LOGTALLY_DRIVE_C="$tree" LOGTALLY='C:\RA' DB='C:\DB' "$@"
 }
-compare() {  # name, x86-64 program, ARM program, its emulator
-  local name=$1 reference=$2 program=$3 emulator=$4 code=0
+compare() {  # name, x86-64 program, ARM program, its emulator, the programs' arguments...
+  local name=$1 reference=$2 program=$3 emulator=$4 code=0 report
+  shift 4
   rm -rf "$sample/$name-x86-64" "$sample/$name"
   cp -r "$sample/tree" "$sample/$name-x86-64"
   cp -r "$sample/tree" "$sample/$name"
-  run_in "$sample/$name-x86-64" "$reference" >"$sample/$name.x86-64.out"
-  run_in "$sample/$name" "$emulator" "$program" >"$sample/$name.out" || code=$?
+  run_in "$sample/$name-x86-64" "$reference" "$@" >"$sample/$name.x86-64.out"
+  run_in "$sample/$name" "$emulator" "$program" "$@" >"$sample/$name.out" || code=$?
   [ "$code" = 0 ] || { echo "$name: exit code $code" >&2; failed=1; }
   cmp "$sample/$name.x86-64.out" "$sample/$name.out" || { echo "$name: console lines differ" >&2; failed=1; }
-  for report in LOGTALLY.ASC LOGTALLY.ANS; do
-    if [ -s "$sample/$name-x86-64/RA/TXT/$report" ] &&
-       cmp "$sample/$name-x86-64/RA/TXT/$report" "$sample/$name/RA/TXT/$report"; then
+  [ -s "$sample/$name-x86-64/RA/TXT/LOGTALLY.ASC" ] && [ -s "$sample/$name-x86-64/RA/TXT/LOGTALLY.ANS" ] ||
+    { echo "$name: the x86-64 program wrote no bulletin" >&2; failed=1; }
+  for report in "$sample/$name-x86-64/RA/TXT/LOGTALLY."*; do
+    report=${report##*/}
+    if cmp "$sample/$name-x86-64/RA/TXT/$report" "$sample/$name/RA/TXT/$report"; then
       echo "$name: $report identical"
     else
       echo "$name: $report differs from the x86-64 one" >&2
@@ -79,6 +83,7 @@ for arch in arm64 armhf; do
   fi
   compare "$arch" build/logtally "build-arm/$arch/logtally" "${qemu[$arch]}"
   compare "$arch-286" build/logtally286 "build-arm/$arch/logtally286" "${qemu[$arch]}"
+  compare "$arch-also" build/logtally "build-arm/$arch/logtally" "${qemu[$arch]}" --also utf8,html,json
   stop config-a-directory "$arch" 244 'rm RA/CONFIG.RA && mkdir RA/CONFIG.RA'
   stop lastcall-short-record "$arch" 100 'truncate -s -1 RA/LASTCALL.BBS'
   stop no-nodeidx "$arch" 246 'rm RA/NODELIST/NODEIDX.RA'
