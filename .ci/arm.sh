@@ -88,4 +88,47 @@ for arch in arm64 armhf; do
   stop lastcall-short-record "$arch" 100 'truncate -s -1 RA/LASTCALL.BBS'
   stop no-nodeidx "$arch" 246 'rm RA/NODELIST/NODEIDX.RA'
 done
+
+# The Debian packages, cross-built as Debian does (debian/, from a copy of
+# the tree as a fresh clone has it): each for its architecture, with the
+# Depends of its shared libraries, lintian clean, its programs in /usr/bin
+# for its processor, and the unpacked program's bulletin the x86-64 one.
+if [ -d debian ]; then
+  work=$(mktemp -d /tmp/logtally-arm-packages.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+  declare -A machine=([arm64]=AArch64 [armhf]=ARM)
+  for arch in arm64 armhf; do
+    echo "=== dpkg-buildpackage -a $arch -Pcross,nocheck -us -uc -b"
+    mkdir -p "$work/$arch/src"
+    git ls-files -z --cached --others --exclude-standard |
+      tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -x -C "$work/$arch/src"
+    if ! (cd "$work/$arch/src" && dpkg-buildpackage -a "$arch" -Pcross,nocheck -us -uc -b >"$work/$arch.log" 2>&1); then
+      tail -50 "$work/$arch.log"
+      echo "$arch: dpkg-buildpackage failed" >&2
+      failed=1
+      continue
+    fi
+    deb=$(ls "$work/$arch"/logtally_*_"$arch".deb)
+    echo "$(basename "$deb"): Architecture $(dpkg-deb -f "$deb" Architecture); Depends $(dpkg-deb -f "$deb" Depends)"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "$arch: the package is not for $arch" >&2; failed=1; }
+    for library in libc6 libtinfo6; do
+      grep -q "$library" <<<"$(dpkg-deb -f "$deb" Depends)" ||
+        { echo "$arch: Depends has no $library" >&2; failed=1; }
+    done
+    if lintian --fail-on error,warning "$deb" >"$work/$arch.lintian" 2>&1; then
+      echo "$arch: lintian, no error and no warning"
+    else
+      grep -v 'running with root privileges' "$work/$arch.lintian" >&2
+      echo "$arch: lintian reports an error or a warning" >&2
+      failed=1
+    fi
+    root=$work/$arch/root
+    dpkg-deb -x "$deb" "$root"
+    for program in logtally logtally286; do
+      grep -q "Machine:.*${machine[$arch]}\$" <<<"$(readelf -h "$root/usr/bin/$program")" ||
+        { echo "$arch: /usr/bin/$program is not for $arch" >&2; failed=1; }
+    done
+    compare "$arch-package" build/logtally "$root/usr/bin/logtally" "${qemu[$arch]}"
+  done
+fi
 exit "$failed"

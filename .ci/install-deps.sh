@@ -21,8 +21,9 @@
 #                               (scripts/build-arm.sh, .ci/arm.sh): the
 #                               cross compilers, the targets' ncurses and
 #                               C++ library through multiarch, GoogleTest's
-#                               source, qemu-user, and the HTML and JSON
-#                               parsers of the report tests
+#                               source, qemu-user, the HTML and JSON
+#                               parsers of the report tests, and what the
+#                               cross-built .debs need
 set -euo pipefail
 build_packages=(cmake g++ make libncurses-dev)
 test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
@@ -42,7 +43,8 @@ windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
 arm_architectures=(arm64 armhf)
 arm_packages=(cmake make file g++-aarch64-linux-gnu g++-arm-linux-gnueabihf googletest qemu-user
               libncurses-dev:arm64 libncurses-dev:armhf libstdc++6:arm64 libstdc++6:armhf
-              libgumbo-dev:arm64 libgumbo-dev:armhf nlohmann-json3-dev)
+              libgumbo-dev:arm64 libgumbo-dev:armhf nlohmann-json3-dev
+              crossbuild-essential-arm64 crossbuild-essential-armhf dpkg-dev debhelper lintian)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
