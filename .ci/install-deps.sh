@@ -17,6 +17,13 @@
 #                               (scripts/build-windows.sh, .ci/windows.sh):
 #                               the mingw-w64 compilers, GoogleTest's source,
 #                               groff for the packaged man pages, and wine
+#   .ci/install-deps.sh arm     the ARM builds and their tests
+#                               (scripts/build-arm.sh, .ci/arm.sh): the
+#                               cross compilers, the targets' ncurses and
+#                               C++ library through multiarch, GoogleTest's
+#                               source, qemu-user, the HTML and JSON
+#                               parsers of the report tests, and what the
+#                               cross-built .debs need
 set -euo pipefail
 build_packages=(cmake g++ make libncurses-dev)
 test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
@@ -32,11 +39,18 @@ test_packages+=(libgumbo-dev nlohmann-json3-dev chromium fonts-dejavu-core)
 test_packages+=(debhelper lintian systemd)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
                   groff-base wine wine64)
+# The targets' libraries come from their own architectures' packages.
+arm_architectures=(arm64 armhf)
+arm_packages=(cmake make file g++-aarch64-linux-gnu g++-arm-linux-gnueabihf googletest qemu-user
+              libncurses-dev:arm64 libncurses-dev:armhf libstdc++6:arm64 libstdc++6:armhf
+              libgumbo-dev:arm64 libgumbo-dev:armhf nlohmann-json3-dev
+              crossbuild-essential-arm64 crossbuild-essential-armhf dpkg-dev debhelper lintian)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
   windows) packages=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 [build|test|windows]" >&2; exit 64 ;;
+  arm) packages=("${arm_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|windows|arm]" >&2; exit 64 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
@@ -48,5 +62,10 @@ if [ "$(id -u)" != 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+if [ "${1:-test}" = arm ]; then
+  for arch in "${arm_architectures[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  done
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

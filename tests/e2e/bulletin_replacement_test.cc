@@ -121,7 +121,7 @@ TEST(BulletinReplacementTest, AFullDiskKeepsYesterdaysBulletin) {
 TEST(BulletinReplacementTest, RunsKilledAtRandomMomentsLeaveOldOrWholeFiles) {
   TempDir work;
   std::string tree = work.path() + "/hub";
-  std::string command = std::string(MAKE_HUB_DAY_BINARY) + " " + tree + " >/dev/null";
+  std::string command = ProgramShellCommand(MAKE_HUB_DAY_BINARY) + " " + tree + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::vector<std::string> env = {"LOGTALLY_DRIVE_C=" + tree, "LOGTALLY=C:\\RA", "DB=C:\\DB",
                                   "PATH=/usr/bin:/bin"};

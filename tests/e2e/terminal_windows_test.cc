@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sample_bbs.h"
+#include "support/run_binary.h"
 
 namespace logtally {
 namespace {
@@ -178,7 +179,8 @@ class TerminalRun {
     std::ofstream(root_ / "run.sh")
         << "cd '" << root_.string() << "'\n"
         << "env -u NO_COLOR " << (term.empty() ? "" : "TERM=" + term + " ") << "LOGTALLY_DRIVE_C='"
-        << (root_ / "c").string() << "' LOGTALLY='C:\\RA' DB='C:\\DB' '" LOGTALLY_BINARY "' &\n"
+        << (root_ / "c").string() << "' LOGTALLY='C:\\RA' DB='C:\\DB' " << ProgramShellCommand(LOGTALLY_BINARY)
+        << " &\n"
         << "echo $! > pid\n"
         << "wait $!\n"
         << "echo $? > status.new && mv status.new status\n"
@@ -577,7 +579,7 @@ TEST(TerminalWindowsTest, CtrlZGivesTheTerminalBackAndFgDrawsTheWindowsAgain) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run;
   ASSERT_TRUE(run.StartShell()) << "no interactive shell: " << run.Capture(false);
-  run.Type("'" LOGTALLY_BINARY "'", /*enter=*/true);
+  run.Type(ProgramShellCommand(LOGTALLY_BINARY), /*enter=*/true);
   ASSERT_TRUE(run.WaitHeldInWindows()) << run.Capture(false);
 
   run.Key("C-z");

@@ -118,7 +118,45 @@ std::string UnprivilegedCopy(const std::string& binary) {
   return copies[binary] = copy;
 }
 
+#ifdef LOGTALLY_TEST_EMULATOR
+// The machine an ELF file is for (its e_machine); 0 for any other file.
+int ElfMachine(const std::string& path) {
+  unsigned char header[20] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) ||
+      std::memcmp(header, "\x7f" "ELF", 4) != 0)
+    return 0;
+  return header[5] == 2 ? header[18] << 8 | header[19] : header[19] << 8 | header[18];
+}
+#endif
+
 }  // namespace
+
+std::vector<std::string> ProgramCommand(const std::string& binary) {
+  std::vector<std::string> words;
+#ifdef LOGTALLY_TEST_EMULATOR
+  // The emulator shows the suite's own program as /proc/self/exe; a host
+  // tool (strace, binkd, mkfs) is for another machine and runs as it is.
+  static const int target = ElfMachine("/proc/self/exe");
+  if (target != 0 && ElfMachine(binary) == target) {
+    std::istringstream emulator(LOGTALLY_TEST_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+  }
+#endif
+  words.push_back(binary);
+  return words;
+}
+
+std::string ProgramShellCommand(const std::string& binary) {
+  std::string command;
+  for (const std::string& word : ProgramCommand(binary)) {
+    if (!command.empty()) command += ' ';
+    command += '\'';
+    for (char c : word) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += '\'';
+  }
+  return command;
+}
 
 bool CanDropPrivileges() { return ::geteuid() == 0; }
 
@@ -143,7 +181,9 @@ BinaryResult RunBinary(const BinaryRun& run) {
     return result;
   }
   // Everything the child needs is made before the fork.
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  std::vector<std::string> command = ProgramCommand(binary);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -195,7 +235,7 @@ BinaryResult RunBinary(const BinaryRun& run) {
       if (::setgid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setgid");
       if (::setuid(kUnprivilegedId) != 0) ChildFail(fail_fd, "setuid");
     }
-    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ChildFail(fail_fd, "exec");
   }
   CloseAll({fail_pipe[1], out_pipe[1]});

@@ -66,6 +66,15 @@ struct BinaryResult {
 // default action for SIGPIPE, as a shell gives it.
 BinaryResult RunBinary(const BinaryRun& run);
 
+// The words that start the program `binary`: the program alone, or, when
+// the suite is a cross build's run under an emulator (qemu-user) and
+// `binary` is a program of the target's machine (one of the built ones),
+// the emulator's words before it, since the host cannot run it itself.
+// RunBinary starts every binary so.
+std::vector<std::string> ProgramCommand(const std::string& binary);
+// The same as one command for a shell, each word in single quotes.
+std::string ProgramShellCommand(const std::string& binary);
+
 // The uid and gid of BinaryRun::drop_privileges.
 constexpr int kUnprivilegedId = 65534;
 

@@ -64,6 +64,11 @@ const Reference& TheReference() {
     r.why_not = "the program is built with sanitizers, whose runtime makes system calls of its own";
     return r;
 #endif
+#ifdef LOGTALLY_TEST_EMULATOR
+    r.skip = true;
+    r.why_not = "the program runs under an emulator (qemu-user), whose own system calls strace would see";
+    return r;
+#endif
     if (std::string why = WhyNoStrace(); !why.empty()) {
       r.skip = true;
       r.why_not = why;
