@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // be put back), a removal tried again, a new file refused where the
     // old one may be written in place, a look for a kept copy of an
     // earlier day's file that finds none.
-    const bool none_kept = failed_operation == Operation::kRename && files.failure.error_number() == kDosFileNotFound;
+    const bool none_kept = failed_operation == Operation::kRename && (files.failure.error_number() == kDosFileNotFound ||
+                                                                       files.failure.error_number() == kDosPathNotFound);
     if (files.failed)
       FUZZ_CHECK(lock_failed || in_place || none_kept || failed_operation == Operation::kHardLink ||
                  failed_operation == Operation::kRemoveFile);

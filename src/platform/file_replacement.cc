@@ -112,7 +112,7 @@ Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
     Status put_back = files_.RenameOver(KeptCopyName(target.file), target.file, target.name, &held);
     if (put_back.ok())
       entry->target.exists = true;
-    else if (put_back.error_number() != kDosFileNotFound)
+    else if (put_back.error_number() != kDosFileNotFound && put_back.error_number() != kDosPathNotFound)
       return put_back;
   }
   if (target.in_place) {
