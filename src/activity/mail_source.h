@@ -31,11 +31,15 @@ struct MailSessionLists {
   // Lists the entry and adds it to the count and the totals.
   MailSessionEntry& Add(const MailSessionEntry& entry) {
     MailSessionEntry& added = sessions.emplace_back(entry);
+    Count(added);
+    return added;
+  }
+  // Adds an entry already made in `sessions` to the count and the totals.
+  void Count(const MailSessionEntry& entry) {
     ++count;
     AddWrapping(seconds, entry.seconds);
     AddWrapping(sent, entry.sent_bytes);
     AddWrapping(received, entry.received_bytes);
-    return added;
   }
 };
 

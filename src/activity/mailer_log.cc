@@ -95,10 +95,7 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
       if (Status s = lookup(fields.address, &name); !s.ok())
         return s;
       entry.remote_system = name.view();
-      AddWrapping(d.lists->seconds, fields.seconds);
-      AddWrapping(d.lists->sent, fields.sent);
-      AddWrapping(d.lists->received, fields.received);
-      ++d.lists->count;
+      d.lists->Count(entry);
     }
   }
   return Status::Ok();

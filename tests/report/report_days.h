@@ -71,8 +71,10 @@ inline void AddInbound(ActivityLists& lists, const MailSessionEntry& e) {
 }
 
 inline records::LastCall Call(uint8_t line, std::string name, std::string location,
-                              uint16_t speed, int32_t times, std::string on, std::string off) {
+                              uint16_t speed, int32_t times, std::string on, std::string off,
+                              uint8_t attribute = 0) {
   records::LastCall c;
+  c.attribute = attribute;
   c.line = line;
   c.name = std::move(name);
   c.location = std::move(location);

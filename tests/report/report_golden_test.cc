@@ -9,6 +9,7 @@
 
 #include "bbs_records.h"
 #include "report/golden_text.h"
+#include "report/report_days.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
 #include "support/sample_tree.h"
@@ -26,19 +27,7 @@ struct GoldenCase {
   const ProgramTitles* titles;
 };
 
-LastCall Call(uint8_t line, std::string name, std::string location, uint16_t speed, int32_t times,
-              std::string on, std::string off, uint8_t attribute = 0) {
-  LastCall c;
-  c.line = line;
-  c.name = std::move(name);
-  c.location = std::move(location);
-  c.speed = speed;
-  c.times = times;
-  c.log_on = std::move(on);
-  c.log_off = std::move(off);
-  c.attribute = attribute;
-  return c;
-}
+using report_days::Call;
 
 std::vector<LastCall> ThreeCallers() {
   return {Call(1, "Ann Smith", "Amsterdam", 2400, 12, "08:15", "08:47"),

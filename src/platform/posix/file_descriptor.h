@@ -4,7 +4,9 @@
 // An open host file descriptor owned by one object, and the write of a
 // whole byte range to a descriptor.
 
+#include <cerrno>
 #include <string_view>
+#include <type_traits>
 
 namespace logtally {
 
@@ -36,6 +38,22 @@ class FileDescriptor {
  private:
   int fd_ = -1;
 };
+
+// Calls `call` again while a signal interrupts it (it fails, with a
+// negative number or a null pointer, and errno EINTR): its result. errno
+// stays as the last call left it.
+template <typename Call>
+auto Uninterrupted(Call call) {
+  for (;;) {
+    auto result = call();
+    bool failed;
+    if constexpr (std::is_pointer_v<decltype(result)>)
+      failed = result == nullptr;
+    else
+      failed = result < 0;
+    if (!failed || errno != EINTR) return result;
+  }
+}
 
 // Writes all of `bytes` to `fd`, going on after an interrupted or partial
 // write: 0, or the errno of the write that failed (EIO for one that wrote

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/file_descriptor.h"
+
 namespace logtally {
 
 namespace {
@@ -13,10 +15,7 @@ namespace {
 bool IsAbsence(int error) { return error == ENOENT || error == ENOTDIR; }
 
 int StatRetrying(const std::string& path, struct stat* st) {
-  int result;
-  do result = ::stat(path.c_str(), st);
-  while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
+  return Uninterrupted([&] { return ::stat(path.c_str(), st); }) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -61,9 +60,7 @@ const std::string* ListingCache::Names(const std::string& directory, Status* err
   if (auto listed = names_.find(*known->second); listed != names_.end()) return &listed->second;
 
   ++listings_made_;
-  DIR* dir;
-  do dir = ::opendir(directory.c_str());
-  while (dir == nullptr && errno == EINTR);
+  DIR* dir = Uninterrupted([&] { return ::opendir(directory.c_str()); });
   if (dir == nullptr) return fail(errno, FileOperation::kList);
   std::string names;
   for (;;) {

@@ -122,9 +122,7 @@ FileState PosixFileSystem::IsFile(std::string_view dos_path) {
     case LinkOwnerCheck::Verdict::kFailed: return FileState::Failed(why);
   }
   struct stat st;
-  int result;
-  do result = ::stat(host.c_str(), &st);
-  while (result != 0 && errno == EINTR);
+  int result = Uninterrupted([&] { return ::stat(host.c_str(), &st); });
   if (result == 0) return S_ISDIR(st.st_mode) ? FileState::Absent(denied) : FileState::File();
   int error = errno;
   if (error == ENOENT || error == ENOTDIR) return FileState::Absent(denied);
@@ -139,10 +137,7 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   // A record file opens without blocking, so that a named pipe with no writer
   // cannot hold the run; the default sharing opens as any reader would.
   int flags = O_RDONLY | O_CLOEXEC | (share == ShareMode::kDenyWrite ? O_NONBLOCK : 0);
-  int opened;
-  do opened = ::open(host.c_str(), flags);
-  while (opened < 0 && errno == EINTR);
-  FileDescriptor fd(opened);
+  FileDescriptor fd(Uninterrupted([&] { return ::open(host.c_str(), flags); }));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kOpen, host);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return Status::FromErrno(errno, FileOperation::kOpen, host);
@@ -157,9 +152,7 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    int locked;
-    do locked = ::fcntl(fd.get(), F_OFD_SETLK, &lock);
-    while (locked != 0 && errno == EINTR);
+    int locked = Uninterrupted([&] { return ::fcntl(fd.get(), F_OFD_SETLK, &lock); });
     if (locked != 0 && errno != EINVAL && errno != ENOLCK) {
       int err = errno;
       if (err == EAGAIN || err == EACCES)

@@ -35,15 +35,6 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-// Calls `call` again while a signal interrupts it: its result.
-template <typename Call>
-int Uninterrupted(Call call) {
-  int result;
-  do result = call();
-  while (result < 0 && errno == EINTR);
-  return result;
-}
-
 Status NotOpen(const char* operation, const std::string& name) {
   return Status::Error(kDosFileNotOpen,
                        std::string(operation) + " " + name + ": file not open (error 103)");
