@@ -5,8 +5,12 @@
 // runs: each mailer's log is a source that adds its sessions, and the mail
 // stage puts them together (see mail_stage.h).
 
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "activity/activity_lists.h"
 #include "base/fido_address.h"
@@ -16,8 +20,36 @@
 namespace logtally {
 
 // The name of the system at an address, as the nodelist lookup gives it
-// (kUnknownNode when the nodelist does not name it).
-using SystemNameFunction = std::function<Status(const FidoAddress& address, SystemName* name)>;
+// (kUnknownNode when the nodelist does not name it): one address at a
+// time, or many at once, where the lookup can overlap their fetches from
+// memory. Made from a function of one address alone, the many are looked
+// up one by one.
+class SystemNameFunction {
+ public:
+  using One = std::function<Status(const FidoAddress& address, SystemName* name)>;
+  // Sets names[i] to the name of addresses[i], in order; a failure at an
+  // address leaves the later names as they are and is returned.
+  using Many = std::function<Status(std::span<const FidoAddress> addresses, std::span<SystemName> names)>;
+
+  SystemNameFunction() = default;
+  SystemNameFunction(std::nullptr_t) {}  // NOLINT: as a std::function takes it
+  template <typename F>
+    requires std::is_invocable_r_v<Status, F&, const FidoAddress&, SystemName*>
+  SystemNameFunction(F one) : one_(std::move(one)) {}
+  SystemNameFunction(One one, Many many) : one_(std::move(one)), many_(std::move(many)) {}
+
+  Status operator()(const FidoAddress& address, SystemName* name) const { return one_(address, name); }
+  Status operator()(std::span<const FidoAddress> addresses, std::span<SystemName> names) const {
+    if (many_) return many_(addresses, names);
+    for (size_t i = 0; i < addresses.size(); ++i)
+      if (Status s = one_(addresses[i], &names[i]); !s.ok()) return s;
+    return Status::Ok();
+  }
+
+ private:
+  One one_;
+  Many many_;
+};
 
 // Today's sessions of one source, each direction in the source's own order
 // (a log's order), with its count and wrapping totals.

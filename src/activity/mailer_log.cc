@@ -2,14 +2,19 @@
 
 #include "activity/mail_stage.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "activity/session_fields.h"
 #include "base/bbs_file_names.h"
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
 #include "base/decimal_text.h"
+#include "base/side_by_side.h"
 #include "base/text_helpers.h"
 #include "platform/open_with_retries.h"
 
@@ -49,8 +54,22 @@ struct Direction {
   MailSessionLists* lists;
 };
 
-Status ReadLog(const Platform& platform, std::string_view directory, const Direction& d,
-               const SystemNameFunction& lookup) {
+// One log from its opening to its names: the open file past its first
+// record, today's date as its records hold it, and what its reading left.
+struct OpenLog {
+  std::unique_ptr<InputFile> file;
+  std::unique_ptr<RecordReader> reader;
+  std::optional<RecordDate> today;  // none: nothing to read
+  // The address of each session listed, for its name.
+  std::vector<FidoAddress> addresses;
+  // How the reading of the records ended.
+  Status read;
+};
+
+// Finds and opens the log and passes over its first record; today's date
+// is taken then. An absent log or one shorter than a record leaves
+// log->today empty.
+Status OpenLogFile(const Platform& platform, std::string_view directory, const Direction& d, OpenLog* log) {
   std::string path = std::string(directory) + std::string(d.file_name);
   FileState state = platform.files.IsFile(path);
   if (state.failed()) return state.status();
@@ -69,36 +88,62 @@ Status ReadLog(const Platform& platform, std::string_view directory, const Direc
                          " is empty; set DB to the directory of D'Bridge's logs");
     return Status::Ok();
   }
-  std::unique_ptr<InputFile> file;
-  if (Status s = OpenWithRetries(platform, path, kMailLogWaitMs, kExitActivityUnusable, &file); !s.ok())
+  if (Status s = OpenWithRetries(platform, path, kMailLogWaitMs, kExitActivityUnusable, &log->file); !s.ok())
     return s;
-  RecordReader reader(*file, d.record_size);
+  log->reader = std::make_unique<RecordReader>(*log->file, d.record_size);
   std::span<const uint8_t> record;
-  if (Status s = reader.Next(&record); !s.ok()) {
+  if (Status s = log->reader->Next(&record); !s.ok()) {
     // Too short to hold one record: no sessions.
-    if (file->Size() < d.record_size) return Status::Ok();
+    if (log->file->Size() < d.record_size) return Status::Ok();
     return s;
   }
   if (record.empty()) return Status::Ok();
-  const RecordDate today(FormatToday("yymmdd", platform.clock.Today()));
+  log->today.emplace(FormatToday("yymmdd", platform.clock.Today()));
+  return Status::Ok();
+}
+
+// Lists every record of today with all its fields but the system's name,
+// and keeps its address. Touches nothing but the log and its lists, so
+// that the two logs can be read at the same time.
+void ScanLog(const Direction& d, OpenLog* log) {
+  if (!log->today) return;
+  const RecordDate& today = *log->today;
+  const size_t size = d.record_size;
   for (;;) {
     std::span<const uint8_t> block;
-    if (Status s = reader.NextRecords(&block); !s.ok()) return s;
-    if (block.empty()) break;
-    const size_t size = d.record_size;
-    for (size_t at = today.Next(block, 0, size); at < block.size();
-         at = today.Next(block, at + size, size)) {
+    if (Status s = log->reader->NextRecords(&block); !s.ok()) {
+      log->read = s;
+      return;
+    }
+    if (block.empty()) return;
+    for (size_t at = today.Next(block, 0, size); at < block.size(); at = today.Next(block, at + size, size)) {
       MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
-      MailSessionEntry& entry = d.lists->sessions.emplace_back();
-      FormatMailSession(fields, d.outbound, &entry);
-      SystemName name;
-      if (Status s = lookup(fields.address, &name); !s.ok())
-        return s;
-      entry.remote_system = name.view();
-      d.lists->Count(entry);
+      FormatMailSession(fields, d.outbound, &d.lists->sessions.emplace_back());
+      log->addresses.push_back(fields.address);
     }
   }
-  return Status::Ok();
+}
+
+// The system's name of each session listed, in file order; then the
+// counts and totals, and how the reading ended. A lookup fails only for a
+// session before any failed read, so the first failure is the one the
+// records meet in file order. The names are asked for a batch at a time.
+Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& lookup) {
+  constexpr size_t kBatch = 256;
+  std::array<SystemName, kBatch> names;
+  std::span<const FidoAddress> addresses = log->addresses;
+  auto entry = d.lists->sessions.begin();
+  for (size_t done = 0; done < addresses.size();) {
+    size_t batch = std::min(kBatch, addresses.size() - done);
+    if (Status s = lookup(addresses.subspan(done, batch), std::span(names).first(batch)); !s.ok()) return s;
+    for (size_t i = 0; i < batch; ++i, ++entry) {
+      entry->remote_system = names[i].view();
+      d.lists->Count(*entry);
+    }
+    done += batch;
+  }
+  log->file.reset();
+  return log->read;
 }
 
 }  // namespace
@@ -171,10 +216,37 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
                                    MailSessionLists* outbound, MailSessionLists* inbound) {
   const Direction made = {kOutboundLogName, "DBRIDGE.DL1", "the page of mail calls made", kOutboundRecordSize,
                           true, outbound};
-  if (Status s = ReadLog(platform, directory_, made, lookup); !s.ok()) return s;
   const Direction received = {kInboundLogName, "DBRIDGE.DL2", "the page of mail calls received",
                               kInboundRecordSize, false, inbound};
-  return ReadLog(platform, directory_, received, lookup);
+  OpenLog made_log, received_log;
+  if (Status s = OpenLogFile(platform, directory_, made, &made_log); !s.ok()) return s;
+  const bool both_large = made_log.today && made_log.file->Size() >= side_by_side_bytes_;
+  if (!both_large) {
+    // One log after the other, as a small day's are read.
+    ScanLog(made, &made_log);
+    if (Status s = NameSessions(made, &made_log, lookup); !s.ok()) return s;
+    if (Status s = OpenLogFile(platform, directory_, received, &received_log); !s.ok()) return s;
+    ScanLog(received, &received_log);
+    return NameSessions(received, &received_log, lookup);
+  }
+  // A large log: the other one is opened now, its warnings held back so
+  // that they come after those of the first log's names, and the two are
+  // read side by side when it is large too.
+  Warnings held_back;
+  const Platform holding{platform.env, platform.files, platform.clock, platform.console, &held_back};
+  Status received_open = OpenLogFile(holding, directory_, received, &received_log);
+  const bool side_by_side = received_open.ok() && received_log.today &&
+                            received_log.file->Size() >= side_by_side_bytes_;
+  {
+    SideBySide reading(side_by_side);
+    reading.Start([&] { ScanLog(made, &made_log); });
+    if (side_by_side) reading.Start([&] { ScanLog(received, &received_log); });
+  }
+  if (Status s = NameSessions(made, &made_log, lookup); !s.ok()) return s;
+  for (const std::string& line : held_back.lines()) Warn(platform, line);
+  if (!received_open.ok()) return received_open;
+  if (!side_by_side) ScanLog(received, &received_log);
+  return NameSessions(received, &received_log, lookup);
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,

@@ -48,15 +48,24 @@ void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEn
 // record lists nothing. A failed read, a trailing partial record included
 // (error 100), is an unchecked failure.
 
+// Logs of this size or more are read side by side, each in a thread of its
+// own: a smaller one is read sooner than a thread starts.
+constexpr uint64_t kSideBySideLogBytes = uint64_t(1) << 20;
+
 class DbridgeLogSource : public MailSource {
  public:
-  explicit DbridgeLogSource(std::string_view dbridge_directory) : directory_(dbridge_directory) {}
+  // `side_by_side_bytes`: the size from which both logs are read at the
+  // same time (see kSideBySideLogBytes).
+  explicit DbridgeLogSource(std::string_view dbridge_directory,
+                            uint64_t side_by_side_bytes = kSideBySideLogBytes)
+      : directory_(dbridge_directory), side_by_side_bytes_(side_by_side_bytes) {}
   std::string Name() const override { return "D'Bridge"; }
   Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                    MailSessionLists* outbound, MailSessionLists* inbound) override;
 
  private:
   std::string directory_;
+  uint64_t side_by_side_bytes_;
 };
 
 // D'Bridge's sessions alone into the outbound and inbound members of

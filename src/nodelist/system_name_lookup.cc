@@ -238,8 +238,9 @@ Status SystemNameLookup::SearchFile(size_t position, const NodelistFile& nodelis
   return status;
 }
 
-Status SystemNameLookup::LookupSystemName(const FidoAddress& address, SystemName* name) {
+Status SystemNameLookup::Locate(const FidoAddress& address, SystemName* name, uint32_t* node_name) {
   const int16_t zone = address.zone, net = address.net, node = address.node;
+  *node_name = kNoNodeName;
   *name = kUnknownNode;
   int64_t position = FirstMatch(uint16_t(zone), uint16_t(net));
   if (position < 0) return Status::Ok();
@@ -269,11 +270,45 @@ Status SystemNameLookup::LookupSystemName(const FidoAddress& address, SystemName
     if (lines.net_ok && lines.net == net) *name = lines.net_name;
     return Status::Ok();
   }
-  auto first = node_numbers_.begin() + lines.first_node;
-  auto last = first + lines.node_count;
-  auto found = std::lower_bound(first, last, uint16_t(node));
-  if (found != last && *found == uint16_t(node))
-    *name = node_names_[size_t(found - node_numbers_.begin())];
+  // A search without branches on the numbers: the addresses of a day come
+  // in no order a branch could learn.
+  const uint16_t* base = node_numbers_.data() + lines.first_node;
+  size_t count = lines.node_count;
+  if (count == 0) return Status::Ok();
+  while (count > 1) {
+    size_t half = count / 2;
+    base = base[half - 1] < uint16_t(node) ? base + half : base;
+    count -= half;
+  }
+  if (*base == uint16_t(node)) *node_name = uint32_t(base - node_numbers_.data());
+  return Status::Ok();
+}
+
+Status SystemNameLookup::LookupSystemName(const FidoAddress& address, SystemName* name) {
+  uint32_t node_name = kNoNodeName;
+  Status status = Locate(address, name, &node_name);
+  if (node_name != kNoNodeName) *name = node_names_[node_name];
+  return status;
+}
+
+Status SystemNameLookup::LookupSystemNames(std::span<const FidoAddress> addresses, std::span<SystemName> names) {
+  // The names of a large nodelist are far apart in memory: all of a
+  // batch's are found first and fetched side by side, then copied.
+  constexpr size_t kBatch = 256;
+  std::array<uint32_t, kBatch> node_name;
+  for (size_t done = 0; done < addresses.size(); done += kBatch) {
+    size_t batch = std::min(kBatch, addresses.size() - done);
+    Status status;
+    size_t found = 0;
+    for (; found < batch; ++found) {
+      status = Locate(addresses[done + found], &names[done + found], &node_name[found]);
+      if (node_name[found] != kNoNodeName) __builtin_prefetch(&node_names_[node_name[found]]);
+      if (!status.ok()) break;
+    }
+    for (size_t i = 0; i < found; ++i)
+      if (node_name[i] != kNoNodeName) names[done + i] = node_names_[node_name[i]];
+    if (!status.ok()) return status;
+  }
   return Status::Ok();
 }
 

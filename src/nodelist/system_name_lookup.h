@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,10 @@ class SystemNameLookup {
   // Sets *name to the system's name, 22 characters, or the not-found name.
   // The point is not used.
   Status LookupSystemName(const FidoAddress& address, SystemName* name);
+  // Sets names[i] to the name of addresses[i], in order, as one lookup of
+  // each would; a failure at an address leaves the later names as they are
+  // and is returned.
+  Status LookupSystemNames(std::span<const FidoAddress> addresses, std::span<SystemName> names);
 
  private:
   // A nodelist file as the lookup knows it: its path, whether it opened,
@@ -72,6 +77,11 @@ class SystemNameLookup {
     uint32_t node_count = 0;
   };
   static constexpr int32_t kNoNet = -1;
+  static constexpr uint32_t kNoNodeName = UINT32_MAX;
+
+  // Sets *name to the address's name, or *node_name to its place in
+  // node_names_ (else kNoNodeName), where the name is then to be taken.
+  Status Locate(const FidoAddress& address, SystemName* name, uint32_t* node_name);
 
   // The path of nodelist file k.
   std::string Path(int file_number) const;

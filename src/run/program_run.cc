@@ -110,9 +110,13 @@ int ProgramRun::Run() {
   if (!binkd_.paths.empty()) mail_sources.push_back(&binkd);
   if (Status s = ReadTodaysMail(
           platform_, mail_sources,
-          [this](const FidoAddress& address, SystemName* name) {
-            return state_.names->LookupSystemName(address, name);
-          },
+          SystemNameFunction(
+              [this](const FidoAddress& address, SystemName* name) {
+                return state_.names->LookupSystemName(address, name);
+              },
+              [this](std::span<const FidoAddress> addresses, std::span<SystemName> names) {
+                return state_.names->LookupSystemNames(addresses, names);
+              }),
           &state_.activity);
       !s.ok())
     return Stop(s);

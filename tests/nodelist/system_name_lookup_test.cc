@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,67 @@ TEST_P(LookupTest, AReadFailureAfterOpeningIsReturned) {
   Status literal;
   LiteralLookupSystemName(platform, index_, {1, 10, 1, 0}, &literal);
   EXPECT_EQ(literal.error_number(), kDosReadError);
+}
+
+TEST_P(LookupTest, ABatchGivesTheNamesOfOneLookupEach) {
+  // Two nets of a few hundred nodes in no order, numbers listed twice
+  // (the first line wins) and gaps; then addresses in no order, more than
+  // a batch of them, found and not, the nets' own lines among them.
+  std::mt19937 random(7);
+  std::string text = "Zone,3,Zone_Three,Somewhere\r\n";
+  std::vector<int> numbers;
+  for (int node = 1; node <= 600; ++node)
+    if (node % 7 != 0) numbers.push_back(node);
+  for (int net : {40, 41}) {
+    text += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",City\r\n";
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      std::string node = std::to_string(numbers[i]);
+      text += "," + node + ",Node_" + std::to_string(net) + "_" + node + ",City\r\n";
+      if (i % 50 == 0) text += "," + node + ",Second_" + node + ",City\r\n";
+    }
+  }
+  AddNodelist("NODELIST.TXT", text);
+  SetEntries({Zone(3, 0), NetAt(40, OffsetOf(text, "Host,40")), NetAt(41, OffsetOf(text, "Host,41"))});
+  std::vector<FidoAddress> addresses;
+  for (int i = 0; i < 1500; ++i)
+    addresses.push_back({int16_t(random() % 10 == 0 ? 2 : 3), int16_t(39 + random() % 4),
+                         int16_t(random() % 610), int16_t(random() % 3)});
+  std::vector<SystemName> names(addresses.size());
+  ASSERT_TRUE(Lookup().LookupSystemNames(addresses, names).ok());
+  int found = 0;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    Status literal;
+    EXPECT_EQ(names[i].str(), LiteralLookupSystemName(fake_.platform(), index_, addresses[i], &literal))
+        << i;
+    found += names[i].str() != kUnknown;
+  }
+  EXPECT_GT(found, 500);
+  EXPECT_LT(found, 1400);
+}
+
+TEST_P(LookupTest, ABatchStopsAtTheFirstFailureWithTheNamesBeforeIt) {
+  AddNodelist("GOOD.TXT", "Host,10,Net,City\r\n,1,One,City\r\n");
+  AddNodelist("BAD.TXT", "Host,20,Net,City\r\n,1,One,City\r\n");
+  SetEntries({Zone(1, 0), NetAt(10, 0, 1), NetAt(20, 0, 2)});
+  // Reads of the second file fail.
+  class BadSecondFile : public ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+      if (path.find("BAD") != std::string_view::npos) return Status::Error(kDosReadError, "cannot read BAD.TXT");
+      return ForwardingFileSystem::OpenInput(path, share, file);
+    }
+  } files(fake_.files);
+  Platform platform{fake_.env, files, fake_.clock, fake_.console};
+  SystemNameLookup lookup(platform, index_, GetParam() == Mode::kWhole ? kWholeFileLimit : 0);
+  const std::vector<FidoAddress> addresses = {{1, 10, 1, 0}, {1, 10, 0, 0}, {1, 20, 1, 0}, {1, 10, 1, 0}};
+  std::vector<SystemName> names(addresses.size(), SystemName("untouched"));
+  Status status = lookup.LookupSystemNames(addresses, names);
+  EXPECT_EQ(status.error_number(), kDosReadError);
+  EXPECT_EQ(names[0].str(), Named("One"));
+  EXPECT_EQ(names[1].str(), Named("Net"));
+  EXPECT_EQ(names[3].str(), "untouched");
 }
 
 }  // namespace
