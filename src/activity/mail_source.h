@@ -36,7 +36,10 @@ class SystemNameFunction {
   template <typename F>
     requires std::is_invocable_r_v<Status, F&, const FidoAddress&, SystemName*>
   SystemNameFunction(F one) : one_(std::move(one)) {}
-  SystemNameFunction(One one, Many many) : one_(std::move(one)), many_(std::move(many)) {}
+  // `prepare` makes the lookup ready for calls from several threads at
+  // once, and says whether it could.
+  SystemNameFunction(One one, Many many, std::function<bool()> prepare = nullptr)
+      : one_(std::move(one)), many_(std::move(many)), prepare_(std::move(prepare)) {}
 
   Status operator()(const FidoAddress& address, SystemName* name) const { return one_(address, name); }
   Status operator()(std::span<const FidoAddress> addresses, std::span<SystemName> names) const {
@@ -45,10 +48,14 @@ class SystemNameFunction {
       if (Status s = one_(addresses[i], &names[i]); !s.ok()) return s;
     return Status::Ok();
   }
+  // True when the lookup may now be called from several threads at once;
+  // a lookup that cannot prepare for it is for one thread.
+  bool PrepareForThreads() const { return prepare_ && prepare_(); }
 
  private:
   One one_;
   Many many_;
+  std::function<bool()> prepare_;
 };
 
 // Today's sessions of one source, each direction in the source's own order

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -60,10 +63,40 @@ struct OpenLog {
   std::unique_ptr<InputFile> file;
   std::unique_ptr<RecordReader> reader;
   std::optional<RecordDate> today;  // none: nothing to read
-  // The address of each session listed, for its name.
+  // The address of each session listed, for its name, and how many of
+  // them have their names.
   std::vector<FidoAddress> addresses;
-  // How the reading of the records ended.
+  size_t named = 0;
+  // How the reading of the records ended (or a lookup, where the names
+  // are looked up as the records are read).
   Status read;
+};
+
+// Whether the names can be looked up in the threads that read the logs,
+// as soon as the lookup knows.
+class NamesInThreads {
+ public:
+  void Decide(bool yes) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      state_ = yes ? kYes : kNo;
+    }
+    decided_.notify_all();
+  }
+  // Yes, with no wait: the lookup may not be ready yet.
+  bool YesNow() const { return state_.load(std::memory_order_acquire) == kYes; }
+  // Waits for the decision.
+  bool Yes() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    decided_.wait(hold, [this] { return state_ != kUnknown; });
+    return state_ == kYes;
+  }
+
+ private:
+  enum State { kUnknown, kYes, kNo };
+  std::mutex mutex_;
+  std::condition_variable decided_;
+  std::atomic<State> state_{kUnknown};
 };
 
 // Finds and opens the log and passes over its first record; today's date
@@ -102,10 +135,34 @@ Status OpenLogFile(const Platform& platform, std::string_view directory, const D
   return Status::Ok();
 }
 
+// The system's name of each session listed and not yet named, in file
+// order, with the counts and totals. The names are asked for a batch at a
+// time.
+Status NameListed(const Direction& d, OpenLog* log, const SystemNameFunction& lookup) {
+  constexpr size_t kBatch = 256;
+  std::array<SystemName, kBatch> names;
+  std::span<const FidoAddress> addresses = log->addresses;
+  auto entry = d.lists->sessions.begin() + std::ptrdiff_t(log->named);
+  while (log->named < addresses.size()) {
+    size_t batch = std::min(kBatch, addresses.size() - log->named);
+    if (Status s = lookup(addresses.subspan(log->named, batch), std::span(names).first(batch)); !s.ok())
+      return s;
+    for (size_t i = 0; i < batch; ++i, ++entry) {
+      entry->remote_system = names[i].view();
+      d.lists->Count(*entry);
+    }
+    log->named += batch;
+  }
+  return Status::Ok();
+}
+
 // Lists every record of today with all its fields but the system's name,
 // and keeps its address. Touches nothing but the log and its lists, so
-// that the two logs can be read at the same time.
-void ScanLog(const Direction& d, OpenLog* log) {
+// that the two logs can be read at the same time; where `in_threads` says
+// yes, the names are looked up here too, each block's while its entries
+// are fresh in the processor's cache.
+void ScanLog(const Direction& d, OpenLog* log, const SystemNameFunction* lookup = nullptr,
+             NamesInThreads* in_threads = nullptr) {
   if (!log->today) return;
   const RecordDate& today = *log->today;
   const size_t size = d.record_size;
@@ -113,35 +170,29 @@ void ScanLog(const Direction& d, OpenLog* log) {
     std::span<const uint8_t> block;
     if (Status s = log->reader->NextRecords(&block); !s.ok()) {
       log->read = s;
-      return;
+      break;
     }
-    if (block.empty()) return;
+    if (block.empty()) break;
     for (size_t at = today.Next(block, 0, size); at < block.size(); at = today.Next(block, at + size, size)) {
       MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
       FormatMailSession(fields, d.outbound, &d.lists->sessions.emplace_back());
       log->addresses.push_back(fields.address);
     }
+    if (in_threads != nullptr && in_threads->YesNow())
+      if (Status s = NameListed(d, log, *lookup); !s.ok()) {
+        log->read = s;
+        return;
+      }
   }
+  if (in_threads != nullptr && in_threads->Yes())
+    if (Status s = NameListed(d, log, *lookup); !s.ok()) log->read = s;
 }
 
-// The system's name of each session listed, in file order; then the
-// counts and totals, and how the reading ended. A lookup fails only for a
-// session before any failed read, so the first failure is the one the
-// records meet in file order. The names are asked for a batch at a time.
+// The names of the sessions not yet named, then how the reading ended. A
+// lookup fails only for a session before any failed read, so the first
+// failure is the one the records meet in file order.
 Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& lookup) {
-  constexpr size_t kBatch = 256;
-  std::array<SystemName, kBatch> names;
-  std::span<const FidoAddress> addresses = log->addresses;
-  auto entry = d.lists->sessions.begin();
-  for (size_t done = 0; done < addresses.size();) {
-    size_t batch = std::min(kBatch, addresses.size() - done);
-    if (Status s = lookup(addresses.subspan(done, batch), std::span(names).first(batch)); !s.ok()) return s;
-    for (size_t i = 0; i < batch; ++i, ++entry) {
-      entry->remote_system = names[i].view();
-      d.lists->Count(*entry);
-    }
-    done += batch;
-  }
+  if (Status s = NameListed(d, log, lookup); !s.ok()) return s;
   log->file.reset();
   return log->read;
 }
@@ -231,16 +282,22 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   }
   // A large log: the other one is opened now, its warnings held back so
   // that they come after those of the first log's names, and the two are
-  // read side by side when it is large too.
+  // read side by side when it is large too. The nodelist is read
+  // meanwhile, and where every file of it is held whole, the names are
+  // looked up in the reading threads as well.
   Warnings held_back;
   const Platform holding{platform.env, platform.files, platform.clock, platform.console, &held_back};
   Status received_open = OpenLogFile(holding, directory_, received, &received_log);
   const bool side_by_side = received_open.ok() && received_log.today &&
                             received_log.file->Size() >= side_by_side_bytes_;
-  {
-    SideBySide reading(side_by_side);
-    reading.Start([&] { ScanLog(made, &made_log); });
-    if (side_by_side) reading.Start([&] { ScanLog(received, &received_log); });
+  if (side_by_side) {
+    NamesInThreads in_threads;
+    SideBySide reading(true);
+    reading.Start([&] { ScanLog(made, &made_log, &lookup, &in_threads); });
+    reading.Start([&] { ScanLog(received, &received_log, &lookup, &in_threads); });
+    in_threads.Decide(lookup.PrepareForThreads());
+  } else {
+    ScanLog(made, &made_log);
   }
   if (Status s = NameSessions(made, &made_log, lookup); !s.ok()) return s;
   for (const std::string& line : held_back.lines()) Warn(platform, line);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_helpers.h"
+#include "base/warnings.h"
 #include "platform/case_twins.h"
 
 namespace logtally {
@@ -11,6 +12,9 @@ struct SystemNameLookup::NodelistFile {
   std::string path;
   bool opened = false;
   bool whole = false;  // read whole: its nets are in net_lines_
+  // What its opening found to warn of, told at the file's first use.
+  Warnings warnings;
+  bool told = false;
 };
 
 namespace {
@@ -112,6 +116,15 @@ std::string SystemNameLookup::Path(int file_number) const {
 }
 
 Status SystemNameLookup::FileOf(int file_number, NodelistFile** nodelist) {
+  if (Status s = Load(file_number, nodelist); !s.ok()) return s;
+  if (!(*nodelist)->told) {
+    (*nodelist)->told = true;
+    for (const std::string& line : (*nodelist)->warnings.lines()) Warn(platform_, line);
+  }
+  return Status::Ok();
+}
+
+Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist) {
   if (by_number_[size_t(file_number)] != nullptr) {
     *nodelist = by_number_[size_t(file_number)];
     return Status::Ok();
@@ -125,14 +138,15 @@ Status SystemNameLookup::FileOf(int file_number, NodelistFile** nodelist) {
   }
   auto made = std::make_unique<NodelistFile>();
   made->path = path;
+  const Platform noting{platform_.env, platform_.files, platform_.clock, platform_.console, &made->warnings};
   std::unique_ptr<InputFile> file;
   Status opened = platform_.files.OpenInput(path, ShareMode::kDenyNone, &file);
   if (!opened.ok() && !PassedOver(opened)) return opened;
   if (!opened.ok()) {
-    Warn(platform_, opened.message() + ": its systems show as \"* Unknown Node *\"; let the user of the run "
-                                       "read it");
+    Warn(noting, opened.message() + ": its systems show as \"* Unknown Node *\"; let the user of the run "
+                                    "read it");
   } else {
-    WarnOfCaseTwins(platform_, path, file->Name());
+    WarnOfCaseTwins(noting, path, file->Name());
     made->opened = true;
     uint64_t size = file->Size();
     if (size <= whole_file_limit_) {
@@ -154,6 +168,26 @@ Status SystemNameLookup::FileOf(int file_number, NodelistFile** nodelist) {
   *nodelist = by_number_[size_t(file_number)] = made.get();
   files_.emplace(std::move(key), std::move(made));
   return Status::Ok();
+}
+
+bool SystemNameLookup::PrepareForThreads() {
+  if (prepared_) return true;
+  std::span<const NodeIndexEntry> listed = index_.Listed();
+  std::array<bool, NodelistFileTable::kEntries + 1> seen{};
+  for (uint64_t held : first_match_) {
+    if (held == 0) continue;
+    const NodeIndexEntry& entry = listed[size_t(uint32_t(held) - 1)];
+    if (entry.file_number == 0 || entry.line_offset < 0 || seen[entry.file_number]) continue;
+    seen[entry.file_number] = true;
+    NodelistFile* nodelist = nullptr;
+    // A file that fails, or that would be read for each address or warned
+    // of, is left to the lookups of the one thread, which meet it in order.
+    if (!Load(entry.file_number, &nodelist).ok() || !nodelist->whole || !nodelist->warnings.lines().empty())
+      return false;
+    nodelist->told = true;  // nothing to tell: the lookups then only read
+  }
+  prepared_ = true;
+  return true;
 }
 
 void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_t>& bytes) {
@@ -277,7 +311,7 @@ Status SystemNameLookup::Locate(const FidoAddress& address, SystemName* name, ui
   if (count == 0) return Status::Ok();
   while (count > 1) {
     size_t half = count / 2;
-    base = base[half - 1] < uint16_t(node) ? base + half : base;
+    base += size_t(base[half - 1] < uint16_t(node)) * half;
     count -= half;
   }
   if (*base == uint16_t(node)) *node_name = uint32_t(base - node_numbers_.data());

@@ -61,6 +61,14 @@ class SystemNameLookup {
   // and is returned.
   Status LookupSystemNames(std::span<const FidoAddress> addresses, std::span<SystemName> names);
 
+  // Reads every nodelist file an address can lead to now rather than at
+  // its first use, so that lookups can then be made from several threads
+  // at once; true when they can: every such file opened and held whole,
+  // none to be warned of. Otherwise (and until it is called) the lookups
+  // are for one thread, and a file that failed here is tried again at its
+  // first use.
+  bool PrepareForThreads();
+
  private:
   // A nodelist file as the lookup knows it: its path, whether it opened,
   // whether it was read whole.
@@ -89,6 +97,9 @@ class SystemNameLookup {
   // file read whole has the nets of every entry that can match in it
   // scanned there and then, and its bytes let go.
   Status FileOf(int file_number, NodelistFile** nodelist);
+  // The same without telling the file's warnings.
+  Status Load(int file_number, NodelistFile** nodelist);
+  bool prepared_ = false;
   void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes);
   // The literal search in a file that is not held whole.
   Status SearchFile(size_t position, const NodelistFile& nodelist, int16_t net, int16_t node,

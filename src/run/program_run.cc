@@ -116,7 +116,8 @@ int ProgramRun::Run() {
               },
               [this](std::span<const FidoAddress> addresses, std::span<SystemName> names) {
                 return state_.names->LookupSystemNames(addresses, names);
-              }),
+              },
+              [this] { return state_.names->PrepareForThreads(); }),
           &state_.activity);
       !s.ok())
     return Stop(s);
