@@ -6,8 +6,8 @@
 // the wrapping 32-bit totals beside the lists.
 
 #include <cstdint>
-#include <deque>
 
+#include "base/chunked_list.h"
 #include "base/short_string.h"
 
 namespace logtally {
@@ -39,11 +39,10 @@ struct MailSessionEntry {
   int32_t received_bytes = 0;
 };
 
-// A list of entries in the order read. A deque grows by blocks, so a long
-// list grows without copying what it holds and costs about its entries'
-// bytes.
+// A list of entries in the order read. It grows by chunks, so a long list
+// grows without copying what it holds and costs about its entries' bytes.
 template <typename Entry>
-using ActivityList = std::deque<Entry>;
+using ActivityList = ChunkedList<Entry>;
 
 // Adds with 32-bit two's-complement wrap-around, as the totals do.
 inline void AddWrapping(int32_t& total, int32_t value) {

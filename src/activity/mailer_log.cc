@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -72,31 +70,15 @@ struct OpenLog {
   Status read;
 };
 
-// Whether the names can be looked up in the threads that read the logs,
-// as soon as the lookup knows.
+// Whether the names can be looked up in the threads that read the logs:
+// not known until the lookup has read the nodelist.
 class NamesInThreads {
  public:
-  void Decide(bool yes) {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      state_ = yes ? kYes : kNo;
-    }
-    decided_.notify_all();
-  }
-  // Yes, with no wait: the lookup may not be ready yet.
-  bool YesNow() const { return state_.load(std::memory_order_acquire) == kYes; }
-  // Waits for the decision.
-  bool Yes() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    decided_.wait(hold, [this] { return state_ != kUnknown; });
-    return state_ == kYes;
-  }
+  void Decide(bool yes) { yes_.store(yes, std::memory_order_release); }
+  bool YesNow() const { return yes_.load(std::memory_order_acquire); }
 
  private:
-  enum State { kUnknown, kYes, kNo };
-  std::mutex mutex_;
-  std::condition_variable decided_;
-  std::atomic<State> state_{kUnknown};
+  std::atomic<bool> yes_{false};
 };
 
 // Finds and opens the log and passes over its first record; today's date
@@ -184,7 +166,8 @@ void ScanLog(const Direction& d, OpenLog* log, const SystemNameFunction* lookup 
         return;
       }
   }
-  if (in_threads != nullptr && in_threads->Yes())
+  // Not known yet, the rest is left to the names after the reading.
+  if (in_threads != nullptr && in_threads->YesNow())
     if (Status s = NameListed(d, log, *lookup); !s.ok()) log->read = s;
 }
 
@@ -291,11 +274,14 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   const bool side_by_side = received_open.ok() && received_log.today &&
                             received_log.file->Size() >= side_by_side_bytes_;
   if (side_by_side) {
+    // The second log in a thread of its own, the first in this one, once
+    // the nodelist is read (its memory then taken again by the first
+    // log's list).
     NamesInThreads in_threads;
     SideBySide reading(true);
-    reading.Start([&] { ScanLog(made, &made_log, &lookup, &in_threads); });
     reading.Start([&] { ScanLog(received, &received_log, &lookup, &in_threads); });
     in_threads.Decide(lookup.PrepareForThreads());
+    ScanLog(made, &made_log, &lookup, &in_threads);
   } else {
     ScanLog(made, &made_log);
   }

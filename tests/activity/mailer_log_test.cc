@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -220,6 +224,157 @@ TEST_F(MailerLogTest, AFailedLookupEndsTheReading) {
   Status status = Read();
   EXPECT_EQ(status.error_number(), kDosReadError);
   EXPECT_EQ(calls_.size(), 1u);
+}
+
+// The ways the two logs can be read: one after the other, side by side
+// with the names looked up afterwards (a lookup for one thread), and side
+// by side with the names looked up in the reading threads.
+enum class Reading { kOneThread, kSideBySide, kNamesInThreads };
+
+struct Outcome {
+  std::vector<std::string> outbound, inbound;
+  uint32_t outbound_count = 0, inbound_count = 0;
+  int32_t totals[6] = {};
+  int error = 0;
+  std::string message;
+  std::vector<std::string> warnings;
+  std::vector<int> sleeps;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << o.outbound.size() << " out, " << o.inbound.size() << " in, error " << o.error << " " << o.message;
+  for (const std::string& w : o.warnings) *out << "; warning " << w;
+}
+
+// A lookup safe for several threads: a name made from the address, and a
+// failure for node 666.
+Status NameOf(const FidoAddress& a, SystemName* name) {
+  std::string text = "Sys " + std::to_string(a.net) + "/" + std::to_string(a.node);
+  text.resize(22, ' ');
+  *name = text;
+  if (a.node == 666) return Status::Error(kDosReadError, "cannot read the nodelist at " + text);
+  return Status::Ok();
+}
+
+Outcome ReadIn(Reading reading, FakePlatform& fake) {
+  Warnings warnings;
+  Platform platform = fake.platform();
+  platform.warnings = &warnings;
+  SystemNameFunction lookup = NameOf;
+  // A lookup for one thread warns of its first use, as a nodelist that
+  // cannot be read is warned of.
+  bool warned = false;
+  if (reading != Reading::kNamesInThreads)
+    lookup = [&](const FidoAddress& a, SystemName* name) {
+      if (!warned) Warn(platform, "first lookup " + std::to_string(a.node));
+      warned = true;
+      return NameOf(a, name);
+    };
+  else
+    lookup = SystemNameFunction(
+        NameOf,
+        [](std::span<const FidoAddress> addresses, std::span<SystemName> names) {
+          for (size_t i = 0; i < addresses.size(); ++i)
+            if (Status s = NameOf(addresses[i], &names[i]); !s.ok()) return s;
+          return Status::Ok();
+        },
+        [] { return true; });
+  DbridgeLogSource source("C:\\DB\\", reading == Reading::kOneThread ? kSideBySideLogBytes : 0);
+  MailSessionLists outbound, inbound;
+  Status status = source.ReadToday(platform, lookup, &outbound, &inbound);
+  Outcome o;
+  o.outbound = Rows(outbound.sessions);
+  o.inbound = Rows(inbound.sessions);
+  // A failed run's lists are not used: only what it ends with counts.
+  if (!status.ok()) o.outbound.clear(), o.inbound.clear();
+  o.outbound_count = status.ok() ? outbound.count : 0;
+  o.inbound_count = status.ok() ? inbound.count : 0;
+  if (status.ok())
+    std::copy_n(std::begin({outbound.seconds, outbound.sent, outbound.received, inbound.seconds, inbound.sent,
+                            inbound.received}),
+                6, o.totals);
+  o.error = status.error_number();
+  o.message = status.message();
+  o.warnings = warnings.lines();
+  o.sleeps = fake.clock.sleeps_ms;
+  return o;
+}
+
+// Logs of many blocks: today's sessions among yesterday's, every
+// tenth node unnamed by a short time.
+std::vector<MailLog> ManyBlocks(int records, int16_t net, int16_t fail_at = -1) {
+  std::vector<MailLog> log = {Today(1)};
+  for (int i = 0; i < records; ++i) {
+    MailLog m = Today(int16_t(1 + i % 600), i, i * 3, -i);
+    m.net = net;
+    if (i % 3 == 1) m.date = kYesterday;
+    if (i % 10 == 0) m.time = "7";
+    if (i == fail_at) m.node = 666;
+    log.push_back(m);
+  }
+  return log;
+}
+
+TEST_F(MailerLogTest, SideBySideTheLogsGiveWhatOneThreadGives) {
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> prepare;
+  } cases[] = {
+      {"both logs of many blocks",
+       [](FakePlatform& f) {
+         f.files.AddFile("/c/DB/DBRIDGE.DL1", Log(ManyBlocks(30000, 254), false));
+         f.files.AddFile("/c/DB/DBRIDGE.DL2", Log(ManyBlocks(25000, 255), true));
+       }},
+      {"the second log absent: its warning after the first log's names",
+       [](FakePlatform& f) { f.files.AddFile("/c/DB/DBRIDGE.DL1", Log(ManyBlocks(3000, 254), false)); }},
+      {"the first log ends in a partial record",
+       [](FakePlatform& f) {
+         f.files.AddFile("/c/DB/DBRIDGE.DL1", Log(ManyBlocks(30000, 254), false) + "partial");
+         f.files.AddFile("/c/DB/DBRIDGE.DL2", Log(ManyBlocks(30000, 255), true));
+       }},
+      {"a lookup fails in the first log, the second ends in a partial record",
+       [](FakePlatform& f) {
+         f.files.AddFile("/c/DB/DBRIDGE.DL1", Log(ManyBlocks(30000, 254, 20000), false));
+         f.files.AddFile("/c/DB/DBRIDGE.DL2", Log(ManyBlocks(30000, 255), true) + "partial");
+       }},
+      {"lookups fail in both logs",
+       [](FakePlatform& f) {
+         f.files.AddFile("/c/DB/DBRIDGE.DL1", Log(ManyBlocks(30000, 254, 29000), false));
+         f.files.AddFile("/c/DB/DBRIDGE.DL2", Log(ManyBlocks(30000, 255, 10), true));
+       }},
+      {"the second log stays locked",
+       [](FakePlatform& f) {
+         f.files.AddFile("/c/DB/DBRIDGE.DL1", Log(ManyBlocks(3000, 254), false));
+         f.files.AddFile("/c/DB/DBRIDGE.DL2", Log(ManyBlocks(3000, 255), true));
+         f.files.Find("/c/DB/DBRIDGE.DL2")->locked_for_attempts = 3;
+       }},
+      {"the second log holds one record",
+       [](FakePlatform& f) {
+         f.files.AddFile("/c/DB/DBRIDGE.DL1", Log(ManyBlocks(3000, 254), false));
+         f.files.AddFile("/c/DB/DBRIDGE.DL2", Log({Today(1)}, true));
+       }},
+  };
+  for (const Case& c : cases) {
+    Outcome expected;
+    for (Reading reading : {Reading::kOneThread, Reading::kSideBySide, Reading::kNamesInThreads}) {
+      FakePlatform fake;
+      fake.files.drives['C'] = "/c";
+      fake.files.AddDir("/c/DB");
+      c.prepare(fake);
+      Outcome got = ReadIn(reading, fake);
+      if (reading == Reading::kOneThread) {
+        expected = got;
+        continue;
+      }
+      // The names-in-threads lookup warns of nothing.
+      if (reading == Reading::kNamesInThreads)
+        std::erase_if(expected.warnings, [](const std::string& w) { return w.starts_with("first lookup"); });
+      EXPECT_EQ(got, expected) << c.what << (reading == Reading::kSideBySide ? ", side by side" : ", in threads");
+    }
+    EXPECT_FALSE(expected.outbound.empty() && expected.error == 0) << c.what;
+  }
 }
 
 }  // namespace
