@@ -123,11 +123,25 @@ done
 also_bytes=$(stat -c %s "$txt/LOGTALLY.UTF" "$txt/LOGTALLY.HTM" "$txt/LOGTALLY.JSN" | paste -sd' ')
 rm -f "$txt/LOGTALLY.UTF" "$txt/LOGTALLY.HTM" "$txt/LOGTALLY.JSN"
 
-stage() {  # tree: least session-stage CPU seconds, measured in process
-  with_tree "$1" "$build/time_mail_stage" "$pairs" | awk '{print $1}'
+# The session stage in process, in pairs as the runs are: each call the
+# least CPU time of 5 stages, the two trees in turns, and the medians of
+# the calls and of the pairs' ratios (one tree's calls after the other's
+# had the ratio follow the machine's load: 0.96 to 2.77).
+stage() {  # tree: least session-stage CPU seconds of 5
+  local line
+  line=$(with_tree "$1" "$build/time_mail_stage" 5)
+  echo "${line%% *}"
 }
-stage_base=$(stage base)
-stage_sessions2=$(stage sessions2)
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+stage_lines=()
+for (( i = 0; i < pairs; ++i )); do
+  a=$(stage base)
+  b=$(stage sessions2)
+  stage_lines+=("$a $b")
+done
+stage_base=$(printf '%s\n' "${stage_lines[@]}" | awk '{ print $1 }' | median)
+stage_sessions2=$(printf '%s\n' "${stage_lines[@]}" | awk '{ print $2 }' | median)
+sessions_ratio=$(printf '%s\n' "${stage_lines[@]}" | awk '{ print $2 / $1 }' | median)
 
 entries=$(( $(stat -c %s "$work/base/RA/NODELIST/NODEIDX.RA") / 10 ))
 budget_index=$(( 16 * 1024 * 1024 + 100 * entries ))
@@ -150,7 +164,7 @@ printf 'run, the day'"'"'s binkd log  wall %.4f s, cpu %.4f s\n' "$day_wall" "$d
 for also in utf8 html json; do
   printf 'run, --also %-4s          wall %.4f s\n' "$also" "${also_wall[$also]}"
 done
-printf 'session stage (in process, cpu least)           %.4f s\n' "$stage_base"
+printf 'session stage (in process, cpu least of 5)      %.4f s\n' "$stage_base"
 printf 'session stage, doubled sessions                 %.4f s\n' "$stage_sessions2"
 printf 'peak RSS                                        %d KiB\n' "$peak_kib"
 echo
@@ -162,7 +176,6 @@ printf 'doubled index / run, cpu                 %.3f (target < 1.05: %s)\n' "$i
 printf 'doubled index / run, wall clock          %.3f\n' "$index2_ratio_wall"
 printf 'run / the same run, cpu and wall clock   %.3f and %.3f (the pairs'"'"' noise)\n' "$same_ratio_cpu" \
   "$same_ratio_wall"
-sessions_ratio=$(calc "$stage_sessions2 / $stage_base")
 printf 'doubled sessions: session stage ratio    %.2f  (target <= 2: %s)\n' "$sessions_ratio" \
   "$(verdict "$sessions_ratio" 'v <= 2')"
 memory_ratio=$(calc "$peak_kib * 1024 / $budget_index")
