@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmarks: the work directory and a Release build of the
 # targets they time, in $work/build (at most 8 build jobs).
 #   release_build DEFAULT_WORK_PATTERN TARGET...   with $1 of the script as WORK_DIR

@@ -7,8 +7,19 @@
 // --and; a program's first word may be ">FILE", which sends its standard
 // output to FILE (truncated) instead of /dev/null. Programs are started
 // directly (no shell), with this process's environment, standard input
-// from /dev/null. One pair is run first and not counted; then A, B, A, B ...
-// PAIRS times. A machine that is busy with other work slows both sides of a
+// from /dev/null. A program may instead be the step
+//
+//   --safe-write SRC DST
+//
+// done in this process, as a careful writer replaces a file: SRC's bytes
+// are written to DST.new beside DST, synced (fdatasync) and renamed over
+// DST. The bytes go from SRC's pages in the page cache to the new file's
+// in the kernel (sendfile): one copy, as a write from a writer's memory
+// costs, and none of them in this process's memory, which a started
+// child's peak resident size would count (the kernel takes it at the
+// exec). The step costs a side what that replacement costs and no process
+// start; its CPU time is this process's own. One pair is run first and not
+// counted; then A, B, A, B ... PAIRS times. A machine that is busy with other work slows both sides of a
 // pair alike, so the ratio of each pair is the steady figure: the output is
 // one line of medians,
 //
@@ -22,6 +33,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +53,10 @@ namespace {
 struct Program {
   std::string output = "/dev/null";
   std::vector<char*> argv;  // ends in nullptr
+  // The --safe-write step: the file of the bytes and the file they replace.
+  bool safe_write = false;
+  std::string source;
+  std::string target;
 };
 
 using Side = std::vector<Program>;
@@ -58,10 +75,47 @@ double Now() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+[[noreturn]] void Fail(const char* what, const std::string& path) {
+  std::fprintf(stderr, "time_pairs: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+// A temporary beside the target, written in one go, synced, renamed over
+// the target.
+void SafeWrite(const Program& program) {
+  int in = open(program.source.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (in < 0 || fstat(in, &st) != 0) Fail("cannot open", program.source);
+  std::string temporary = program.target + ".new";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot create", temporary);
+  for (off_t done = 0; done < st.st_size;) {
+    ssize_t n = sendfile(fd, in, &done, size_t(st.st_size - done));
+    if (n < 0 && errno != EINTR) Fail("cannot write", temporary);
+    if (n == 0) Fail("cannot read all of", program.source);
+  }
+  close(in);
+  if (fdatasync(fd) != 0) Fail("cannot sync", temporary);
+  if (close(fd) != 0) Fail("cannot close", temporary);
+  if (rename(temporary.c_str(), program.target.c_str()) != 0) Fail("cannot rename over", program.target);
+}
+
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
 Sample Run(const Side& side) {
   Sample sample;
   double start = Now();
   for (const Program& program : side) {
+    if (program.safe_write) {
+      double before = CpuSeconds(RUSAGE_SELF);
+      SafeWrite(program);
+      sample.cpu += CpuSeconds(RUSAGE_SELF) - before;
+      continue;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -99,26 +153,42 @@ int main(int argc, char** argv) {
   int pairs = argc > 1 ? std::atoi(argv[1]) : 0;
   Side sides[2];
   int current = 0;
+  bool usable = pairs > 0;
   sides[0].emplace_back();
   for (int i = 2; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--vs" || word == "--and") {
       if (word == "--vs") current = 1;
       sides[current].emplace_back();
+    } else if (sides[current].back().safe_write) {
+      usable = false;  // a word after the step's two
+    } else if (word == "--safe-write" && sides[current].back().argv.empty()) {
+      if (i + 2 >= argc) {
+        usable = false;
+        break;
+      }
+      Program& step = sides[current].back();
+      step.safe_write = true;
+      step.source = argv[i + 1];
+      step.target = argv[i + 2];
+      unlink((step.target + ".new").c_str());  // left by a run that was stopped
+      step.argv.push_back(argv[i]);            // a step, not an empty program
+      i += 2;
     } else if (word[0] == '>' && sides[current].back().argv.empty()) {
       sides[current].back().output = word.substr(1);
     } else {
       sides[current].back().argv.push_back(argv[i]);
     }
   }
-  bool usable = pairs > 0 && current == 1;
+  usable = usable && current == 1;
   for (Side& side : sides)
     for (Program& program : side) {
       usable = usable && !program.argv.empty();
       program.argv.push_back(nullptr);
     }
   if (!usable) {
-    std::fprintf(stderr, "usage: time_pairs PAIRS A... [--and A2...] --vs B... [--and B2...]\n");
+    std::fprintf(stderr, "usage: time_pairs PAIRS A... [--and A2...] --vs B... [--and B2...]\n"
+                 "       (a program may be --safe-write SRC DST)\n");
     return 2;
   }
 
