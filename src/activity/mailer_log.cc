@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "activity/session_fields.h"
@@ -57,10 +57,12 @@ struct Direction {
 
 // One log from its opening to its names: the open file past its first
 // record, today's date as its records hold it, and what its reading left.
-struct OpenLog {
-  std::unique_ptr<InputFile> file;
-  std::unique_ptr<RecordReader> reader;
-  std::optional<RecordDate> today;  // none: nothing to read
+// A stretch of a log's records and today's sessions found there: the
+// whole log, or one part of it that a thread reads beside the others.
+struct LogPart {
+  std::unique_ptr<RecordReader> own_reader;  // a part's
+  RecordReader* reader = nullptr;
+  MailSessionLists lists;
   // The address of each session listed, for its name, and how many of
   // them have their names.
   std::vector<FidoAddress> addresses;
@@ -70,15 +72,39 @@ struct OpenLog {
   Status read;
 };
 
-// Whether the names can be looked up in the threads that read the logs:
-// not known until the lookup has read the nodelist.
-class NamesInThreads {
- public:
-  void Decide(bool yes) { yes_.store(yes, std::memory_order_release); }
-  bool YesNow() const { return yes_.load(std::memory_order_acquire); }
+// One log from its opening to its names: the open file past its first
+// record, today's date as its records hold it, and its parts in file
+// order.
+struct OpenLog {
+  std::unique_ptr<InputFile> file;
+  std::unique_ptr<RecordReader> reader;
+  std::optional<RecordDate> today;  // none: nothing to read
+  std::vector<std::unique_ptr<LogPart>> parts;
 
- private:
-  std::atomic<bool> yes_{false};
+  // The whole log as one part, read on from its first record.
+  void Whole() {
+    parts.push_back(std::make_unique<LogPart>());
+    parts.back()->reader = reader.get();
+  }
+  // The records after the first in `count` parts of whole records each
+  // (the last to the end of the file), where the host reads a file in
+  // parts; else the whole log.
+  void InParts(size_t count, size_t record_size) {
+    if (!today || count < 2 || !file->ReadsAt()) return Whole();
+    uint64_t records = (file->Size() - record_size) / record_size;
+    for (size_t k = 0; k < count; ++k) {
+      uint64_t begin = record_size * (1 + records * k / count);
+      uint64_t end = k + 1 == count ? RecordReader::kToTheEnd : record_size * (1 + records * (k + 1) / count);
+      auto part = std::make_unique<LogPart>();
+      part->own_reader = std::make_unique<RecordReader>(*file, record_size, begin, end, kPartBlockBytes);
+      part->reader = part->own_reader.get();
+      parts.push_back(std::move(part));
+    }
+    reader.reset();  // its buffer is not needed: the parts have their own
+  }
+  // A part's reads, in blocks smaller than a whole log's: a large day has
+  // many parts at once.
+  static constexpr size_t kPartBlockBytes = 64 * 1024;
 };
 
 // Finds and opens the log and passes over its first record; today's date
@@ -120,64 +146,76 @@ Status OpenLogFile(const Platform& platform, std::string_view directory, const D
 // The system's name of each session listed and not yet named, in file
 // order, with the counts and totals. The names are asked for a batch at a
 // time.
-Status NameListed(const Direction& d, OpenLog* log, const SystemNameFunction& lookup) {
+Status NameListed(LogPart* part, const SystemNameFunction& lookup) {
   constexpr size_t kBatch = 256;
   std::array<SystemName, kBatch> names;
-  std::span<const FidoAddress> addresses = log->addresses;
-  auto entry = d.lists->sessions.begin() + std::ptrdiff_t(log->named);
-  while (log->named < addresses.size()) {
-    size_t batch = std::min(kBatch, addresses.size() - log->named);
-    if (Status s = lookup(addresses.subspan(log->named, batch), std::span(names).first(batch)); !s.ok())
+  std::span<const FidoAddress> addresses = part->addresses;
+  auto entry = part->lists.sessions.begin() + std::ptrdiff_t(part->named);
+  while (part->named < addresses.size()) {
+    size_t batch = std::min(kBatch, addresses.size() - part->named);
+    if (Status s = lookup(addresses.subspan(part->named, batch), std::span(names).first(batch)); !s.ok())
       return s;
     for (size_t i = 0; i < batch; ++i, ++entry) {
       entry->remote_system = names[i].view();
-      d.lists->Count(*entry);
+      part->lists.Count(*entry);
     }
-    log->named += batch;
+    part->named += batch;
   }
   return Status::Ok();
 }
 
-// Lists every record of today with all its fields but the system's name,
-// and keeps its address. Touches nothing but the log and its lists, so
-// that the two logs can be read at the same time; where `in_threads` says
-// yes, the names are looked up here too, each block's while its entries
-// are fresh in the processor's cache.
-void ScanLog(const Direction& d, OpenLog* log, const SystemNameFunction* lookup = nullptr,
-             NamesInThreads* in_threads = nullptr) {
-  if (!log->today) return;
-  const RecordDate& today = *log->today;
+// Lists every record of today in the part with all its fields but the
+// system's name, and keeps its address. Touches nothing but the part, so
+// that parts can be read at the same time. Given a lookup, it looks up the
+// names too, each block's while its entries are fresh in the processor's
+// cache.
+void ScanPart(const Direction& d, const RecordDate& today, LogPart* part,
+              const SystemNameFunction* lookup = nullptr) {
   const size_t size = d.record_size;
   for (;;) {
     std::span<const uint8_t> block;
-    if (Status s = log->reader->NextRecords(&block); !s.ok()) {
-      log->read = s;
-      break;
+    if (Status s = part->reader->NextRecords(&block); !s.ok()) {
+      part->read = s;
+      return;
     }
-    if (block.empty()) break;
+    if (block.empty()) return;
     for (size_t at = today.Next(block, 0, size); at < block.size(); at = today.Next(block, at + size, size)) {
       MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
-      FormatMailSession(fields, d.outbound, &d.lists->sessions.emplace_back());
-      log->addresses.push_back(fields.address);
+      FormatMailSession(fields, d.outbound, &part->lists.sessions.emplace_back());
+      part->addresses.push_back(fields.address);
     }
-    if (in_threads != nullptr && in_threads->YesNow())
-      if (Status s = NameListed(d, log, *lookup); !s.ok()) {
-        log->read = s;
+    if (lookup != nullptr)
+      if (Status s = NameListed(part, *lookup); !s.ok()) {
+        part->read = s;
         return;
       }
   }
-  // Not known yet, the rest is left to the names after the reading.
-  if (in_threads != nullptr && in_threads->YesNow())
-    if (Status s = NameListed(d, log, *lookup); !s.ok()) log->read = s;
 }
 
-// The names of the sessions not yet named, then how the reading ended. A
-// lookup fails only for a session before any failed read, so the first
-// failure is the one the records meet in file order.
+// The whole log read here.
+void ScanLog(const Direction& d, OpenLog* log) {
+  log->Whole();
+  if (log->today) ScanPart(d, *log->today, log->parts.back().get());
+}
+
+// The names of the sessions not yet named, part by part, and the parts'
+// sessions joined in the direction's lists; the first failure in file
+// order ends it. A lookup fails only for a session before any failed read
+// of its part, and a part's failure ends the reading of the log there.
 Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& lookup) {
-  if (Status s = NameListed(d, log, lookup); !s.ok()) return s;
+  for (const std::unique_ptr<LogPart>& part : log->parts) {
+    if (Status s = NameListed(part.get(), lookup); !s.ok()) return s;
+    if (!part->read.ok()) return part->read;
+    MailSessionLists& lists = *d.lists;
+    lists.sessions.Append(std::move(part->lists.sessions));
+    lists.count += part->lists.count;
+    AddWrapping(lists.seconds, part->lists.seconds);
+    AddWrapping(lists.sent, part->lists.sent);
+    AddWrapping(lists.received, part->lists.received);
+  }
+  log->parts.clear();
   log->file.reset();
-  return log->read;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -254,8 +292,8 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
                               kInboundRecordSize, false, inbound};
   OpenLog made_log, received_log;
   if (Status s = OpenLogFile(platform, directory_, made, &made_log); !s.ok()) return s;
-  const bool both_large = made_log.today && made_log.file->Size() >= side_by_side_bytes_;
-  if (!both_large) {
+  const bool large = made_log.today && made_log.file->Size() >= side_by_side_.from_bytes;
+  if (!large) {
     // One log after the other, as a small day's are read.
     ScanLog(made, &made_log);
     if (Status s = NameSessions(made, &made_log, lookup); !s.ok()) return s;
@@ -272,16 +310,27 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   const Platform holding{platform.env, platform.files, platform.clock, platform.console, &held_back};
   Status received_open = OpenLogFile(holding, directory_, received, &received_log);
   const bool side_by_side = received_open.ok() && received_log.today &&
-                            received_log.file->Size() >= side_by_side_bytes_;
+                            received_log.file->Size() >= side_by_side_.from_bytes;
   if (side_by_side) {
-    // The second log in a thread of its own, the first in this one, once
-    // the nodelist is read (its memory then taken again by the first
-    // log's list).
-    NamesInThreads in_threads;
+    // Each log in parts of a few megabytes, as many parts as the machine
+    // has processors at most, each in a thread of its own; the first part
+    // in this thread once the nodelist is read.
+    uint64_t made_bytes = made_log.file->Size(), received_bytes = received_log.file->Size();
+    unsigned most = side_by_side_.max_parts != 0 ? side_by_side_.max_parts : std::thread::hardware_concurrency();
+    uint64_t parts = std::clamp<uint64_t>((made_bytes + received_bytes) / std::max<uint64_t>(side_by_side_.part_bytes, 1),
+                                          2, std::max(2u, most));
+    uint64_t made_parts = std::clamp<uint64_t>(parts * made_bytes / (made_bytes + received_bytes), 1, parts - 1);
+    made_log.InParts(size_t(made_parts), made.record_size);
+    received_log.InParts(size_t(parts - made_parts), received.record_size);
+    // The nodelist is read first: its memory is free again before the
+    // lists grow, and every part can look up its names as it goes.
+    const SystemNameFunction* names_here = lookup.PrepareForThreads() ? &lookup : nullptr;
     SideBySide reading(true);
-    reading.Start([&] { ScanLog(received, &received_log, &lookup, &in_threads); });
-    in_threads.Decide(lookup.PrepareForThreads());
-    ScanLog(made, &made_log, &lookup, &in_threads);
+    for (size_t k = 1; k < made_log.parts.size(); ++k)
+      reading.Start([&, k] { ScanPart(made, *made_log.today, made_log.parts[k].get(), names_here); });
+    for (const std::unique_ptr<LogPart>& part : received_log.parts)
+      reading.Start([&, part = part.get()] { ScanPart(received, *received_log.today, part, names_here); });
+    ScanPart(made, *made_log.today, made_log.parts[0].get(), names_here);
   } else {
     ScanLog(made, &made_log);
   }

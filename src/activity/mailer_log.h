@@ -48,24 +48,27 @@ void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEn
 // record lists nothing. A failed read, a trailing partial record included
 // (error 100), is an unchecked failure.
 
-// Logs of this size or more are read side by side, each in a thread of its
-// own: a smaller one is read sooner than a thread starts.
-constexpr uint64_t kSideBySideLogBytes = uint64_t(1) << 20;
+// How D'Bridge's logs are read side by side: both from a size on (a
+// smaller log is read sooner than a thread starts), each in parts of about
+// a given size, each part in a thread of its own, as many parts in all as
+// the machine has processors at most (0: as many as it has).
+struct SideBySideReading {
+  uint64_t from_bytes = uint64_t(1) << 20;
+  uint64_t part_bytes = uint64_t(4) << 20;
+  unsigned max_parts = 0;
+};
 
 class DbridgeLogSource : public MailSource {
  public:
-  // `side_by_side_bytes`: the size from which both logs are read at the
-  // same time (see kSideBySideLogBytes).
-  explicit DbridgeLogSource(std::string_view dbridge_directory,
-                            uint64_t side_by_side_bytes = kSideBySideLogBytes)
-      : directory_(dbridge_directory), side_by_side_bytes_(side_by_side_bytes) {}
+  explicit DbridgeLogSource(std::string_view dbridge_directory, SideBySideReading side_by_side = {})
+      : directory_(dbridge_directory), side_by_side_(side_by_side) {}
   std::string Name() const override { return "D'Bridge"; }
   Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                    MailSessionLists* outbound, MailSessionLists* inbound) override;
 
  private:
   std::string directory_;
-  uint64_t side_by_side_bytes_;
+  SideBySideReading side_by_side_;
 };
 
 // D'Bridge's sessions alone into the outbound and inbound members of

@@ -64,6 +64,16 @@ class InputFile {
   // Sets the reading position to `offset` bytes from the start. A position
   // at or past the end is accepted; the next read then finds the end.
   virtual Status Seek(uint64_t offset) = 0;
+  // Whether ReadAt reads this file: several threads can then read parts of
+  // it at once.
+  virtual bool ReadsAt() const { return false; }
+  // Reads up to `size` bytes from `offset` on, as Read reads them, without
+  // using or moving the reading position. Only where ReadsAt says so.
+  virtual Status ReadAt(uint64_t offset, uint8_t* buffer, size_t size, size_t* got) {
+    (void)offset, (void)buffer, (void)size;
+    *got = 0;
+    return Status::Error(kDosReadError, "cannot read " + Name() + " in parts (error 100)");
+  }
   // The file's size in bytes when it was opened.
   virtual uint64_t Size() const = 0;
   // The host path, for messages.

@@ -19,6 +19,14 @@ RecordReader::RecordReader(InputFile& file, size_t record_size)
   buffer_.resize(records * record_size);
 }
 
+RecordReader::RecordReader(InputFile& file, size_t record_size, uint64_t begin, uint64_t end,
+                           size_t block_bytes)
+    : file_(file), record_size_(record_size), in_parts_(true), next_(begin), limit_(end) {
+  size_t records = block_bytes / record_size;
+  if (records == 0) records = 1;
+  buffer_.resize(records * record_size);
+}
+
 Status RecordReader::Fill() {
   if (end_ - begin_ < record_size_ && !at_end_) {
     size_t left = end_ - begin_;
@@ -27,10 +35,15 @@ Status RecordReader::Fill() {
     end_ = left;
     while (end_ < buffer_.size() && !at_end_) {
       size_t got = 0;
-      Status status = file_.Read(buffer_.data() + end_, buffer_.size() - end_, &got);
+      size_t room = buffer_.size() - end_;
+      if (in_parts_ && limit_ - next_ < room) room = size_t(limit_ - next_);
+      Status status = room == 0 ? Status::Ok()
+                      : in_parts_ ? file_.ReadAt(next_, buffer_.data() + end_, room, &got)
+                                  : file_.Read(buffer_.data() + end_, room, &got);
       if (!status.ok()) return status;
       if (got == 0) at_end_ = true;
       end_ += got;
+      next_ += got;
     }
   }
   return Status::Ok();

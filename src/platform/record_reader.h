@@ -16,6 +16,12 @@ namespace logtally {
 class RecordReader {
  public:
   RecordReader(InputFile& file, size_t record_size);
+  // Reads the records from `begin` on, up to `end` (a whole number of
+  // records further; kToTheEnd for the end of the file), through ReadAt,
+  // in blocks of `block_bytes` (rounded to whole records): one part of a
+  // file that threads read side by side.
+  static constexpr uint64_t kToTheEnd = UINT64_MAX;
+  RecordReader(InputFile& file, size_t record_size, uint64_t begin, uint64_t end, size_t block_bytes);
 
   // Sets *record to the next record and returns ok; at the end of the file
   // *record is empty.
@@ -31,6 +37,10 @@ class RecordReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool at_end_ = false;
+  // Reading a part: the next offset to read, and where the part ends.
+  bool in_parts_ = false;
+  uint64_t next_ = 0;
+  uint64_t limit_ = 0;
 
   // Fills the buffer when less than one record is left in it.
   Status Fill();

@@ -281,7 +281,10 @@ Outcome ReadIn(Reading reading, FakePlatform& fake) {
           return Status::Ok();
         },
         [] { return true; });
-  DbridgeLogSource source("C:\\DB\\", reading == Reading::kOneThread ? kSideBySideLogBytes : 0);
+  // Side by side, the logs go in parts of 64 KiB, at most seven of them.
+  const SideBySideReading side_by_side =
+      reading == Reading::kOneThread ? SideBySideReading{} : SideBySideReading{0, 64 * 1024, 7};
+  DbridgeLogSource source("C:\\DB\\", side_by_side);
   MailSessionLists outbound, inbound;
   Status status = source.ReadToday(platform, lookup, &outbound, &inbound);
   Outcome o;

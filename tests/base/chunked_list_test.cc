@@ -52,6 +52,39 @@ TEST(ChunkedListTest, EntriesKeepTheirPlaceAndOrderAcrossChunks) {
   EXPECT_EQ(Counted::alive, 0);
 }
 
+TEST(ChunkedListTest, ListsJoinedWithoutMovingTheirEntries) {
+  // Lists of a chunk and a bit, of nothing, of a few entries, and of
+  // exactly two chunks, joined; then more entries after them.
+  std::vector<int> sizes = {700, 0, 3, 1024, 1};
+  ChunkedList<Counted> joined;
+  std::vector<const Counted*> places;
+  int next = 0;
+  for (int size : sizes) {
+    ChunkedList<Counted> part;
+    for (int i = 0; i < size; ++i) places.push_back(&part.emplace_back(next++));
+    joined.Append(std::move(part));
+    EXPECT_TRUE(part.empty());
+  }
+  for (int i = 0; i < 600; ++i) places.push_back(&joined.emplace_back(next++));
+  ASSERT_EQ(joined.size(), size_t(next));
+  int expected = 0;
+  for (const Counted& c : joined) {
+    EXPECT_EQ(&c, places[size_t(expected)]);
+    EXPECT_EQ(c.value, expected++);
+  }
+  EXPECT_EQ(expected, next);
+  for (int i : {0, 699, 700, 702, 703, 1726, 1727, 1728, next - 1}) {
+    EXPECT_EQ(joined[size_t(i)].value, i);
+    EXPECT_EQ((joined.begin() + i)->value, i);
+  }
+  EXPECT_EQ(joined.end() - (joined.begin() + 5), next - 5);
+  ChunkedList<Counted> copy = joined;
+  EXPECT_EQ(copy[1727].value, 1727);
+  joined.clear();
+  copy.clear();
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(ChunkedListTest, WorksWithTheStandardAlgorithms) {
   ChunkedList<std::string> list = {"c", "a", "b"};
   EXPECT_EQ(std::count(list.begin(), list.end(), "a"), 1);

@@ -26,6 +26,13 @@ Status MemoryInputFile::Read(uint8_t* buffer, size_t size, size_t* got) {
   return Status::Ok();
 }
 
+Status MemoryInputFile::ReadAt(uint64_t offset, uint8_t* buffer, size_t size, size_t* got) {
+  size_t n = offset >= bytes_.size() ? 0 : std::min(size, bytes_.size() - size_t(offset));
+  if (n != 0) std::memcpy(buffer, bytes_.data() + offset, n);
+  *got = n;
+  return Status::Ok();
+}
+
 Status MemoryInputFile::Seek(uint64_t offset) {
   pos_ = size_t(offset);
   return Status::Ok();

@@ -41,6 +41,8 @@ class MemoryInputFile : public InputFile {
   ~MemoryInputFile() override;
   Status Read(uint8_t* buffer, size_t size, size_t* got) override;
   Status Seek(uint64_t offset) override;
+  bool ReadsAt() const override { return true; }
+  Status ReadAt(uint64_t offset, uint8_t* buffer, size_t size, size_t* got) override;
   uint64_t Size() const override { return bytes_.size(); }
   const std::string& Name() const override { return name_; }
 

@@ -35,6 +35,23 @@ class PosixInputFile : public InputFile {
     return Status::Ok();
   }
 
+  bool ReadsAt() const override { return true; }
+  Status ReadAt(uint64_t offset, uint8_t* buffer, size_t size, size_t* got) override {
+    size_t total = 0;
+    while (total < size) {
+      ssize_t n = ::pread(fd_.get(), buffer + total, size - total, off_t(offset + total));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *got = total;
+        return Status::FromErrno(errno, FileOperation::kRead, name_);
+      }
+      if (n == 0) break;
+      total += size_t(n);
+    }
+    *got = total;
+    return Status::Ok();
+  }
+
   Status Seek(uint64_t offset) override {
     if (::lseek(fd_.get(), off_t(offset), SEEK_SET) < 0)
       return Status::FromErrno(errno, FileOperation::kSeek, name_);

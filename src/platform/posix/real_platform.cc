@@ -47,6 +47,7 @@ void OpenClosedStandardDescriptors() {
 // the heap, the heap grows in steps of a few megabytes and is not trimmed
 // until the run ends.
 void KeepFreedMemory() {
+  ::mallopt(M_ARENA_MAX, 1);
   ::mallopt(M_MMAP_THRESHOLD, 8 << 20);
   ::mallopt(M_TOP_PAD, 4 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
