@@ -51,14 +51,14 @@ class FaultingInputFile : public InputFile {
   FaultingInputFile(FaultingFileSystem& fs, std::unique_ptr<InputFile> inner)
       : fs_(fs), inner_(std::move(inner)) {}
   Status Read(uint8_t* buffer, size_t size, size_t* got) override {
-    if (fs_.Fails(Operation::kRead, inner_->Name())) {
+    if (Status failure; fs_.Fails(Operation::kRead, inner_->Name(), &failure)) {
       *got = 0;
-      return fs_.failure;
+      return failure;
     }
     return inner_->Read(buffer, size, got);
   }
   Status Seek(uint64_t offset) override {
-    if (fs_.Fails(Operation::kSeek, inner_->Name())) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kSeek, inner_->Name(), &failure)) return failure;
     return inner_->Seek(offset);
   }
   uint64_t Size() const override { return inner_->Size(); }
@@ -76,23 +76,23 @@ class FaultingOutputFile : public OutputFile {
   FaultingOutputFile(FaultingFileSystem& fs, std::unique_ptr<OutputFile> inner, std::string name)
       : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {}
   Status Write(std::string_view bytes) override {
-    if (fs_.Fails(Operation::kWrite, name_)) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kWrite, name_, &failure)) return failure;
     return inner_->Write(bytes);
   }
   Status Sync() override {
-    if (fs_.Fails(Operation::kSync, name_)) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kSync, name_, &failure)) return failure;
     return inner_->Sync();
   }
   Status Reserve(uint64_t size) override {
-    if (fs_.Fails(Operation::kReserve, name_)) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kReserve, name_, &failure)) return failure;
     return inner_->Reserve(size);
   }
   Status Close() override {
     if (closed_) return inner_->Close();
     closed_ = true;
-    if (fs_.Fails(Operation::kClose, name_)) {
+    if (Status failure; fs_.Fails(Operation::kClose, name_, &failure)) {
       (void)inner_->Close();
-      return fs_.failure;
+      return failure;
     }
     return inner_->Close();
   }
@@ -149,12 +149,21 @@ const char* FaultingFileSystem::NameOf(Operation operation) {
   return kNames[int(operation)];
 }
 
-bool FaultingFileSystem::Fails(Operation operation, const std::string& name) {
+bool FaultingFileSystem::Fails(Operation operation, const std::string& name, Status* failed_with) {
+  std::lock_guard<std::mutex> hold(counting_);
   done.push_back({operation, name});
   bool also = std::find(also_fail_at.begin(), also_fail_at.end(), done.size()) != also_fail_at.end();
+  for (const Aim& aim : aims) {
+    if (also || aim.operation != operation || aim.name != name) continue;
+    size_t nth = size_t(std::count_if(done.begin(), done.end(), [&](const Done& d) {
+      return d.operation == operation && d.name == name;
+    }));
+    also = nth == aim.nth;
+  }
   if (done.size() != fail_at && !also) return false;
   failed = true;
   failure = Status::FromErrno(fail_errno, HostOperation(operation), name);
+  if (failed_with != nullptr) *failed_with = failure;
   return true;
 }
 
