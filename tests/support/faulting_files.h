@@ -6,8 +6,8 @@
 // primitive the replacement of the report files is made of) and those of
 // the files it hands out (Read, Seek, Write, Sync, Reserve, Close). The operation
 // numbered `fail_at` (from 1) is not handed on: it fails as the host would
-// fail it with `fail_errno`. The files it hands out may be used from
-// several threads at once.
+// fail it with `fail_errno`. It and the files it hands out may be used
+// from several threads at once.
 
 #include <memory>
 #include <mutex>
