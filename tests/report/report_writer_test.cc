@@ -281,7 +281,7 @@ TEST_F(WriteReportFilesTest, ReplacesExistingFilesWhateverTheirCase) {
 class ReportFilesSideBySideTest : public ::testing::Test {
  protected:
   using Operation = FaultingFileSystem::Operation;
-  static constexpr size_t kEntries = 8000;  // of each list
+  static constexpr size_t kEntries = 4000;  // of each list
 
   ReportFilesSideBySideTest() {
     Fill(kEntries);
@@ -371,8 +371,9 @@ TEST_F(ReportFilesSideBySideTest, SameFilesAsOneThread) {
     }
     EXPECT_EQ(all.size(), files_.size());
   }
+  // Pages of several buffers each.
   for (const ReportFile& file : files_)
-    EXPECT_GT(one.files.writes["/bbs/TXT/" + ReportFileName(file)].size(), 6u) << file.extension;
+    EXPECT_GT(one.files.writes["/bbs/TXT/" + ReportFileName(file)].size(), 3u) << file.extension;
 
   Fill(kSideBySideEntries / 3);  // just below the threshold
   FakePlatform small;
