@@ -130,8 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.fail_at = fail_at;
   files.fail_errno = error;
   Platform platform{fake.env, files, fake.clock, fake.console};
+  // In one thread, whatever the day's size: fail_at counts the operations in
+  // that order.
   Status s = WriteReportFiles(platform, "C:\\TXT", system_name, kStandardTitles.report_title, lists,
-                              BulletinFiles());
+                              BulletinFiles(), ReportThreads::kOne);
 
   FUZZ_CHECK(fake.files.open_files == 0);
   FUZZ_CHECK(fake.files.locked.empty());

@@ -1,6 +1,7 @@
 #include "platform/file_replacement.h"
 
 #include "base/exit_code.h"
+#include "base/side_by_side.h"
 #include "platform/output_names.h"
 
 namespace logtally {
@@ -80,19 +81,42 @@ Status LockForReplacement(const Platform& platform, std::string_view dos_dir, in
 }
 
 FileReplacement::~FileReplacement() {
-  for (const std::unique_ptr<Entry>& entry : entries_) {
+  // Once committed, nothing is left to do but remove the copies: side by
+  // side, their first attempts at once, and what follows in turn.
+  std::vector<Status> removed(entries_.size());
+  std::vector<bool> tried(entries_.size(), false);
+  if (committed_ && side_by_side_) {
+    SideBySide work(true);
+    size_t last = entries_.size();
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (!entries_[i]->backup.empty()) last = i;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i]->backup.empty()) continue;
+      tried[i] = true;
+      auto remove = [this, &removed, i] {
+        removed[i] = files_.RemoveFile(entries_[i]->backup, entries_[i]->target.name);
+      };
+      // The last in the calling thread: one thread start fewer.
+      if (i == last)
+        remove();
+      else
+        work.Start(remove);
+    }
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry* entry = entries_[i].get();
     if (entry->file) (void)entry->file->Close();
     if (!entry->temporary.empty() && !entry->renamed) RemoveQuietly(entry->temporary, entry->target.name);
     // A copy of an old file goes once its name holds the new file for good,
     // or still holds the old one; it stays only where putting it back
     // failed, the one copy of yesterday's file then.
     if ((committed_ || !entry->renamed) && !entry->backup.empty())
-      RemoveQuietly(entry->backup, entry->target.name);
+      RemoveQuietly(entry->backup, entry->target.name, tried[i] ? &removed[i] : nullptr);
   }
 }
 
-void FileReplacement::RemoveQuietly(const std::string& path, const std::string& name) {
-  if (files_.RemoveFile(path, name).ok()) return;
+void FileReplacement::RemoveQuietly(const std::string& path, const std::string& name, const Status* first) {
+  if (first != nullptr ? first->ok() : files_.RemoveFile(path, name).ok()) return;
   Status again = files_.RemoveFile(path, name);
   if (!again.ok() && warnings_ != nullptr) warnings_->Add(LeftBehind(again, path));
 }
@@ -139,6 +163,14 @@ Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
   *file = entry->gathered ? entry->gathered.get() : entry->file.get();
   entries_.push_back(std::move(entry));
   return Status::Ok();
+}
+
+void FileReplacement::SyncNow(OutputFile* file) {
+  for (const std::unique_ptr<Entry>& entry : entries_) {
+    if (entry->file.get() != file || entry->target.in_place) continue;
+    entry->sync_result = file->Sync();
+    entry->synced = true;
+  }
 }
 
 bool FileReplacement::WaitForHolder(const OutputTarget& target) {
@@ -203,7 +235,7 @@ Status FileReplacement::Commit() {
       if (Status s = entry->file->Write(bytes); !s.ok()) return s;
     }
     if (!entry->target.in_place || entry->gathered_bytes != nullptr)
-      if (Status s = entry->file->Sync(); !s.ok()) return s;
+      if (Status s = entry->synced ? entry->sync_result : entry->file->Sync(); !s.ok()) return s;
     if (Status s = entry->file->Close(); !s.ok()) return s;
   }
 

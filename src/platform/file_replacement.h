@@ -58,12 +58,23 @@ class FileReplacement {
   void SetWaitNotice(std::function<void(const std::string& line)> notice) { notice_ = std::move(notice); }
   // Where a new file or copy that could not be removed at the end is told.
   void SetWarnings(Warnings* warnings) { warnings_ = warnings; }
+  // Whether the copies of the old files go side by side once the new files
+  // are in place, each removed on a thread of its own: freeing a large file
+  // takes the host milliseconds. One after the other otherwise.
+  void SetSideBySide(bool threads) { side_by_side_ = threads; }
 
   // Starts the replacement of the file `dos_path` names and gives the new
   // file to write. A name that holds a device or a named pipe is written in
   // place; so is an existing file in a directory that takes no new file.
   // Refused as a create of the name would be.
   Status Add(std::string_view dos_path, OutputFile** file);
+
+  // Syncs the new file `file` (as Add gave it) now rather than in Commit,
+  // which then takes this result where it would have synced: for a caller
+  // that makes each file on a thread of its own and syncs it there once
+  // whole. Calls for different files may run at once, and nothing else of
+  // the replacement beside them. A file Commit would not sync is left alone.
+  void SyncNow(OutputFile* file);
 
   // Puts every new file in place of its name: all synced and closed first,
   // then, once no other program holds an old file open (waiting up to
@@ -85,6 +96,9 @@ class FileReplacement {
     std::string* gathered_bytes = nullptr;
     std::string backup;     // the old file's second name, once made
     bool renamed = false;
+    // Synced ahead of Commit (SyncNow), with this result.
+    bool synced = false;
+    Status sync_result;
   };
 
   Status Rename(const std::string& from, const std::string& to, const std::string& name);
@@ -96,7 +110,9 @@ class FileReplacement {
   // The name a new file of the pattern gets in `directory`.
   std::string TemporaryIn(const std::string& directory);
   Status PutBack(Entry& entry);
-  void RemoveQuietly(const std::string& path, const std::string& name);
+  // Removes the file, once more when that fails, and warns when that
+  // fails too; `first` is the first attempt's result when already made.
+  void RemoveQuietly(const std::string& path, const std::string& name, const Status* first = nullptr);
 
   FileSystem& files_;
   Clock& clock_;
@@ -104,6 +120,7 @@ class FileReplacement {
   bool committed_ = false;
   std::function<void(const std::string&)> notice_;
   Warnings* warnings_ = nullptr;
+  bool side_by_side_ = false;
   int waited_ms_ = 0;
   bool told_ = false;
 };

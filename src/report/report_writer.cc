@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/short_string.h"
+#include "base/side_by_side.h"
 #include "base/text_helpers.h"
 #include "base/program_identity.h"
 #include "platform/file_replacement.h"
@@ -254,9 +255,59 @@ Status ReportBuffer::Flush() {
   return status_;
 }
 
+namespace {
+
+// Each file made whole and synced on a thread of its own. A file stops at
+// its first failure; of those, the one returned is the first in the order
+// of the one thread: the steps of WriteReportFiles (the beginnings, each
+// page made, each page flushed, the ends), file by file within a step.
+Status MakeSideBySide(std::span<const ReportFile> files, const ReportInputs& inputs,
+                      const std::vector<std::unique_ptr<ReportBuffer>>& buffers,
+                      const std::vector<OutputFile*>& outputs, FileReplacement& replacement) {
+  struct Failure {
+    int step = 0;
+    Status status;
+  };
+  std::vector<Failure> failures(files.size());
+  {
+    SideBySide work(true);
+    // The last file is made in the calling thread meanwhile: one thread
+    // start fewer, and the coloured file, the larger of the bulletin's
+    // two, leaves the calling thread little to wait for.
+    auto make = [&](size_t i) {
+      const ReportRenderer& renderer = *files[i].renderer;
+      ReportBuffer& buffer = *buffers[i];
+      Failure& failure = failures[i];
+      auto failed = [&failure](int step, const Status& s) {
+        if (s.ok()) return false;
+        failure = {step, s};
+        return true;
+      };
+      renderer.Begin(inputs, buffer);
+      if (failed(0, buffer.status())) return;
+      for (int page = 1; page <= 3; ++page) {
+        renderer.Page(page, inputs, buffer);
+        if (failed(2 * page - 1, buffer.status()) || failed(2 * page, buffer.Flush())) return;
+      }
+      renderer.End(inputs, buffer);
+      if (failed(7, buffer.Flush())) return;
+      replacement.SyncNow(outputs[i]);
+    };
+    for (size_t i = 0; i + 1 < files.size(); ++i) work.Start([&make, i] { make(i); });
+    if (!files.empty()) make(files.size() - 1);
+  }
+  const Failure* first = nullptr;
+  for (const Failure& failure : failures)
+    if (!failure.status.ok() && (first == nullptr || failure.step < first->step)) first = &failure;
+  return first == nullptr ? Status::Ok() : first->status;
+}
+
+}  // namespace
+
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
                         std::string_view system_name, std::string_view report_title,
-                        const ActivityLists& lists, std::span<const ReportFile> files) {
+                        const ActivityLists& lists, std::span<const ReportFile> files,
+                        ReportThreads threads) {
   std::string base(report_path);
   base += '\\';
   std::string directory = base;
@@ -284,6 +335,13 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   std::vector<std::unique_ptr<ReportBuffer>> buffers;
   for (OutputFile* output : outputs) buffers.push_back(std::make_unique<ReportBuffer>(*output));
   ReportInputs inputs{system_name, report_title, lists, platform.clock.Today()};
+  size_t entries = lists.callers.size() + lists.outbound_sessions.size() + lists.inbound_sessions.size();
+  if (threads == ReportThreads::kSideBySide ||
+      (threads == ReportThreads::kBySize && entries >= kSideBySideEntries)) {
+    replacement.SetSideBySide(true);
+    if (Status s = MakeSideBySide(files, inputs, buffers, outputs, replacement); !s.ok()) return s;
+    return replacement.Commit();
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     files[i].renderer->Begin(inputs, *buffers[i]);
     if (!buffers[i]->status().ok()) return buffers[i]->status();

@@ -115,6 +115,20 @@ constexpr int kReportLockPollMs = 100;
 
 struct ReportFile;
 
+// How the report files are made. In one thread, page by page: page 1 of
+// every file, then page 2 of every file, and so on, each file synced in
+// turn at the end. Side by side: each file made whole and synced on a
+// thread of its own, the names then replaced as in one thread and the
+// copies of yesterday's files removed side by side again. The result
+// is the same either way, bytes and failure alike; only the order of the
+// file operations differs. kBySize makes a day of kSideBySideEntries
+// entries or more side by side: starting a thread and waking the one that
+// waits for it cost some 0.15 ms, which the making of the files earns back
+// from about that many entries (the syncs aside, which gain at any size on
+// a disk but cost next to nothing on a file system in memory).
+enum class ReportThreads { kBySize, kOne, kSideBySide };
+constexpr size_t kSideBySideEntries = 8000;
+
 // Writes the report files `files` into `report_path` (the directory used
 // as stored): `report_path` + "\LOGTALLY." + each file's extension. The
 // directory is locked first, waiting up to kReportLockWaitMs for another
@@ -126,9 +140,12 @@ struct ReportFile;
 // buffers, so a long list is never held whole in memory.
 // The first failure ends the writing at that step and is returned (an
 // unchecked failure); every name then holds what it held before the run.
+// Side by side, the failure returned is the one the files would have met
+// first in one thread, whatever the others wrote meanwhile.
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
                         std::string_view system_name, std::string_view report_title,
-                        const ActivityLists& lists, std::span<const ReportFile> files);
+                        const ActivityLists& lists, std::span<const ReportFile> files,
+                        ReportThreads threads = ReportThreads::kBySize);
 
 }  // namespace logtally
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/report_files.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
+#include "support/faulting_files.h"
 
 namespace logtally {
 namespace {
@@ -270,6 +274,189 @@ TEST_F(WriteReportFilesTest, ReplacesExistingFilesWhateverTheirCase) {
   }
   EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/logtally.asc"), want_asc);
   EXPECT_EQ(fake_.files.Bytes("/bbs/TXT/LogTally.Ans"), want_ans);
+}
+
+// The files made side by side, a day big enough that each page of each file
+// spans several buffers, every report file asked for.
+class ReportFilesSideBySideTest : public ::testing::Test {
+ protected:
+  using Operation = FaultingFileSystem::Operation;
+  static constexpr size_t kEntries = 4000;  // of each list
+
+  ReportFilesSideBySideTest() {
+    Fill(kEntries);
+    std::string error;
+    EXPECT_TRUE(ChooseReportFiles("utf8,html,json", &files_, &error)) << error;
+  }
+
+  // A day of `entries` callers and as many sessions each way.
+  void Fill(size_t entries) {
+    lists_ = ActivityLists();
+    for (size_t i = 0; i < entries; ++i) {
+      CallerEntry& c = lists_.callers.emplace_back();
+      c.name = ("Caller <" + std::to_string(i) + "> & Co" + Blanks(21)).substr(0, 21);
+      c.line = std::to_string(i % 9) + "  ";
+      c.baud_rate = " 28800";
+      c.log_on = "12:" + std::to_string(10 + i % 50);
+      c.log_off = "13:" + std::to_string(10 + i % 50);
+      c.times = std::to_string(1000 + i);
+      c.location = ("Town \xb3 " + std::to_string(i) + Blanks(21)).substr(0, 21);
+      ++lists_.caller_count;
+      for (ActivityList<MailSessionEntry>* sessions : {&lists_.outbound_sessions, &lists_.inbound_sessions}) {
+        MailSessionEntry& e = sessions->emplace_back(
+            Session(("2:" + std::to_string(i) + "/1" + Blanks(14)).substr(0, 14),
+                    ("System \xc4 " + std::to_string(i) + Blanks(25)).substr(0, 25)));
+        e.seconds = int32_t(i);
+        e.sent_bytes = int32_t(i * 7);
+      }
+      ++lists_.outbound_count;
+      ++lists_.inbound_count;
+    }
+  }
+
+  // A BBS with yesterday's five files.
+  static void Yesterday(FakePlatform& fake) {
+    fake.files.drives['C'] = "/bbs";
+    fake.files.AddDir("/bbs/TXT");
+    for (const ReportFile& file : OptionalReportFiles())
+      fake.files.AddFile(Path(file), "yesterday's " + std::string(file.extension));
+    for (const ReportFile& file : BulletinFiles())
+      fake.files.AddFile(Path(file), "yesterday's " + std::string(file.extension));
+  }
+  static std::string Path(const ReportFile& file) { return "/bbs/TXT/" + ReportFileName(file); }
+
+  Status Write(FakePlatform& fake, FileSystem& files, ReportThreads threads, Warnings* warnings = nullptr) {
+    Platform platform{fake.env, files, fake.clock, fake.console, warnings};
+    return WriteReportFiles(platform, "C:\\TXT", "Sample BBS", kStandardTitles.report_title, lists_,
+                            files_, threads);
+  }
+
+  // The threads that wrote each file.
+  static std::map<std::string, std::set<std::thread::id>> Writers(const FaultingFileSystem& files) {
+    std::map<std::string, std::set<std::thread::id>> writers;
+    for (const FaultingFileSystem::Done& op : files.done)
+      if (op.operation == Operation::kWrite) writers[op.name].insert(op.thread);
+    return writers;
+  }
+
+  ActivityLists lists_;
+  std::vector<ReportFile> files_;
+};
+
+// Side by side, each file is written whole in a thread of its own, with the
+// same bytes in the same writes as in one thread; a large day goes side by
+// side by itself, a small one stays in the calling thread.
+TEST_F(ReportFilesSideBySideTest, SameFilesAsOneThread) {
+  FakePlatform one;
+  one.files.drives['C'] = "/bbs";
+  one.files.AddDir("/bbs/TXT");
+  ASSERT_TRUE(WriteReportFiles(one.platform(), "C:\\TXT", "Sample BBS", kStandardTitles.report_title,
+                               lists_, files_, ReportThreads::kOne)
+                  .ok());
+  for (ReportThreads threads : {ReportThreads::kSideBySide, ReportThreads::kBySize}) {
+    FakePlatform side;
+    side.files.drives['C'] = "/bbs";
+    side.files.AddDir("/bbs/TXT");
+    FaultingFileSystem counting(side.files);
+    ASSERT_TRUE(Write(side, counting, threads).ok());
+    EXPECT_TRUE(side.files.Snapshot() == one.files.Snapshot());
+    EXPECT_EQ(side.files.writes, one.files.writes);
+    EXPECT_EQ(side.files.open_files, 0);
+    std::map<std::string, std::set<std::thread::id>> writers = Writers(counting);
+    ASSERT_EQ(writers.size(), files_.size());
+    std::set<std::thread::id> all;
+    for (const auto& [name, threads_of_file] : writers) {
+      EXPECT_EQ(threads_of_file.size(), 1u) << name;
+      all.insert(threads_of_file.begin(), threads_of_file.end());
+    }
+    EXPECT_EQ(all.size(), files_.size());
+  }
+  // Pages of several buffers each.
+  for (const ReportFile& file : files_)
+    EXPECT_GT(one.files.writes["/bbs/TXT/" + ReportFileName(file)].size(), 3u) << file.extension;
+
+  Fill(kSideBySideEntries / 3);  // just below the threshold
+  FakePlatform small;
+  small.files.drives['C'] = "/bbs";
+  small.files.AddDir("/bbs/TXT");
+  FaultingFileSystem counting(small.files);
+  ASSERT_TRUE(Write(small, counting, ReportThreads::kBySize).ok());
+  for (const auto& [name, threads_of_file] : Writers(counting))
+    EXPECT_EQ(threads_of_file, std::set<std::thread::id>({std::this_thread::get_id()})) << name;
+}
+
+// Failures of several files side by side end the run as in one thread: the
+// first failure in its order wins (page by page, file by file within a page,
+// then the syncs and closes file by file), yesterday's files stay and no new
+// file is left. A copy of yesterday's file that cannot be removed at the end
+// is told the same way too.
+TEST_F(ReportFilesSideBySideTest, FailuresAreThoseOfOneThread) {
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists_};
+  size_t plain_page1 = ReportPage(ReportStyle::kPlain, 1, inputs).size();
+  ASSERT_GT(plain_page1 % kReportBufferSize, 0u);
+  ASSERT_GT(ReportPage(ReportStyle::kColoured, 1, inputs).size(), kReportBufferSize);
+  size_t plain_page1_writes = plain_page1 / kReportBufferSize + 1;  // the last one is its flush
+  FakePlatform clean;
+  Yesterday(clean);
+  ASSERT_TRUE(Write(clean, clean.files, ReportThreads::kOne).ok());
+  const std::string asc = "/bbs/TXT/LOGTALLY.ASC", ans = "/bbs/TXT/LOGTALLY.ANS";
+  const std::string htm = "/bbs/TXT/LOGTALLY.HTM", jsn = "/bbs/TXT/LOGTALLY.JSN";
+  struct Case {
+    const char* what;
+    std::vector<FaultingFileSystem::Aim> aims;
+    std::string failed;  // the file in the message
+  };
+  const std::vector<Case> cases = {
+      {"a later page of the first file, the first page of the second",
+       {{Operation::kWrite, asc, plain_page1_writes + 1}, {Operation::kWrite, ans, 1}}, ans},
+      {"a page's flush, the same page being made in a later file",
+       {{Operation::kWrite, asc, plain_page1_writes}, {Operation::kWrite, ans, 1}}, ans},
+      {"the last write of a file, an earlier file's sync",
+       {{Operation::kSync, asc, 1}, {Operation::kWrite, jsn, clean.files.writes[jsn].size()}}, jsn},
+      {"two syncs", {{Operation::kSync, htm, 1}, {Operation::kSync, ans, 1}}, ans},
+      {"a close, a later file's sync", {{Operation::kSync, ans, 1}, {Operation::kClose, asc, 1}}, asc},
+      {"the removal of two copies of yesterday's files, and its second try for one",
+       {{Operation::kRemoveFile, htm, 1}, {Operation::kRemoveFile, htm, 2}, {Operation::kRemoveFile, ans, 1}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status want;
+    Warnings want_warnings;
+    std::map<std::string, std::string> want_files;
+    {
+      FakePlatform fake;
+      Yesterday(fake);
+      FaultingFileSystem files(fake.files);
+      files.aims = c.aims;
+      files.fail_errno = EIO;
+      want = Write(fake, files, ReportThreads::kOne, &want_warnings);
+      want_files = fake.files.Snapshot();
+    }
+    if (c.failed.empty()) {
+      ASSERT_TRUE(want.ok()) << want.message();
+      ASSERT_EQ(want_warnings.lines().size(), 1u);
+    } else {
+      EXPECT_NE(want.message().find(c.failed), std::string::npos) << want.message();
+    }
+    FakePlatform fake;
+    Yesterday(fake);
+    std::map<std::string, std::string> yesterday = fake.files.Snapshot();
+    FaultingFileSystem files(fake.files);
+    files.aims = c.aims;
+    files.fail_errno = EIO;
+    Warnings warnings;
+    Status s = Write(fake, files, ReportThreads::kSideBySide, &warnings);
+    EXPECT_EQ(s.error_number(), want.error_number());
+    EXPECT_EQ(s.message(), want.message());
+    EXPECT_EQ(warnings.lines(), want_warnings.lines());
+    EXPECT_TRUE(fake.files.Snapshot() == want_files);
+    if (!s.ok()) {
+      EXPECT_TRUE(fake.files.Snapshot() == yesterday);
+    }
+    EXPECT_EQ(fake.files.open_files, 0);
+    EXPECT_TRUE(fake.files.locked.empty());
+  }
 }
 
 }  // namespace

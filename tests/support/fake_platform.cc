@@ -97,7 +97,10 @@ class MemoryOutputFile : public OutputFile {
     if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
     if (in_place_ && !wrote_) node->bytes.clear();
     wrote_ = true;
-    fs_.writes[name_].push_back(bytes.size());
+    {
+      std::lock_guard<std::mutex> hold(*fs_.sharing_);
+      fs_.writes[name_].push_back(bytes.size());
+    }
     if (node->bytes.size() + bytes.size() > node->capacity) {
       node->bytes.append(bytes.substr(0, node->capacity - node->bytes.size()));
       return Status::Error(kDosWriteError, "cannot write " + name_ + ": No space left on device (error 101)");
@@ -328,6 +331,7 @@ Status MemoryFileSystem::RenameOver(const std::string& from, const std::string& 
 }
 
 Status MemoryFileSystem::RemoveFile(const std::string& path, const std::string& name) {
+  std::lock_guard<std::mutex> hold(*sharing_);
   auto it = nodes_.find(Absolute(path));
   if (it == nodes_.end() || it->second.is_dir)
     return Status::Error(kDosFileNotFound, "cannot delete " + name + ": No such file or directory (error 2)");

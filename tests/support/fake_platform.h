@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -154,6 +155,10 @@ class MemoryFileSystem : public FileSystem {
   friend class MemoryOutputFile;
   std::string Absolute(const std::string& host_path) const;
   std::map<std::string, Node> nodes_;
+  // The output files may be written from threads of their own at once, and
+  // files removed: this is held over what they share, `writes` and the
+  // nodes a removal takes away.
+  std::shared_ptr<std::mutex> sharing_ = std::make_shared<std::mutex>();
 };
 
 class FakeClock : public Clock {

@@ -51,14 +51,14 @@ class FaultingInputFile : public InputFile {
   FaultingInputFile(FaultingFileSystem& fs, std::unique_ptr<InputFile> inner)
       : fs_(fs), inner_(std::move(inner)) {}
   Status Read(uint8_t* buffer, size_t size, size_t* got) override {
-    if (fs_.Fails(Operation::kRead, inner_->Name())) {
+    if (Status failure; fs_.Fails(Operation::kRead, inner_->Name(), &failure)) {
       *got = 0;
-      return fs_.failure;
+      return failure;
     }
     return inner_->Read(buffer, size, got);
   }
   Status Seek(uint64_t offset) override {
-    if (fs_.Fails(Operation::kSeek, inner_->Name())) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kSeek, inner_->Name(), &failure)) return failure;
     return inner_->Seek(offset);
   }
   uint64_t Size() const override { return inner_->Size(); }
@@ -76,23 +76,23 @@ class FaultingOutputFile : public OutputFile {
   FaultingOutputFile(FaultingFileSystem& fs, std::unique_ptr<OutputFile> inner, std::string name)
       : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {}
   Status Write(std::string_view bytes) override {
-    if (fs_.Fails(Operation::kWrite, name_)) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kWrite, name_, &failure)) return failure;
     return inner_->Write(bytes);
   }
   Status Sync() override {
-    if (fs_.Fails(Operation::kSync, name_)) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kSync, name_, &failure)) return failure;
     return inner_->Sync();
   }
   Status Reserve(uint64_t size) override {
-    if (fs_.Fails(Operation::kReserve, name_)) return fs_.failure;
+    if (Status failure; fs_.Fails(Operation::kReserve, name_, &failure)) return failure;
     return inner_->Reserve(size);
   }
   Status Close() override {
     if (closed_) return inner_->Close();
     closed_ = true;
-    if (fs_.Fails(Operation::kClose, name_)) {
+    if (Status failure; fs_.Fails(Operation::kClose, name_, &failure)) {
       (void)inner_->Close();
-      return fs_.failure;
+      return failure;
     }
     return inner_->Close();
   }
@@ -149,26 +149,35 @@ const char* FaultingFileSystem::NameOf(Operation operation) {
   return kNames[int(operation)];
 }
 
-bool FaultingFileSystem::Fails(Operation operation, const std::string& name) {
+bool FaultingFileSystem::Fails(Operation operation, const std::string& name, Status* failed_with) {
+  std::lock_guard<std::mutex> hold(counting_);
   done.push_back({operation, name});
   bool also = std::find(also_fail_at.begin(), also_fail_at.end(), done.size()) != also_fail_at.end();
+  for (const Aim& aim : aims) {
+    if (also || aim.operation != operation || aim.name != name) continue;
+    size_t nth = size_t(std::count_if(done.begin(), done.end(), [&](const Done& d) {
+      return d.operation == operation && d.name == name;
+    }));
+    also = nth == aim.nth;
+  }
   if (done.size() != fail_at && !also) return false;
   failed = true;
   failure = Status::FromErrno(fail_errno, HostOperation(operation), name);
+  if (failed_with != nullptr) *failed_with = failure;
   return true;
 }
 
 FileState FaultingFileSystem::IsFile(std::string_view dos_path) {
-  if (Fails(Operation::kIsFile, std::string(dos_path))) {
+  if (Status failed_with; Fails(Operation::kIsFile, std::string(dos_path), &failed_with)) {
     if (fail_errno == ENOENT) return FileState::Absent();
-    return fail_errno == EACCES ? FileState::Denied(failure) : FileState::Failed(failure);
+    return fail_errno == EACCES ? FileState::Denied(failed_with) : FileState::Failed(failed_with);
   }
   return inner().IsFile(dos_path);
 }
 
 Status FaultingFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
                                      std::unique_ptr<InputFile>* file) {
-  if (Fails(Operation::kOpenInput, std::string(dos_path))) return failure;
+  if (Status failed_with; Fails(Operation::kOpenInput, std::string(dos_path), &failed_with)) return failed_with;
   std::unique_ptr<InputFile> inner_file;
   Status s = inner().OpenInput(dos_path, share, &inner_file);
   if (s.ok()) *file = std::make_unique<FaultingInputFile>(*this, std::move(inner_file));
@@ -176,18 +185,18 @@ Status FaultingFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
 }
 
 Status FaultingFileSystem::LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) {
-  if (Fails(Operation::kLockDirectory, std::string(dos_dir))) return failure;
+  if (Status failed_with; Fails(Operation::kLockDirectory, std::string(dos_dir), &failed_with)) return failed_with;
   return inner().LockDirectory(dos_dir, lock);
 }
 
 Status FaultingFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
-  if (Fails(Operation::kResolveOutput, std::string(dos_path))) return failure;
+  if (Status failed_with; Fails(Operation::kResolveOutput, std::string(dos_path), &failed_with)) return failed_with;
   return inner().ResolveOutput(dos_path, target);
 }
 
 Status FaultingFileSystem::CreateExclusive(const std::string& path, const OutputTarget& like,
                                            std::unique_ptr<OutputFile>* file) {
-  if (Fails(Operation::kCreateExclusive, like.name)) return failure;
+  if (Status failed_with; Fails(Operation::kCreateExclusive, like.name, &failed_with)) return failed_with;
   std::unique_ptr<OutputFile> inner_file;
   Status s = inner().CreateExclusive(path, like, &inner_file);
   if (s.ok()) *file = std::make_unique<FaultingOutputFile>(*this, std::move(inner_file), like.name);
@@ -195,7 +204,7 @@ Status FaultingFileSystem::CreateExclusive(const std::string& path, const Output
 }
 
 Status FaultingFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
-  if (Fails(Operation::kOpenInPlace, target.name)) return failure;
+  if (Status failed_with; Fails(Operation::kOpenInPlace, target.name, &failed_with)) return failed_with;
   std::unique_ptr<OutputFile> inner_file;
   Status s = inner().OpenInPlace(target, &inner_file);
   if (s.ok()) *file = std::make_unique<FaultingOutputFile>(*this, std::move(inner_file), target.name);
@@ -204,34 +213,34 @@ Status FaultingFileSystem::OpenInPlace(const OutputTarget& target, std::unique_p
 
 Status FaultingFileSystem::HardLink(const std::string& existing, const std::string& link,
                                     const std::string& name) {
-  if (Fails(Operation::kHardLink, name)) return failure;
+  if (Status failed_with; Fails(Operation::kHardLink, name, &failed_with)) return failed_with;
   return inner().HardLink(existing, link, name);
 }
 
 Status FaultingFileSystem::RenameOver(const std::string& from, const std::string& to,
                                       const std::string& name, bool* held) {
   *held = false;
-  if (Fails(Operation::kRename, name)) return failure;
+  if (Status failed_with; Fails(Operation::kRename, name, &failed_with)) return failed_with;
   return inner().RenameOver(from, to, name, held);
 }
 
 Status FaultingFileSystem::RemoveFile(const std::string& path, const std::string& name) {
-  if (Fails(Operation::kRemoveFile, name)) return failure;
+  if (Status failed_with; Fails(Operation::kRemoveFile, name, &failed_with)) return failed_with;
   return inner().RemoveFile(path, name);
 }
 
 Status FaultingFileSystem::SyncDirectory(const std::string& directory, const std::string& name) {
-  if (Fails(Operation::kSyncDirectory, name)) return failure;
+  if (Status failed_with; Fails(Operation::kSyncDirectory, name, &failed_with)) return failed_with;
   return inner().SyncDirectory(directory, name);
 }
 
 Status FaultingFileSystem::ListFiles(const std::string& directory, std::vector<std::string>* names) {
-  if (Fails(Operation::kListFiles, directory)) return failure;
+  if (Status failed_with; Fails(Operation::kListFiles, directory, &failed_with)) return failed_with;
   return inner().ListFiles(directory, names);
 }
 
 Status FaultingFileSystem::Remove(std::string_view dos_path) {
-  if (Fails(Operation::kRemove, std::string(dos_path))) return failure;
+  if (Status failed_with; Fails(Operation::kRemove, std::string(dos_path), &failed_with)) return failed_with;
   return inner().Remove(dos_path);
 }
 

@@ -6,10 +6,13 @@
 // primitive the replacement of the report files is made of) and those of
 // the files it hands out (Read, Seek, Write, Sync, Reserve, Close). The operation
 // numbered `fail_at` (from 1) is not handed on: it fails as the host would
-// fail it with `fail_errno`.
+// fail it with `fail_errno`. It and the files it hands out may be used
+// from several threads at once.
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/forwarding_file_system.h"
@@ -41,6 +44,14 @@ class FaultingFileSystem : public ForwardingFileSystem {
   struct Done {
     Operation operation;
     std::string name;  // the DOS path, or the name of the file operated on
+    std::thread::id thread = std::this_thread::get_id();  // the thread that did it
+  };
+  // A fault aimed at one file whatever the others do meanwhile: its `nth`
+  // operation `operation` (from 1) fails.
+  struct Aim {
+    Operation operation;
+    std::string name;
+    size_t nth;
   };
 
   using ForwardingFileSystem::ForwardingFileSystem;
@@ -70,18 +81,22 @@ class FaultingFileSystem : public ForwardingFileSystem {
   // stop's line) and the numbers of new names.
 
   // Counts one operation; true when it is the one to fail, which sets
-  // `failure` to what it fails with.
-  bool Fails(Operation operation, const std::string& name);
+  // `failure` (and `*failed_with`, when given) to what it fails with.
+  bool Fails(Operation operation, const std::string& name, Status* failed_with = nullptr);
 
   // Every operation so far, in order.
   std::vector<Done> done;
   size_t fail_at = 0;  // 0: none fails
   // Further operations that fail the same way, for faults in a row.
   std::vector<size_t> also_fail_at;
+  std::vector<Aim> aims;  // these fail too
   int fail_errno = 0;
   // What the failed operation returned (ok until one failed).
   Status failure;
   bool failed = false;
+
+ private:
+  std::mutex counting_;
 };
 
 }  // namespace logtally
