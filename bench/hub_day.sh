@@ -7,7 +7,7 @@
 # WORK_DIR (default: a new directory under /tmp) receives the build, the
 # trees and the binkd logs of bench/binkd_logs.sh (about 800 MB); PAIRS
 # (default 15) alternating pairs of each comparison (three times as many,
-# at least 45, for the doubled index). The nodelist is the real FidoNet
+# at least 45, for the fourfold index). The nodelist is the real FidoNet
 # nodelist of 27 December 1996 from $LOGTALLY_REALDATA_DIR or
 # ../shared/realdata (beside the project or beside its folder of
 # worktrees), or a made-up one of the same size when that is not there.
@@ -28,7 +28,7 @@
 # directory, nothing synced) is printed for comparison. The figures and
 # the targets:
 #   run / synced I/O floor, wall clock   <= 1.2 (CPU printed beside it)
-#   run with doubled index / run, cpu    <  1.05 (the index costs processor
+#   run with fourfold index / run, cpu    <  1.05 (the index costs processor
 #                                        time only; a 5% step is below the
 #                                        wall clock's noise on a busy machine)
 #   session stage, doubled sessions / it <= 2
@@ -62,7 +62,7 @@ make_tree() {  # name, generator options...
   [ -d "$work/$name" ] || "$build/make_hub_day" "$work/$name" "${nodelist_option[@]}" "$@" >/dev/null
 }
 make_tree base
-make_tree index2 --index-factor 2
+make_tree index4 --index-factor 4
 make_tree sessions2 --today 100000
 binkd_logs "$build/time_binkd_log"
 
@@ -79,7 +79,7 @@ with_tree() {  # tree, command...: the command with logtally's variables set for
 
 # Warm the page cache and make the reports; the floor writes copies of the
 # base tree's reports, kept outside the tree.
-for t in base index2 sessions2; do
+for t in base index4 sessions2; do
   mapfile -t files < <(inputs $t)
   cat "${files[@]}" >/dev/null
   with_tree $t "$build/logtally" >/dev/null
@@ -106,9 +106,9 @@ read -r _ unsynced_wall _ unsynced_cpu unsynced_ratio_wall _ _ <<<"$out"
 rm -f "$txt/FLOOR.ASC" "$txt/FLOOR.ANS"
 # The trees by --drive, so that each side is the run's process alone; the
 # same tree on both sides shows how far the pairs' CPU ratio wanders on
-# this machine, the step the doubled index's verdict has to see.
-out=$(pair "$index_pairs" "$build/logtally" --drive "C=$work/index2" --vs "$build/logtally" --drive "C=$work/base")
-read -r index2_wall _ index2_cpu _ index2_ratio_wall index2_ratio_cpu _ <<<"$out"
+# this machine, the step the fourfold index's verdict has to see.
+out=$(pair "$index_pairs" "$build/logtally" --drive "C=$work/index4" --vs "$build/logtally" --drive "C=$work/base")
+read -r index4_wall _ index4_cpu _ index4_ratio_wall index4_ratio_cpu _ <<<"$out"
 out=$(pair "$index_pairs" "$build/logtally" --drive "C=$work/base" --vs "$build/logtally" --drive "C=$work/base")
 read -r _ _ _ _ same_ratio_wall same_ratio_cpu _ <<<"$out"
 # binkd's log of years against that day's part of it alone, beside D'Bridge's.
@@ -158,7 +158,7 @@ printf 'pairs                     %d of each comparison (%d for the index), medi
 printf 'run                       wall %.4f s, cpu %.4f s\n' "$run_wall" "$run_cpu"
 printf 'synced I/O floor          wall %.4f s, cpu %.4f s\n' "$floor_wall" "$floor_cpu"
 printf 'unsynced I/O floor        wall %.4f s, cpu %.4f s\n' "$unsynced_wall" "$unsynced_cpu"
-printf 'run, doubled index        wall %.4f s, cpu %.4f s\n' "$index2_wall" "$index2_cpu"
+printf 'run, fourfold index       wall %.4f s, cpu %.4f s\n' "$index4_wall" "$index4_cpu"
 printf 'run, 500 MB binkd log     wall %.4f s, cpu %.4f s\n' "$years_wall" "$years_cpu"
 printf 'run, the day'"'"'s binkd log  wall %.4f s, cpu %.4f s\n' "$day_wall" "$day_cpu"
 for also in utf8 html json; do
@@ -171,9 +171,9 @@ echo
 printf 'run / synced I/O floor, wall clock       %.2f  (target <= 1.2: %s), cpu %.2f\n' "$ratio_wall" \
   "$(verdict "$ratio_wall" 'v <= 1.2')" "$ratio_cpu"
 printf 'run / unsynced I/O floor, wall clock     %.2f\n' "$unsynced_ratio_wall"
-printf 'doubled index / run, cpu                 %.3f (target < 1.05: %s)\n' "$index2_ratio_cpu" \
-  "$(verdict "$index2_ratio_cpu" 'v < 1.05')"
-printf 'doubled index / run, wall clock          %.3f\n' "$index2_ratio_wall"
+printf 'fourfold index / run, cpu                %.3f (target < 1.05: %s)\n' "$index4_ratio_cpu" \
+  "$(verdict "$index4_ratio_cpu" 'v < 1.05')"
+printf 'fourfold index / run, wall clock         %.3f\n' "$index4_ratio_wall"
 printf 'run / the same run, cpu and wall clock   %.3f and %.3f (the pairs'"'"' noise)\n' "$same_ratio_cpu" \
   "$same_ratio_wall"
 printf 'doubled sessions: session stage ratio    %.2f  (target <= 2: %s)\n' "$sessions_ratio" \
