@@ -57,11 +57,23 @@ struct Direction {
 
 // One log from its opening to its names: the open file past its first
 // record, today's date as its records hold it, and what its reading left.
+// Blocks of a log that hold records of today, as a first reading found
+// them: where each starts, its bytes, and how many of its records are
+// today's.
+struct TodaysBlock {
+  uint64_t offset = 0;
+  uint32_t bytes = 0;
+  uint32_t today = 0;
+};
+
 // A stretch of a log's records and today's sessions found there: the
-// whole log, or one part of it that a thread reads beside the others.
+// whole log, a part of it that a thread searches for today's blocks
+// beside the others, or a share of those blocks that a thread lists.
 struct LogPart {
   std::unique_ptr<RecordReader> own_reader;  // a part's
   RecordReader* reader = nullptr;
+  uint64_t begin = 0;  // where a part starts in the file
+  std::vector<TodaysBlock> blocks;  // a part's blocks of today, or a share's
   MailSessionLists lists;
   // The address of each session listed, for its name, and how many of
   // them have their names.
@@ -73,24 +85,30 @@ struct LogPart {
 };
 
 // One log from its opening to its names: the open file past its first
-// record, today's date as its records hold it, and its parts in file
-// order.
+// record, today's date as its records hold it, its parts, and then the
+// shares of today's blocks to list, in file order.
 struct OpenLog {
   std::unique_ptr<InputFile> file;
   std::unique_ptr<RecordReader> reader;
   std::optional<RecordDate> today;  // none: nothing to read
   std::vector<std::unique_ptr<LogPart>> parts;
+  // Where the log is searched in parts: the failure that ended the
+  // search, in file order (the shares hold the blocks before it).
+  Status search;
 
   // The whole log as one part, read on from its first record.
   void Whole() {
     parts.push_back(std::make_unique<LogPart>());
     parts.back()->reader = reader.get();
   }
+  // Whether the log is searched in parts (see InParts).
+  bool searched_in_parts = false;
   // The records after the first in `count` parts of whole records each
   // (the last to the end of the file), where the host reads a file in
   // parts; else the whole log.
   void InParts(size_t count, size_t record_size) {
-    if (!today || count < 2 || !file->ReadsAt()) return Whole();
+    if (!today || !file->ReadsAt()) return Whole();
+    searched_in_parts = true;
     uint64_t records = (file->Size() - record_size) / record_size;
     for (size_t k = 0; k < count; ++k) {
       uint64_t begin = record_size * (1 + records * k / count);
@@ -98,9 +116,40 @@ struct OpenLog {
       auto part = std::make_unique<LogPart>();
       part->own_reader = std::make_unique<RecordReader>(*file, record_size, begin, end, kPartBlockBytes);
       part->reader = part->own_reader.get();
+      part->begin = begin;
       parts.push_back(std::move(part));
     }
     reader.reset();  // its buffer is not needed: the parts have their own
+  }
+  // The blocks of today the parts found, up to the first failure, dealt
+  // into `count` shares of about as many records each, in file order;
+  // the shares take the parts' place.
+  void IntoShares(size_t count) {
+    std::vector<TodaysBlock> found;
+    uint64_t total = 0;
+    for (const std::unique_ptr<LogPart>& part : parts) {
+      for (const TodaysBlock& block : part->blocks) {
+        found.push_back(block);
+        total += block.today;
+      }
+      if (!part->read.ok()) {
+        search = part->read;
+        break;
+      }
+    }
+    parts.clear();
+    count = size_t(std::clamp<uint64_t>(total, 1, std::max<size_t>(count, 1)));
+    uint64_t dealt = 0;
+    for (size_t k = 0; k < count; ++k) {
+      auto share = std::make_unique<LogPart>();
+      uint64_t up_to = total * (k + 1) / count;
+      while (!found.empty() && dealt < up_to) {
+        share->blocks.push_back(found.front());
+        dealt += found.front().today;
+        found.erase(found.begin());
+      }
+      parts.push_back(std::move(share));
+    }
   }
   // A part's reads, in blocks smaller than a whole log's: a large day has
   // many parts at once.
@@ -198,6 +247,54 @@ void ScanLog(const Direction& d, OpenLog* log) {
   if (log->today) ScanPart(d, *log->today, log->parts.back().get());
 }
 
+// The blocks of the part that hold records of today, found by their
+// dates alone.
+void FindToday(const Direction& d, const RecordDate& today, LogPart* part) {
+  const size_t size = d.record_size;
+  uint64_t offset = part->begin;
+  for (;;) {
+    std::span<const uint8_t> block;
+    if (Status s = part->reader->NextRecords(&block); !s.ok()) {
+      part->read = s;
+      return;
+    }
+    if (block.empty()) return;
+    uint32_t count = 0;
+    for (size_t at = today.Next(block, 0, size); at < block.size(); at = today.Next(block, at + size, size))
+      ++count;
+    if (count != 0) part->blocks.push_back({offset, uint32_t(block.size()), count});
+    offset += block.size();
+  }
+}
+
+// Lists today's records of the share's blocks, read again, with all their
+// fields; given a lookup, with their names too. A block found shorter than
+// before (the log cut meanwhile) gives its whole records.
+void ListShare(const Direction& d, const RecordDate& today, InputFile& file, LogPart* share,
+               const SystemNameFunction* lookup) {
+  const size_t size = d.record_size;
+  std::vector<uint8_t> bytes;
+  for (const TodaysBlock& block : share->blocks) {
+    bytes.resize(block.bytes);
+    size_t got = 0;
+    if (Status s = file.ReadAt(block.offset, bytes.data(), bytes.size(), &got); !s.ok()) {
+      share->read = s;
+      return;
+    }
+    std::span<const uint8_t> records(bytes.data(), got - got % size);
+    for (size_t at = today.Next(records, 0, size); at < records.size(); at = today.Next(records, at + size, size)) {
+      MailLogRecord fields = DecodeMailLogRecord(records.subspan(at, size));
+      FormatMailSession(fields, d.outbound, &share->lists.sessions.emplace_back());
+      share->addresses.push_back(fields.address);
+    }
+    if (lookup != nullptr)
+      if (Status s = NameListed(share, *lookup); !s.ok()) {
+        share->read = s;
+        return;
+      }
+  }
+}
+
 // The names of the sessions not yet named, part by part, and the parts'
 // sessions joined in the direction's lists; the first failure in file
 // order ends it. A lookup fails only for a session before any failed read
@@ -206,6 +303,7 @@ Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& 
   for (const std::unique_ptr<LogPart>& part : log->parts) {
     if (Status s = NameListed(part.get(), lookup); !s.ok()) return s;
     if (!part->read.ok()) return part->read;
+    if (&part == &log->parts.back() && !log->search.ok()) return log->search;
     MailSessionLists& lists = *d.lists;
     lists.sessions.Append(std::move(part->lists.sessions));
     lists.count += part->lists.count;
@@ -313,24 +411,53 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
                             received_log.file->Size() >= side_by_side_.from_bytes;
   if (side_by_side) {
     // Each log in parts of a few megabytes, as many parts as the machine
-    // has processors at most, each in a thread of its own; the first part
-    // in this thread once the nodelist is read.
+    // has processors at most, each searched for today's records in a
+    // thread of its own; then today's blocks dealt out again, as evenly
+    // as their records go, and listed and named in as many threads (a
+    // log's records of today are mostly at its end).
     uint64_t made_bytes = made_log.file->Size(), received_bytes = received_log.file->Size();
     unsigned most = side_by_side_.max_parts != 0 ? side_by_side_.max_parts : std::thread::hardware_concurrency();
+    most = std::max(2u, most);
     uint64_t parts = std::clamp<uint64_t>((made_bytes + received_bytes) / std::max<uint64_t>(side_by_side_.part_bytes, 1),
-                                          2, std::max(2u, most));
+                                          2, most);
     uint64_t made_parts = std::clamp<uint64_t>(parts * made_bytes / (made_bytes + received_bytes), 1, parts - 1);
     made_log.InParts(size_t(made_parts), made.record_size);
     received_log.InParts(size_t(parts - made_parts), received.record_size);
-    // The nodelist is read first: its memory is free again before the
-    // lists grow, and every part can look up its names as it goes.
-    const SystemNameFunction* names_here = lookup.PrepareForThreads() ? &lookup : nullptr;
-    SideBySide reading(true);
-    for (size_t k = 1; k < made_log.parts.size(); ++k)
-      reading.Start([&, k] { ScanPart(made, *made_log.today, made_log.parts[k].get(), names_here); });
-    for (const std::unique_ptr<LogPart>& part : received_log.parts)
-      reading.Start([&, part = part.get()] { ScanPart(received, *received_log.today, part, names_here); });
-    ScanPart(made, *made_log.today, made_log.parts[0].get(), names_here);
+    // The nodelist is read here meanwhile: its memory is free again before
+    // the lists grow, and every share can then look up its names as it
+    // goes.
+    struct Work {
+      const Direction* d;
+      OpenLog* log;
+    } const works[] = {{&made, &made_log}, {&received, &received_log}};
+    const SystemNameFunction* names_here = nullptr;
+    {
+      SideBySide searching(true);
+      for (const Work& w : works)
+        for (const std::unique_ptr<LogPart>& part : w.log->parts)
+          searching.Start([&w, part = part.get()] {
+            if (w.log->searched_in_parts)
+              FindToday(*w.d, *w.log->today, part);
+            else
+              ScanPart(*w.d, *w.log->today, part);
+          });
+      if (lookup.PrepareForThreads()) names_here = &lookup;
+    }
+    uint64_t made_today = 0, received_today = 0;
+    for (const Work& w : works)
+      for (const std::unique_ptr<LogPart>& part : w.log->parts)
+        for (const TodaysBlock& block : part->blocks) (w.log == &made_log ? made_today : received_today) += block.today;
+    uint64_t made_shares = std::clamp<uint64_t>(most * made_today / std::max<uint64_t>(made_today + received_today, 1),
+                                                1, most - 1);
+    if (made_log.searched_in_parts) made_log.IntoShares(size_t(made_shares));
+    if (received_log.searched_in_parts) received_log.IntoShares(size_t(most - made_shares));
+    SideBySide listing(true);
+    for (const Work& w : works)
+      if (w.log->searched_in_parts)
+        for (const std::unique_ptr<LogPart>& share : w.log->parts)
+          listing.Start([&w, names_here, share = share.get()] {
+            ListShare(*w.d, *w.log->today, *w.log->file, share, names_here);
+          });
   } else {
     ScanLog(made, &made_log);
   }
