@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bbs_records.h"
+#include "platform/forwarding_file_system.h"
 #include "support/fake_platform.h"
 
 namespace logtally {
@@ -229,7 +230,29 @@ TEST_F(MailerLogTest, AFailedLookupEndsTheReading) {
 // The ways the two logs can be read: one after the other, side by side
 // with the names looked up afterwards (a lookup for one thread), and side
 // by side with the names looked up in the reading threads.
-enum class Reading { kOneThread, kSideBySide, kNamesInThreads };
+enum class Reading { kOneThread, kSideBySide, kNamesInThreads, kInOrderOnly };
+
+// Files that are read in order only, as a host without positional reads
+// gives them: each log is then read whole, in a thread of its own.
+class InOrderOnly : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+    std::unique_ptr<InputFile> inner;
+    if (Status s = ForwardingFileSystem::OpenInput(path, share, &inner); !s.ok()) return s;
+    struct Plain : InputFile {
+      std::unique_ptr<InputFile> inner;
+      Status Read(uint8_t* buffer, size_t size, size_t* got) override { return inner->Read(buffer, size, got); }
+      Status Seek(uint64_t offset) override { return inner->Seek(offset); }
+      uint64_t Size() const override { return inner->Size(); }
+      const std::string& Name() const override { return inner->Name(); }
+    };
+    auto plain = std::make_unique<Plain>();
+    plain->inner = std::move(inner);
+    *file = std::move(plain);
+    return Status::Ok();
+  }
+};
 
 struct Outcome {
   std::vector<std::string> outbound, inbound;
@@ -260,8 +283,9 @@ Status NameOf(const FidoAddress& a, SystemName* name) {
 
 Outcome ReadIn(Reading reading, FakePlatform& fake) {
   Warnings warnings;
-  Platform platform = fake.platform();
-  platform.warnings = &warnings;
+  InOrderOnly in_order(fake.files);
+  FileSystem& files = reading == Reading::kInOrderOnly ? static_cast<FileSystem&>(in_order) : fake.files;
+  Platform platform{fake.env, files, fake.clock, fake.console, &warnings};
   SystemNameFunction lookup = NameOf;
   // A lookup for one thread warns of its first use, as a nodelist that
   // cannot be read is warned of.
@@ -361,7 +385,8 @@ TEST_F(MailerLogTest, SideBySideTheLogsGiveWhatOneThreadGives) {
   };
   for (const Case& c : cases) {
     Outcome expected;
-    for (Reading reading : {Reading::kOneThread, Reading::kSideBySide, Reading::kNamesInThreads}) {
+    for (Reading reading :
+         {Reading::kOneThread, Reading::kSideBySide, Reading::kNamesInThreads, Reading::kInOrderOnly}) {
       FakePlatform fake;
       fake.files.drives['C'] = "/c";
       fake.files.AddDir("/c/DB");
@@ -372,9 +397,10 @@ TEST_F(MailerLogTest, SideBySideTheLogsGiveWhatOneThreadGives) {
         continue;
       }
       // The names-in-threads lookup warns of nothing.
+      Outcome want = expected;
       if (reading == Reading::kNamesInThreads)
-        std::erase_if(expected.warnings, [](const std::string& w) { return w.starts_with("first lookup"); });
-      EXPECT_EQ(got, expected) << c.what << (reading == Reading::kSideBySide ? ", side by side" : ", in threads");
+        std::erase_if(want.warnings, [](const std::string& w) { return w.starts_with("first lookup"); });
+      EXPECT_EQ(got, want) << c.what << ", way " << int(reading);
     }
     EXPECT_FALSE(expected.outbound.empty() && expected.error == 0) << c.what;
   }
