@@ -423,9 +423,8 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
     uint64_t made_parts = std::clamp<uint64_t>(parts * made_bytes / (made_bytes + received_bytes), 1, parts - 1);
     made_log.InParts(size_t(made_parts), made.record_size);
     received_log.InParts(size_t(parts - made_parts), received.record_size);
-    // The nodelist is read here meanwhile: its memory is free again before
-    // the lists grow, and every share can then look up its names as it
-    // goes.
+    // The nodelist is read meanwhile: its memory is free again before the
+    // lists grow, and every share can then look up its names as it goes.
     struct Work {
       const Direction* d;
       OpenLog* log;
@@ -433,6 +432,10 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
     const SystemNameFunction* names_here = nullptr;
     {
       SideBySide searching(true);
+      // The nodelist first, in a thread of its own: it takes the longest.
+      searching.Start([&] {
+        if (lookup.PrepareForThreads()) names_here = &lookup;
+      });
       for (const Work& w : works)
         for (const std::unique_ptr<LogPart>& part : w.log->parts)
           searching.Start([&w, part = part.get()] {
@@ -441,7 +444,6 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
             else
               ScanPart(*w.d, *w.log->today, part);
           });
-      if (lookup.PrepareForThreads()) names_here = &lookup;
     }
     uint64_t made_today = 0, received_today = 0;
     for (const Work& w : works)

@@ -1,7 +1,9 @@
 #include "nodelist/system_name_lookup.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "base/side_by_side.h"
 #include "base/text_helpers.h"
 #include "base/warnings.h"
 #include "platform/case_twins.h"
@@ -124,7 +126,7 @@ Status SystemNameLookup::FileOf(int file_number, NodelistFile** nodelist) {
   return Status::Ok();
 }
 
-Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist) {
+Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist, bool threads) {
   if (by_number_[size_t(file_number)] != nullptr) {
     *nodelist = by_number_[size_t(file_number)];
     return Status::Ok();
@@ -162,7 +164,7 @@ Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist) {
       }
       bytes.resize(have);
       file.reset();
-      ScanNets(key, bytes);
+      ScanNets(key, bytes, threads);
     }
   }
   *nodelist = by_number_[size_t(file_number)] = made.get();
@@ -182,7 +184,7 @@ bool SystemNameLookup::PrepareForThreads() {
     NodelistFile* nodelist = nullptr;
     // A file that fails, or that would be read for each address or warned
     // of, is left to the lookups of the one thread, which meet it in order.
-    if (!Load(entry.file_number, &nodelist).ok() || !nodelist->whole || !nodelist->warnings.lines().empty())
+    if (!Load(entry.file_number, &nodelist, true).ok() || !nodelist->whole || !nodelist->warnings.lines().empty())
       return false;
     nodelist->told = true;  // nothing to tell: the lookups then only read
   }
@@ -190,55 +192,88 @@ bool SystemNameLookup::PrepareForThreads() {
   return true;
 }
 
-void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_t>& bytes) {
+void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_t>& bytes, bool threads) {
   // Which file numbers name this file.
   std::array<bool, NodelistFileTable::kEntries + 1> same{};
   for (int k = 1; k <= NodelistFileTable::kEntries; ++k)
     same[size_t(k)] = !index_.files.Entry(k).empty() && UpperCase(Path(k)) == key;
   std::span<const NodeIndexEntry> listed = index_.Listed();
+  // The nets to read: one for each line that entries of this file lead
+  // to; entries at the same line share it.
   std::unordered_map<int32_t, int32_t> by_offset;
+  std::vector<int32_t> offsets;
   for (uint64_t held : first_match_) {
     if (held == 0) continue;
     size_t position = size_t(uint32_t(held) - 1);
     const NodeIndexEntry& entry = listed[position];
     if (!same[entry.file_number] || entry.line_offset < 0 || net_of_entry_[position] != kNoNet)
       continue;
-    if (auto shared = by_offset.find(entry.line_offset); shared != by_offset.end()) {
-      net_of_entry_[position] = shared->second;
-      continue;
-    }
+    auto [shared, added] = by_offset.emplace(entry.line_offset, int32_t(net_lines_.size() + offsets.size()));
+    if (added) offsets.push_back(entry.line_offset);
+    net_of_entry_[position] = shared->second;
+  }
+  // Each net's line and node lines, the nets of a large file read side by
+  // side in stretches; a stretch's node lines lie side by side in one list
+  // of its own, each net's sorted in its place.
+  using NodeLine = std::pair<uint16_t, SystemName>;
+  struct Net {
     NetLines lines;
-    size_t offset = size_t(entry.line_offset);
-    if (offset < bytes.size()) {
+    size_t begin = 0, end = 0;  // in its stretch's node lines
+  };
+  std::vector<Net> nets(offsets.size());
+  const size_t stretches = threads && bytes.size() >= kNetsSideBySideBytes
+                               ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)
+                               : 1;
+  std::vector<std::vector<NodeLine>> stretch_nodes(stretches);
+  auto read_nets = [&](size_t stretch) {
+    std::vector<NodeLine>& nodes = stretch_nodes[stretch];
+    for (size_t i = nets.size() * stretch / stretches; i < nets.size() * (stretch + 1) / stretches; ++i) {
+      size_t offset = size_t(offsets[i]);
+      Net& net = nets[i];
+      net.begin = net.end = nodes.size();
+      if (offset >= bytes.size()) continue;
       NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
-      std::vector<std::pair<uint16_t, SystemName>> nodes;
       // Reading bytes in memory cannot fail.
       (void)ScanNet(
           reader,
           [&](ParsedInteger number, std::string_view name) {
-            lines.net_ok = number.ok;
-            lines.net = number.value;
-            lines.net_name = FinishSystemName(name);
+            net.lines.net_ok = number.ok;
+            net.lines.net = number.value;
+            net.lines.net_name = FinishSystemName(name);
             return true;
           },
           [&](int16_t number, std::string_view name) {
             nodes.emplace_back(uint16_t(number), FinishSystemName(name));
             return true;
           });
+      net.end = nodes.size();
       // A net's nodes are nearly always listed in order already.
-      auto by_number = [](const auto& a, const auto& b) { return a.first < b.first; };
-      if (!std::is_sorted(nodes.begin(), nodes.end(), by_number))
-        std::stable_sort(nodes.begin(), nodes.end(), by_number);
+      auto first = nodes.begin() + std::ptrdiff_t(net.begin), last = nodes.end();
+      auto by_number = [](const NodeLine& a, const NodeLine& b) { return a.first < b.first; };
+      if (!std::is_sorted(first, last, by_number)) std::stable_sort(first, last, by_number);
+    }
+  };
+  {
+    SideBySide reading(stretches > 1);
+    for (size_t k = 0; k < stretches; ++k) reading.Start([&, k] { read_nets(k); });
+  }
+  size_t node_lines = 0;
+  for (const std::vector<NodeLine>& nodes : stretch_nodes) node_lines += nodes.size();
+  node_numbers_.reserve(node_numbers_.size() + node_lines);
+  node_names_.reserve(node_names_.size() + node_lines);
+  for (size_t stretch = 0; stretch < stretches; ++stretch) {
+    const std::vector<NodeLine>& nodes = stretch_nodes[stretch];
+    for (size_t i = nets.size() * stretch / stretches; i < nets.size() * (stretch + 1) / stretches; ++i) {
+      NetLines& lines = nets[i].lines;
       lines.first_node = uint32_t(node_numbers_.size());
-      for (const auto& [number, name] : nodes) {
-        if (lines.node_count != 0 && node_numbers_.back() == number) continue;
-        node_numbers_.push_back(number);
-        node_names_.push_back(name);
+      for (size_t n = nets[i].begin; n < nets[i].end; ++n) {
+        if (lines.node_count != 0 && node_numbers_.back() == nodes[n].first) continue;
+        node_numbers_.push_back(nodes[n].first);
+        node_names_.push_back(nodes[n].second);
         ++lines.node_count;
       }
+      net_lines_.push_back(lines);
     }
-    net_of_entry_[position] = by_offset[entry.line_offset] = int32_t(net_lines_.size());
-    net_lines_.push_back(lines);
   }
   node_numbers_.shrink_to_fit();
   node_names_.shrink_to_fit();

@@ -409,5 +409,37 @@ TEST_P(LookupTest, ABatchStopsAtTheFirstFailureWithTheNamesBeforeIt) {
   EXPECT_EQ(names[3].str(), "untouched");
 }
 
+TEST_P(LookupTest, PreparedForThreadsALargeNodelistGivesTheSameNames) {
+  // A nodelist of over a megabyte, its nets read side by side when the
+  // lookup is prepared for threads; two entries lead to one net's line.
+  std::string text = "Zone,4,Zone_Four,Somewhere\r\n";
+  std::vector<NodeIndexEntry> entries = {Zone(4, 0)};
+  for (int net = 1; net <= 400; ++net) {
+    std::string host = "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",City\r\n";
+    entries.push_back(NetAt(uint16_t(net), int32_t(text.size())));
+    if (net == 7) entries.push_back(NetAt(9999, int32_t(text.size())));
+    text += host;
+    for (int node = 60; node >= 1; --node)
+      text += "," + std::to_string(node) + ",Node_" + std::to_string(net) + "_" + std::to_string(node) +
+              ",A_long_place_name_to_make_the_list_large,Sysop_Name,1-555-0100,9600,CM,XA\r\n";
+  }
+  ASSERT_GT(text.size(), kNetsSideBySideBytes);
+  AddNodelist("NODELIST.BIG", text);
+  SetEntries(entries);
+  bool prepared = Lookup().PrepareForThreads();
+  EXPECT_EQ(prepared, GetParam() == Mode::kWhole);  // a file read per address stays for one thread
+  std::mt19937 random(3);
+  std::vector<FidoAddress> addresses;
+  for (int i = 0; i < 3000; ++i)
+    addresses.push_back({4, int16_t(i % 50 == 0 ? 9999 : random() % 402), int16_t(random() % 62), 0});
+  std::vector<SystemName> names(addresses.size());
+  ASSERT_TRUE(Lookup().LookupSystemNames(addresses, names).ok());
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    Status literal;
+    ASSERT_EQ(names[i].str(), LiteralLookupSystemName(fake_.platform(), index_, addresses[i], &literal)) << i;
+  }
+  EXPECT_EQ(Name(4, 9999, 5), Named("Node 7 5"));
+}
+
 }  // namespace
 }  // namespace logtally
