@@ -1,5 +1,6 @@
 #include "report/json_report.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "base/cp437.h"
@@ -16,28 +17,50 @@ std::string_view Unpadded(std::string_view text) {
 }
 
 template <size_t N>
-std::string Field(const ShortString<N>& field) {
-  return JsonString(Unpadded(field.view()));
+void AppendField(const ShortString<N>& field, std::string* out) {
+  AppendJsonString(Unpadded(field.view()), out);
+}
+
+void AppendNumber(int64_t value, std::string* out) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out->append(digits, size_t(end - digits));
 }
 
 void AppendCaller(const CallerEntry& e, std::string* out) {
-  *out += "{\"name\": " + Field(e.name);
-  *out += ", \"line\": " + Field(e.line);
-  *out += ", \"speed\": " + Field(e.baud_rate);
-  *out += ", \"log_on\": " + Field(e.log_on);
-  *out += ", \"log_off\": " + Field(e.log_off);
-  *out += ", \"times\": " + Field(e.times);
-  *out += ", \"location\": " + Field(e.location) + "}";
+  out->append("{\"name\": ");
+  AppendField(e.name, out);
+  out->append(", \"line\": ");
+  AppendField(e.line, out);
+  out->append(", \"speed\": ");
+  AppendField(e.baud_rate, out);
+  out->append(", \"log_on\": ");
+  AppendField(e.log_on, out);
+  out->append(", \"log_off\": ");
+  AppendField(e.log_off, out);
+  out->append(", \"times\": ");
+  AppendField(e.times, out);
+  out->append(", \"location\": ");
+  AppendField(e.location, out);
+  out->push_back('}');
 }
 
 void AppendSession(const MailSessionEntry& e, std::string* out) {
-  *out += "{\"address\": " + Field(e.address);
-  *out += ", \"system_name\": " + Field(e.remote_system);
-  *out += ", \"start\": " + Field(e.time);
-  *out += ", \"start_second\": " + std::to_string(e.start_second);
-  *out += ", \"seconds\": " + std::to_string(e.seconds);
-  *out += ", \"sent_bytes\": " + std::to_string(e.sent_bytes);
-  *out += ", \"received_bytes\": " + std::to_string(e.received_bytes) + "}";
+  out->append("{\"address\": ");
+  AppendField(e.address, out);
+  out->append(", \"system_name\": ");
+  AppendField(e.remote_system, out);
+  out->append(", \"start\": ");
+  AppendField(e.time, out);
+  out->append(", \"start_second\": ");
+  AppendNumber(e.start_second, out);
+  out->append(", \"seconds\": ");
+  AppendNumber(e.seconds, out);
+  out->append(", \"sent_bytes\": ");
+  AppendNumber(e.sent_bytes, out);
+  out->append(", \"received_bytes\": ");
+  AppendNumber(e.received_bytes, out);
+  out->push_back('}');
 }
 
 // The entries one to a line, handed on as they are made.
@@ -71,20 +94,30 @@ void AppendDirection(std::string_view name, const ActivityList<MailSessionEntry>
 
 }  // namespace
 
-std::string JsonString(std::string_view cp437) {
-  std::string out = "\"";
+void AppendJsonString(std::string_view cp437, std::string* out) {
+  out->push_back('"');
   for (char c : cp437) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      // Every other byte has a glyph of U+0020 or above.
-      default: out += Cp437GlyphUtf8(uint8_t(c));
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '<': out->append("\\u003c"); break;
+      case '>': out->append("\\u003e"); break;
+      case '&': out->append("\\u0026"); break;
+      default:
+        // Printable ASCII is its own glyph; every other byte has a glyph
+        // of U+0020 or above.
+        if (c >= 0x20 && c < 0x7F)
+          out->push_back(c);
+        else
+          out->append(Cp437GlyphUtf8(uint8_t(c)));
     }
   }
-  out += '"';
+  out->push_back('"');
+}
+
+std::string JsonString(std::string_view cp437) {
+  std::string out;
+  AppendJsonString(cp437, &out);
   return out;
 }
 

@@ -31,6 +31,8 @@ class JsonReport : public ReportRenderer {
 
 // Code page 437 text as a JSON string, quotes included.
 std::string JsonString(std::string_view cp437);
+// The same, appended to *out.
+void AppendJsonString(std::string_view cp437, std::string* out);
 
 }  // namespace logtally
 

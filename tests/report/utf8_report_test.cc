@@ -1,5 +1,7 @@
 #include "report/utf8_report.h"
 
+#include "base/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,6 +106,21 @@ TEST(Utf8ReportTest, LongDayWhole) {
   std::string got = RenderWhole(Utf8Report(), inputs);
   EXPECT_GT(got.size(), 300000u);
   EXPECT_TRUE(got == want) << FirstDifference(got, want);
+}
+
+TEST(Utf8ReportTest, EveryByteIsDrawnAsItsGlyph) {
+  // Each of the 256 bytes alone and all of them in a row, across the
+  // pieces the drawing goes in; CR, LF and Ctrl-A stay as they are.
+  std::string all, want;
+  for (int b = 0; b < 256; ++b) {
+    char c = char(b);
+    std::string glyph = c == '\r' || c == '\n' || c == '\x01' ? std::string(1, c)
+                                                            : std::string(Cp437GlyphUtf8(uint8_t(b)));
+    EXPECT_EQ(DrawnAsUtf8(std::string(1, c)), glyph) << b;
+    all += c;
+    want += glyph;
+  }
+  EXPECT_EQ(DrawnAsUtf8(all + all + all), want + want + want);
 }
 
 }  // namespace
