@@ -140,13 +140,13 @@ struct OpenLog {
     parts.clear();
     count = size_t(std::clamp<uint64_t>(total, 1, std::max<size_t>(count, 1)));
     uint64_t dealt = 0;
+    size_t next = 0;
     for (size_t k = 0; k < count; ++k) {
       auto share = std::make_unique<LogPart>();
       uint64_t up_to = total * (k + 1) / count;
-      while (!found.empty() && dealt < up_to) {
-        share->blocks.push_back(found.front());
-        dealt += found.front().today;
-        found.erase(found.begin());
+      for (; next < found.size() && dealt < up_to; ++next) {
+        share->blocks.push_back(found[next]);
+        dealt += found[next].today;
       }
       parts.push_back(std::move(share));
     }
@@ -282,7 +282,8 @@ void ListShare(const Direction& d, const RecordDate& today, InputFile& file, Log
       return;
     }
     std::span<const uint8_t> records(bytes.data(), got - got % size);
-    for (size_t at = today.Next(records, 0, size); at < records.size(); at = today.Next(records, at + size, size)) {
+    for (size_t at = today.Next(records, 0, size); at < records.size();
+         at = today.Next(records, at + size, size)) {
       MailLogRecord fields = DecodeMailLogRecord(records.subspan(at, size));
       FormatMailSession(fields, d.outbound, &share->lists.sessions.emplace_back());
       share->addresses.push_back(fields.address);
@@ -314,6 +315,63 @@ Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& 
   log->parts.clear();
   log->file.reset();
   return Status::Ok();
+}
+
+// Both logs, large, read side by side: in parts of a few megabytes, as
+// many parts as the machine has processors at most, each searched for
+// today's records in a thread of its own while the nodelist is read; then
+// today's blocks dealt out again, as evenly as their records go, and
+// listed and named in as many threads (a log's records of today are
+// mostly at its end). A host that reads files only in order has each log
+// read whole in a thread of its own, the names looked up after.
+void ReadSideBySide(const Direction& made, OpenLog* made_log, const Direction& received, OpenLog* received_log,
+                    const SystemNameFunction& lookup, const SideBySideReading& how) {
+  uint64_t made_bytes = made_log->file->Size(), received_bytes = received_log->file->Size();
+  unsigned most = how.max_parts != 0 ? how.max_parts : std::thread::hardware_concurrency();
+  most = std::max(2u, most);
+  uint64_t parts =
+      std::clamp<uint64_t>((made_bytes + received_bytes) / std::max<uint64_t>(how.part_bytes, 1), 2, most);
+  uint64_t made_parts = std::clamp<uint64_t>(parts * made_bytes / (made_bytes + received_bytes), 1, parts - 1);
+  made_log->InParts(size_t(made_parts), made.record_size);
+  received_log->InParts(size_t(parts - made_parts), received.record_size);
+  // The nodelist is read meanwhile: its memory is free again before the
+  // lists grow, and every share can then look up its names as it goes.
+  struct Work {
+    const Direction* d;
+    OpenLog* log;
+  } const works[] = {{&made, made_log}, {&received, received_log}};
+  const SystemNameFunction* names_here = nullptr;
+  {
+    SideBySide searching(true);
+    // The nodelist first, in a thread of its own: it takes the longest.
+    searching.Start([&] {
+      if (lookup.PrepareForThreads()) names_here = &lookup;
+    });
+    for (const Work& w : works)
+      for (const std::unique_ptr<LogPart>& part : w.log->parts)
+        searching.Start([&w, part = part.get()] {
+          if (w.log->searched_in_parts)
+            FindToday(*w.d, *w.log->today, part);
+          else
+            ScanPart(*w.d, *w.log->today, part);
+        });
+  }
+  uint64_t made_today = 0, received_today = 0;
+  for (const Work& w : works)
+    for (const std::unique_ptr<LogPart>& part : w.log->parts)
+      for (const TodaysBlock& block : part->blocks)
+        (w.log == made_log ? made_today : received_today) += block.today;
+  uint64_t all_today = std::max<uint64_t>(made_today + received_today, 1);
+  uint64_t made_shares = std::clamp<uint64_t>(most * made_today / all_today, 1, most - 1);
+  if (made_log->searched_in_parts) made_log->IntoShares(size_t(made_shares));
+  if (received_log->searched_in_parts) received_log->IntoShares(size_t(most - made_shares));
+  SideBySide listing(true);
+  for (const Work& w : works)
+    if (w.log->searched_in_parts)
+      for (const std::unique_ptr<LogPart>& share : w.log->parts)
+        listing.Start([&w, names_here, share = share.get()] {
+          ListShare(*w.d, *w.log->today, *w.log->file, share, names_here);
+        });
 }
 
 }  // namespace
@@ -410,56 +468,7 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   const bool side_by_side = received_open.ok() && received_log.today &&
                             received_log.file->Size() >= side_by_side_.from_bytes;
   if (side_by_side) {
-    // Each log in parts of a few megabytes, as many parts as the machine
-    // has processors at most, each searched for today's records in a
-    // thread of its own; then today's blocks dealt out again, as evenly
-    // as their records go, and listed and named in as many threads (a
-    // log's records of today are mostly at its end).
-    uint64_t made_bytes = made_log.file->Size(), received_bytes = received_log.file->Size();
-    unsigned most = side_by_side_.max_parts != 0 ? side_by_side_.max_parts : std::thread::hardware_concurrency();
-    most = std::max(2u, most);
-    uint64_t parts = std::clamp<uint64_t>((made_bytes + received_bytes) / std::max<uint64_t>(side_by_side_.part_bytes, 1),
-                                          2, most);
-    uint64_t made_parts = std::clamp<uint64_t>(parts * made_bytes / (made_bytes + received_bytes), 1, parts - 1);
-    made_log.InParts(size_t(made_parts), made.record_size);
-    received_log.InParts(size_t(parts - made_parts), received.record_size);
-    // The nodelist is read meanwhile: its memory is free again before the
-    // lists grow, and every share can then look up its names as it goes.
-    struct Work {
-      const Direction* d;
-      OpenLog* log;
-    } const works[] = {{&made, &made_log}, {&received, &received_log}};
-    const SystemNameFunction* names_here = nullptr;
-    {
-      SideBySide searching(true);
-      // The nodelist first, in a thread of its own: it takes the longest.
-      searching.Start([&] {
-        if (lookup.PrepareForThreads()) names_here = &lookup;
-      });
-      for (const Work& w : works)
-        for (const std::unique_ptr<LogPart>& part : w.log->parts)
-          searching.Start([&w, part = part.get()] {
-            if (w.log->searched_in_parts)
-              FindToday(*w.d, *w.log->today, part);
-            else
-              ScanPart(*w.d, *w.log->today, part);
-          });
-    }
-    uint64_t made_today = 0, received_today = 0;
-    for (const Work& w : works)
-      for (const std::unique_ptr<LogPart>& part : w.log->parts)
-        for (const TodaysBlock& block : part->blocks) (w.log == &made_log ? made_today : received_today) += block.today;
-    uint64_t made_shares = std::clamp<uint64_t>(most * made_today / std::max<uint64_t>(made_today + received_today, 1),
-                                                1, most - 1);
-    if (made_log.searched_in_parts) made_log.IntoShares(size_t(made_shares));
-    if (received_log.searched_in_parts) received_log.IntoShares(size_t(most - made_shares));
-    SideBySide listing(true);
-    for (const Work& w : works)
-      if (w.log->searched_in_parts)
-        for (const std::unique_ptr<LogPart>& share : w.log->parts)
-          listing.Start([&w, names_here, share = share.get()] {
-            ListShare(*w.d, *w.log->today, *w.log->file, share, names_here);
-          });
+    ReadSideBySide(made, &made_log, received, &received_log, lookup, side_by_side_);
   } else {
     ScanLog(made, &made_log);
   }

@@ -184,7 +184,8 @@ bool SystemNameLookup::PrepareForThreads() {
     NodelistFile* nodelist = nullptr;
     // A file that fails, or that would be read for each address or warned
     // of, is left to the lookups of the one thread, which meet it in order.
-    if (!Load(entry.file_number, &nodelist, true).ok() || !nodelist->whole || !nodelist->warnings.lines().empty())
+    if (!Load(entry.file_number, &nodelist, true).ok() || !nodelist->whole ||
+        !nodelist->warnings.lines().empty())
       return false;
     nodelist->told = true;  // nothing to tell: the lookups then only read
   }
@@ -360,7 +361,8 @@ Status SystemNameLookup::LookupSystemName(const FidoAddress& address, SystemName
   return status;
 }
 
-Status SystemNameLookup::LookupSystemNames(std::span<const FidoAddress> addresses, std::span<SystemName> names) {
+Status SystemNameLookup::LookupSystemNames(std::span<const FidoAddress> addresses,
+                                           std::span<SystemName> names) {
   // The names of a large nodelist are far apart in memory: all of a
   // batch's are found first and fetched side by side, then copied.
   constexpr size_t kBatch = 256;
