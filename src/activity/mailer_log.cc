@@ -213,6 +213,21 @@ Status NameListed(LogPart* part, const SystemNameFunction& lookup) {
   return Status::Ok();
 }
 
+// Lists the records of today among the block's whole records with all
+// their fields but the system's name, and keeps their addresses; given a
+// lookup, names them too, while their entries are fresh in the
+// processor's cache. A failed lookup is returned.
+Status ListBlock(const Direction& d, const RecordDate& today, std::span<const uint8_t> block, LogPart* part,
+                 const SystemNameFunction* lookup) {
+  const size_t size = d.record_size;
+  for (size_t at = today.Next(block, 0, size); at < block.size(); at = today.Next(block, at + size, size)) {
+    MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
+    FormatMailSession(fields, d.outbound, &part->lists.sessions.emplace_back());
+    part->addresses.push_back(fields.address);
+  }
+  return lookup != nullptr ? NameListed(part, *lookup) : Status::Ok();
+}
+
 // Lists every record of today in the part with all its fields but the
 // system's name, and keeps its address. Touches nothing but the part, so
 // that parts can be read at the same time. Given a lookup, it looks up the
@@ -220,7 +235,6 @@ Status NameListed(LogPart* part, const SystemNameFunction& lookup) {
 // cache.
 void ScanPart(const Direction& d, const RecordDate& today, LogPart* part,
               const SystemNameFunction* lookup = nullptr) {
-  const size_t size = d.record_size;
   for (;;) {
     std::span<const uint8_t> block;
     if (Status s = part->reader->NextRecords(&block); !s.ok()) {
@@ -228,16 +242,10 @@ void ScanPart(const Direction& d, const RecordDate& today, LogPart* part,
       return;
     }
     if (block.empty()) return;
-    for (size_t at = today.Next(block, 0, size); at < block.size(); at = today.Next(block, at + size, size)) {
-      MailLogRecord fields = DecodeMailLogRecord(block.subspan(at, size));
-      FormatMailSession(fields, d.outbound, &part->lists.sessions.emplace_back());
-      part->addresses.push_back(fields.address);
+    if (Status s = ListBlock(d, today, block, part, lookup); !s.ok()) {
+      part->read = s;
+      return;
     }
-    if (lookup != nullptr)
-      if (Status s = NameListed(part, *lookup); !s.ok()) {
-        part->read = s;
-        return;
-      }
   }
 }
 
@@ -282,17 +290,10 @@ void ListShare(const Direction& d, const RecordDate& today, InputFile& file, Log
       return;
     }
     std::span<const uint8_t> records(bytes.data(), got - got % size);
-    for (size_t at = today.Next(records, 0, size); at < records.size();
-         at = today.Next(records, at + size, size)) {
-      MailLogRecord fields = DecodeMailLogRecord(records.subspan(at, size));
-      FormatMailSession(fields, d.outbound, &share->lists.sessions.emplace_back());
-      share->addresses.push_back(fields.address);
+    if (Status s = ListBlock(d, today, records, share, lookup); !s.ok()) {
+      share->read = s;
+      return;
     }
-    if (lookup != nullptr)
-      if (Status s = NameListed(share, *lookup); !s.ok()) {
-        share->read = s;
-        return;
-      }
   }
 }
 
