@@ -213,6 +213,25 @@ Status NameListed(LogPart* part, const SystemNameFunction& lookup) {
   return Status::Ok();
 }
 
+// Hands each block of whole records the part's reader gives to `take`,
+// until the end; a failed read, or a failure `take` returns, ends the
+// part's reading as its status.
+template <typename Take>
+void EachBlock(LogPart* part, Take take) {
+  for (;;) {
+    std::span<const uint8_t> block;
+    if (Status s = part->reader->NextRecords(&block); !s.ok()) {
+      part->read = s;
+      return;
+    }
+    if (block.empty()) return;
+    if (Status s = take(block); !s.ok()) {
+      part->read = s;
+      return;
+    }
+  }
+}
+
 // Lists the records of today among the block's whole records with all
 // their fields but the system's name, and keeps their addresses; given a
 // lookup, names them too, while their entries are fresh in the
@@ -235,18 +254,7 @@ Status ListBlock(const Direction& d, const RecordDate& today, std::span<const ui
 // cache.
 void ScanPart(const Direction& d, const RecordDate& today, LogPart* part,
               const SystemNameFunction* lookup = nullptr) {
-  for (;;) {
-    std::span<const uint8_t> block;
-    if (Status s = part->reader->NextRecords(&block); !s.ok()) {
-      part->read = s;
-      return;
-    }
-    if (block.empty()) return;
-    if (Status s = ListBlock(d, today, block, part, lookup); !s.ok()) {
-      part->read = s;
-      return;
-    }
-  }
+  EachBlock(part, [&](std::span<const uint8_t> block) { return ListBlock(d, today, block, part, lookup); });
 }
 
 // The whole log read here.
@@ -260,19 +268,14 @@ void ScanLog(const Direction& d, OpenLog* log) {
 void FindToday(const Direction& d, const RecordDate& today, LogPart* part) {
   const size_t size = d.record_size;
   uint64_t offset = part->begin;
-  for (;;) {
-    std::span<const uint8_t> block;
-    if (Status s = part->reader->NextRecords(&block); !s.ok()) {
-      part->read = s;
-      return;
-    }
-    if (block.empty()) return;
+  EachBlock(part, [&](std::span<const uint8_t> block) {
     uint32_t count = 0;
     for (size_t at = today.Next(block, 0, size); at < block.size(); at = today.Next(block, at + size, size))
       ++count;
     if (count != 0) part->blocks.push_back({offset, uint32_t(block.size()), count});
     offset += block.size();
-  }
+    return Status::Ok();
+  });
 }
 
 // Lists today's records of the share's blocks, read again, with all their
@@ -300,12 +303,13 @@ void ListShare(const Direction& d, const RecordDate& today, InputFile& file, Log
 // The names of the sessions not yet named, part by part, and the parts'
 // sessions joined in the direction's lists; the first failure in file
 // order ends it. A lookup fails only for a session before any failed read
-// of its part, and a part's failure ends the reading of the log there.
+// of its part, and a part's failure ends the reading of the log there; a
+// search in parts that failed is returned last, as its shares hold only
+// the blocks before the failure.
 Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& lookup) {
   for (const std::unique_ptr<LogPart>& part : log->parts) {
     if (Status s = NameListed(part.get(), lookup); !s.ok()) return s;
     if (!part->read.ok()) return part->read;
-    if (&part == &log->parts.back() && !log->search.ok()) return log->search;
     MailSessionLists& lists = *d.lists;
     lists.sessions.Append(std::move(part->lists.sessions));
     lists.count += part->lists.count;
@@ -315,7 +319,7 @@ Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& 
   }
   log->parts.clear();
   log->file.reset();
-  return Status::Ok();
+  return log->search;
 }
 
 // Both logs, large, read side by side: in parts of a few megabytes, as

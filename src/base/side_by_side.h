@@ -45,9 +45,6 @@ class SideBySide {
     running_.clear();
   }
 
-  // Whether pieces go to threads of their own.
-  bool threads() const { return threads_; }
-
  private:
   bool threads_;
   std::vector<std::thread> running_;

@@ -20,36 +20,14 @@ class PosixInputFile : public InputFile {
       : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
 
   Status Read(uint8_t* buffer, size_t size, size_t* got) override {
-    size_t total = 0;
-    while (total < size) {
-      ssize_t n = ::read(fd_.get(), buffer + total, size - total);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        *got = total;
-        return Status::FromErrno(errno, FileOperation::kRead, name_);
-      }
-      if (n == 0) break;
-      total += size_t(n);
-    }
-    *got = total;
-    return Status::Ok();
+    return Fill(size, got, [&](size_t total) { return ::read(fd_.get(), buffer + total, size - total); });
   }
 
   bool ReadsAt() const override { return true; }
   Status ReadAt(uint64_t offset, uint8_t* buffer, size_t size, size_t* got) override {
-    size_t total = 0;
-    while (total < size) {
-      ssize_t n = ::pread(fd_.get(), buffer + total, size - total, off_t(offset + total));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        *got = total;
-        return Status::FromErrno(errno, FileOperation::kRead, name_);
-      }
-      if (n == 0) break;
-      total += size_t(n);
-    }
-    *got = total;
-    return Status::Ok();
+    return Fill(size, got, [&](size_t total) {
+      return ::pread(fd_.get(), buffer + total, size - total, off_t(offset + total));
+    });
   }
 
   Status Seek(uint64_t offset) override {
@@ -62,6 +40,25 @@ class PosixInputFile : public InputFile {
   const std::string& Name() const override { return name_; }
 
  private:
+  // Reads until `size` bytes are in or the end is reached, each step by
+  // `step(bytes so far)`, a read or a positional read; EINTR is tried again.
+  template <typename Step>
+  Status Fill(size_t size, size_t* got, Step step) {
+    size_t total = 0;
+    while (total < size) {
+      ssize_t n = step(total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *got = total;
+        return Status::FromErrno(errno, FileOperation::kRead, name_);
+      }
+      if (n == 0) break;
+      total += size_t(n);
+    }
+    *got = total;
+    return Status::Ok();
+  }
+
   FileDescriptor fd_;
   std::string name_;
   uint64_t size_;
