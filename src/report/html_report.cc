@@ -1,6 +1,9 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/cp437.h"
@@ -50,16 +53,78 @@ std::string Escaped(std::string_view cp437) {
   return out;
 }
 
+// How a cell looks, in one byte: the foreground (PC colour 0 to 15) in bits
+// 0 to 3, the background (0 to 7) in bits 4 to 6, blinking in bit 7.
+uint8_t Look(uint8_t foreground, uint8_t background, bool blink) {
+  return uint8_t(foreground | background << 4 | (blink ? 0x80 : 0));
+}
+constexpr uint8_t kDefaultLook = 7;  // light grey on black
+
 struct Cell {
   uint8_t byte = ' ';
-  uint8_t foreground = 7;  // PC colour 0 to 15
-  uint8_t background = 0;  // PC colour 0 to 7
-  bool blink = false;
+  uint8_t look = kDefaultLook;
+};
 
-  bool SameLook(const Cell& other) const {
-    return foreground == other.foreground && background == other.background &&
-           blink == other.blink;
+// Each look's opening tag, and each byte's glyph escaped, made once.
+struct HtmlPieces {
+  struct Glyph {
+    char bytes[8];
+    uint8_t size;
+  };
+  std::string openers[256];
+  Glyph glyphs[256];
+  size_t longest_opener = 0;
+
+  HtmlPieces() {
+    for (int look = 0; look < 256; ++look) {
+      std::string& tag = openers[look];
+      tag = "<span class=\"f" + std::to_string(look & 15);
+      if ((look >> 4 & 7) != 0) tag += " b" + std::to_string(look >> 4 & 7);
+      if (look & 0x80) tag += " k";
+      tag += "\">";
+      longest_opener = std::max(longest_opener, tag.size());
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string_view glyph = EscapedGlyph(uint8_t(byte));
+      std::memcpy(glyphs[byte].bytes, glyph.data(), glyph.size());
+      glyphs[byte].size = uint8_t(glyph.size());
+    }
   }
+};
+
+const HtmlPieces& Pieces() {
+  static const HtmlPieces pieces;
+  return pieces;
+}
+
+constexpr std::string_view kCloser = "</span>";
+
+// The HTML of some rows, in a buffer that grows as it must and is never
+// filled ahead of what is written into it.
+class HtmlText {
+ public:
+  void Append(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  // At least `bytes` bytes at the end, to write into; Took counts them in.
+  char* Room(size_t bytes) {
+    if (capacity_ - size_ < bytes) {
+      capacity_ = std::max(2 * capacity_, size_ + bytes);
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+      if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+    }
+    return data_.get() + size_;
+  }
+  void Took(const char* end) { size_ = size_t(end - data_.get()); }
+  std::string_view Text() const { return {data_.get(), size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // An ANSI terminal as DOS's ANSI.SYS is one, reading the bytes of a
@@ -71,24 +136,71 @@ struct Cell {
 // but CR, LF and Ctrl-A.
 class AnsiScreen : public PageSink {
  public:
-  AnsiScreen(int page, PageSink& out) : PageSink(16 * 1024), page_(page), out_(out) {}
+  // A screen for a page from its start, or, `after_entry`, for the rest of
+  // a page from just after one of its entries.
+  AnsiScreen(int page, PageSink& out, bool after_entry) : PageSink(16 * 1024), page_(page), out_(out) {
+    if (after_entry) {
+      in_screen_ = true;
+      screens_ = 1;
+      colour_ = kEntryEndColour;
+      bold_ = true;
+    }
+  }
 
-  // The rest of the page, and the end of its last screen.
-  void Finish() {
+  // What is left of the bytes taken, and with `end` the end of the page's
+  // last screen. Returns whether the screen is as an entry leaves it.
+  bool Finish(bool end) {
     Drain();
-    ShowSequenceAsText();
-    if (!row_.empty()) EndRow();
-    if (in_screen_) html_ += "</pre></section>\n";
+    if (end) {
+      ShowSequenceAsText();
+      if (!row_.empty()) EndRow();
+      if (in_screen_) html_.Append("</pre></section>\n");
+    }
     Flush();
+    return state_ == State::kText && column_ == 0 && row_.empty() && in_screen_ && screens_ == 1 &&
+           colour_ == kEntryEndColour && bold_ && !blink_ && background_ == 0;
   }
 
  private:
   enum class State { kText, kEscape, kControlSequence };
+  // An entry line ends in bold yellow (PC colour 14), on the page's first
+  // screen.
+  static constexpr uint8_t kEntryEndColour = 6;
   // Longer control sequences are not ones the bulletin writes.
   static constexpr size_t kMaxSequence = 32;
 
+  // The bytes that are not text to the screen when it is between sequences.
+  static bool Acts(uint8_t byte) { return byte == 0x1B || byte == '\r' || byte == '\n' || byte == 0x01; }
+
   void Deliver(std::string_view bytes) override {
-    for (char c : bytes) Take(uint8_t(c));
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t* end = at + bytes.size();
+    while (at < end) {
+      if (state_ == State::kText) {
+        const uint8_t* text = at;
+        while (at < end && !Acts(*at)) ++at;
+        if (at > text) {
+          PutText(text, size_t(at - text));
+          continue;
+        }
+        // A whole control sequence within these bytes, as the report's
+        // colours are, is carried out at once.
+        if (*at == 0x1B && end - at > 2 && at[1] == '[') {
+          const uint8_t* parameters = at + 2;
+          const uint8_t* final_byte = parameters;
+          while (final_byte < end && *final_byte >= 0x20 && *final_byte <= 0x3F &&
+                 final_byte - at < ptrdiff_t(kMaxSequence))
+            ++final_byte;
+          if (final_byte < end && *final_byte >= 0x40 && *final_byte <= 0x7E) {
+            Execute(std::string_view(reinterpret_cast<const char*>(parameters), size_t(final_byte - parameters)),
+                    *final_byte);
+            at = final_byte + 1;
+            continue;
+          }
+        }
+      }
+      Take(*at++);
+    }
     Flush();
   }
 
@@ -189,55 +301,60 @@ class AnsiScreen : public PageSink {
     if (in_screen_) return;
     in_screen_ = true;
     if (screens_++ == 0)
-      html_ += "<section id=\"page-" + std::to_string(page_) + "\"><pre>\n";
+      html_.Append("<section id=\"page-" + std::to_string(page_) + "\"><pre>\n");
     else
-      html_ += "<section><pre>\n";
+      html_.Append("<section><pre>\n");
   }
 
   void ClearScreen() {
     if (!row_.empty()) EndRow();
-    if (in_screen_) html_ += "</pre></section>\n";
+    if (in_screen_) html_.Append("</pre></section>\n");
     in_screen_ = false;
     column_ = 0;
     OpenScreen();
   }
 
-  void Put(uint8_t byte) {
-    Cell cell{byte, uint8_t(colour_ + (bold_ ? 8 : 0)), background_, blink_};
-    if (row_.size() < column_) row_.resize(column_);
-    if (column_ < row_.size())
-      row_[column_] = cell;
-    else
-      row_.push_back(cell);
-    ++column_;
+  void Put(uint8_t byte) { PutText(&byte, 1); }
+
+  // Characters from the cursor on, in the colours of now; the cursor ends
+  // after them.
+  void PutText(const uint8_t* bytes, size_t count) {
+    uint8_t look = Look(uint8_t(colour_ + (bold_ ? 8 : 0)), background_, blink_);
+    if (row_.size() < column_ + count) row_.resize(column_ + count);
+    Cell* cell = row_.data() + column_;
+    for (size_t i = 0; i < count; ++i) cell[i] = Cell{bytes[i], look};
+    column_ += count;
   }
 
   // The row as runs of cells that look the same; the cursor goes down and
   // keeps its column.
   void EndRow() {
     OpenScreen();
-    static constexpr std::string_view kColours[16] = {"0", "1", "2",  "3",  "4",  "5",  "6",  "7",
-                                                     "8", "9", "10", "11", "12", "13", "14", "15"};
+    const HtmlPieces& pieces = Pieces();
+    // Room for the worst: every cell a run of its own.
+    char* out = html_.Room(row_.size() * (pieces.longest_opener + sizeof(HtmlPieces::Glyph::bytes) +
+                                          kCloser.size()) + 1);
     for (size_t i = 0; i < row_.size();) {
-      const Cell& look = row_[i];
-      html_ += "<span class=\"f";
-      html_ += kColours[look.foreground];
-      if (look.background != 0) {
-        html_ += " b";
-        html_ += kColours[look.background];
+      uint8_t look = row_[i].look;
+      const std::string& opener = pieces.openers[look];
+      std::memcpy(out, opener.data(), opener.size());
+      out += opener.size();
+      for (; i < row_.size() && row_[i].look == look; ++i) {
+        const HtmlPieces::Glyph& glyph = pieces.glyphs[row_[i].byte];
+        std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+        out += glyph.size;
       }
-      if (look.blink) html_ += " k";
-      html_ += "\">";
-      for (; i < row_.size() && row_[i].SameLook(look); ++i) html_ += EscapedGlyph(row_[i].byte);
-      html_ += "</span>";
+      std::memcpy(out, kCloser.data(), kCloser.size());
+      out += kCloser.size();
     }
-    html_ += '\n';
+    *out++ = '\n';
+    html_.Took(out);
     row_.clear();
   }
 
   void Flush() {
-    out_.Append(html_);
-    html_.clear();
+    out_.Append(html_.Text());
+    html_.Clear();
   }
 
   int page_;
@@ -252,7 +369,7 @@ class AnsiScreen : public PageSink {
   size_t column_ = 0;
   bool in_screen_ = false;
   int screens_ = 0;
-  std::string html_;
+  HtmlText html_;
 };
 
 }  // namespace
@@ -279,10 +396,10 @@ void HtmlReport::Begin(const ReportInputs& inputs, PageSink& sink) const {
   sink.Append(head);
 }
 
-void HtmlReport::Page(int page, const ReportInputs& inputs, PageSink& sink) const {
-  AnsiScreen screen(page, sink);
-  WriteReportPage(ReportStyle::kColoured, page, inputs, screen);
-  screen.Finish();
+bool HtmlReport::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
+  AnsiScreen screen(page, sink, !part.head);
+  WriteReportPage(ReportStyle::kColoured, page, inputs, screen, part);
+  return screen.Finish(part.tail);
 }
 
 void HtmlReport::End(const ReportInputs& inputs, PageSink& sink) const {

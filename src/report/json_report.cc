@@ -1,5 +1,6 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -63,33 +64,37 @@ void AppendSession(const MailSessionEntry& e, std::string* out) {
   out->push_back('}');
 }
 
-// The entries one to a line, handed on as they are made.
+// The array of the entries, one to a line, or the part of it `part` holds,
+// handed on as they are made.
 template <typename Entry, typename AppendEntry>
-void AppendEntries(const ActivityList<Entry>& entries, AppendEntry append, PageSink& sink) {
-  sink.Append("[");
+void AppendEntries(const ActivityList<Entry>& entries, const PagePart& part, AppendEntry append,
+                   PageSink& sink) {
+  if (part.head) sink.Append("[");
   std::string line;
-  bool first = true;
-  for (const Entry& entry : entries) {
-    line.assign(first ? "\n      " : ",\n      ");
-    first = false;
-    append(entry, &line);
+  size_t to = std::min(part.to, entries.size());
+  size_t i = std::min(part.from, to);
+  for (auto entry = entries.begin() + ptrdiff_t(i); i < to; ++i, ++entry) {
+    line.assign(i == 0 ? "\n      " : ",\n      ");
+    append(*entry, &line);
     sink.Append(line);
   }
-  sink.Append(first ? "]" : "\n    ]");
+  if (part.tail) sink.Append(entries.empty() ? "]" : "\n    ]");
 }
 
 void AppendDirection(std::string_view name, const ActivityList<MailSessionEntry>& sessions,
                      uint32_t count, int32_t seconds, int32_t sent, int32_t received,
-                     PageSink& sink) {
-  std::string head = "  \"" + std::string(name) + "\": {\n";
-  head += "    \"count\": " + std::to_string(count) + ",\n";
-  head += "    \"seconds\": " + std::to_string(seconds) + ",\n";
-  head += "    \"sent_bytes\": " + std::to_string(sent) + ",\n";
-  head += "    \"received_bytes\": " + std::to_string(received) + ",\n";
-  head += "    \"sessions\": ";
-  sink.Append(head);
-  AppendEntries(sessions, AppendSession, sink);
-  sink.Append("\n  }");
+                     const PagePart& part, PageSink& sink) {
+  if (part.head) {
+    std::string head = "  \"" + std::string(name) + "\": {\n";
+    head += "    \"count\": " + std::to_string(count) + ",\n";
+    head += "    \"seconds\": " + std::to_string(seconds) + ",\n";
+    head += "    \"sent_bytes\": " + std::to_string(sent) + ",\n";
+    head += "    \"received_bytes\": " + std::to_string(received) + ",\n";
+    head += "    \"sessions\": ";
+    sink.Append(head);
+  }
+  AppendEntries(sessions, part, AppendSession, sink);
+  if (part.tail) sink.Append("\n  }");
 }
 
 }  // namespace
@@ -132,22 +137,24 @@ void JsonReport::Begin(const ReportInputs& inputs, PageSink& sink) const {
   sink.Append(head);
 }
 
-void JsonReport::Page(int page, const ReportInputs& inputs, PageSink& sink) const {
+bool JsonReport::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
   const ActivityLists& lists = inputs.lists;
   if (page == 1) {
-    sink.Append("  \"callers\": {\n    \"count\": " + std::to_string(lists.caller_count) +
-                ",\n    \"entries\": ");
-    AppendEntries(lists.callers, AppendCaller, sink);
-    sink.Append("\n  },\n");
+    if (part.head)
+      sink.Append("  \"callers\": {\n    \"count\": " + std::to_string(lists.caller_count) +
+                  ",\n    \"entries\": ");
+    AppendEntries(lists.callers, part, AppendCaller, sink);
+    if (part.tail) sink.Append("\n  },\n");
   } else if (page == 2) {
     AppendDirection("outbound", lists.outbound_sessions, lists.outbound_count,
-                    lists.outbound_seconds, lists.outbound_sent, lists.outbound_received, sink);
-    sink.Append(",\n");
+                    lists.outbound_seconds, lists.outbound_sent, lists.outbound_received, part, sink);
+    if (part.tail) sink.Append(",\n");
   } else {
     AppendDirection("inbound", lists.inbound_sessions, lists.inbound_count, lists.inbound_seconds,
-                    lists.inbound_sent, lists.inbound_received, sink);
-    sink.Append("\n");
+                    lists.inbound_sent, lists.inbound_received, part, sink);
+    if (part.tail) sink.Append("\n");
   }
+  return true;
 }
 
 void JsonReport::End(const ReportInputs& inputs, PageSink& sink) const {

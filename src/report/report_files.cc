@@ -14,8 +14,9 @@ namespace {
 class StyledRenderer : public ReportRenderer {
  public:
   explicit StyledRenderer(ReportStyle style) : style_(style) {}
-  void Page(int page, const ReportInputs& inputs, PageSink& sink) const override {
-    WriteReportPage(style_, page, inputs, sink);
+  bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override {
+    WriteReportPage(style_, page, inputs, sink, part);
+    return true;
   }
 
  private:

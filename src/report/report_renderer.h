@@ -20,7 +20,18 @@ class ReportRenderer {
     (void)sink;
   }
   // Page `page` (1 callers, 2 mail calls made, 3 mail calls received).
-  virtual void Page(int page, const ReportInputs& inputs, PageSink& sink) const = 0;
+  void Page(int page, const ReportInputs& inputs, PageSink& sink) const {
+    Part(page, inputs, PagePart(), sink);
+  }
+  // Part `part` of page `page` (report_writer.h), for a long page made in
+  // parts on threads of their own and written in their order. A part that
+  // does not begin the page is made as the page goes on after an entry.
+  // Returns whether a part made that way may follow this one: it may not
+  // where this part's entries left the page otherwise than an entry leaves
+  // it (as an ANSI sequence in the data does the HTML file's screen), and
+  // the rest of the page is then made in one part from this one's start.
+  virtual bool Part(int page, const ReportInputs& inputs, const PagePart& part,
+                    PageSink& sink) const = 0;
   // After the last page.
   virtual void End(const ReportInputs& inputs, PageSink& sink) const {
     (void)inputs;

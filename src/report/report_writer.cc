@@ -1,9 +1,14 @@
 #include "report/report_writer.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
+#include "base/pieces_in_order.h"
 #include "base/short_string.h"
 #include "base/side_by_side.h"
 #include "base/text_helpers.h"
@@ -151,48 +156,65 @@ std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs) 
   return sink.Finish();
 }
 
+namespace {
+
+// Entries `part` holds of `list`, each appended by `append`.
+template <typename Entry, typename Append>
+void AppendEntries(PageText& page, const ActivityList<Entry>& list, const PagePart& part,
+                   Append append) {
+  size_t to = std::min(part.to, list.size());
+  for (auto entry = list.begin() + ptrdiff_t(std::min(part.from, to)), end = list.begin() + ptrdiff_t(to);
+       entry != end; ++entry)
+    append(page, *entry);
+}
+
+}  // namespace
+
 void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inputs,
-                     PageSink& sink) {
+                     PageSink& sink, const PagePart& part) {
   PageText page(style, sink);
   const ActivityLists& lists = inputs.lists;
   size_t index = size_t(page_number - 1);
 
-  // The title, and in the coloured file its LF CR ending.
-  if (page.coloured()) {
-    page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
-    page.Text("\n\r").EndLine();
-  } else {
-    page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
+  if (part.head) {
+    // The title, and in the coloured file its LF CR ending.
+    if (page.coloured()) {
+      page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
+      page.Text("\n\r").EndLine();
+    } else {
+      page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
+    }
+
+    // The heading and its underline, centred by the same rule.
+    ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) +
+                                  std::string(inputs.system_name));
+    char rule = page.coloured() ? kBoxRule : kPlainRule;
+    page.Color(kWhite).Text(CenterText(heading, kPageWidth)).EndLine();
+    page.Color(kRed)
+        .Text(CenterTextFill(RepeatChar(rule, uint8_t(heading.size())), ' ', kPageWidth))
+        .EndLine();
+    page.EndLine();
+
+    // The column header and the rule below it.
+    page.Color(kGreen).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
+    page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
   }
 
-  // The heading and its underline, centred by the same rule.
-  ShortString<kMaxText> heading(std::string(kHeadingPrefix[index]) +
-                                std::string(inputs.system_name));
-  char rule = page.coloured() ? kBoxRule : kPlainRule;
-  page.Color(kWhite).Text(CenterText(heading, kPageWidth)).EndLine();
-  page.Color(kRed)
-      .Text(CenterTextFill(RepeatChar(rule, uint8_t(heading.size())), ' ', kPageWidth))
-      .EndLine();
-  page.EndLine();
-
-  // The column header and the rule below it.
-  page.Color(kGreen).Text(page_number == 1 ? kCallersHeader : kMailHeader).EndLine();
-  page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
-
   // The entries, the totals and the count.
+  if (page_number == 1)
+    AppendEntries(page, lists.callers, part, AppendCaller);
+  else
+    AppendEntries(page, page_number == 2 ? lists.outbound_sessions : lists.inbound_sessions, part,
+                  AppendSession);
+  if (!part.tail) return;
+  page.EndLine();
   uint32_t count = 0;
   if (page_number == 1) {
-    for (const CallerEntry& entry : lists.callers) AppendCaller(page, entry);
-    page.EndLine();
     count = lists.caller_count;
   } else if (page_number == 2) {
-    for (const MailSessionEntry& entry : lists.outbound_sessions) AppendSession(page, entry);
-    page.EndLine();
     AppendTotals(page, lists.outbound_seconds, lists.outbound_sent, lists.outbound_received);
     count = lists.outbound_count;
   } else {
-    for (const MailSessionEntry& entry : lists.inbound_sessions) AppendSession(page, entry);
-    page.EndLine();
     AppendTotals(page, lists.inbound_seconds, lists.inbound_sent, lists.inbound_received);
     count = lists.inbound_count;
   }
@@ -239,7 +261,9 @@ void PageSink::Drain() {
   used_ = 0;
 }
 
-StringSink::StringSink() : PageSink(kEntryLineBytes * 16) {}
+StringSink::StringSink(std::string room) : PageSink(kEntryLineBytes * 16), text_(std::move(room)) {
+  text_.clear();
+}
 
 std::string StringSink::Finish() {
   Drain();
@@ -257,6 +281,67 @@ Status ReportBuffer::Flush() {
 
 namespace {
 
+size_t EntriesOnPage(const ActivityLists& lists, int page) {
+  return page == 1 ? lists.callers.size()
+         : page == 2 ? lists.outbound_sessions.size()
+                     : lists.inbound_sessions.size();
+}
+
+// The three pages in parts made on `threads` threads, written in their
+// order, page_made(page) called after each page's last part; returns false
+// where the buffer failed or page_made returned false, and nothing more is
+// then written. Where a part leaves the page so that the next cannot be
+// made apart from it, the rest of the page is made from that part's start
+// in this thread, and the page's later parts are dropped.
+bool MakePagesInParts(const ReportRenderer& renderer, const ReportInputs& inputs, ReportBuffer& buffer,
+                      size_t threads, const std::function<bool(int)>& page_made) {
+  struct Piece {
+    int page;
+    PagePart part;
+  };
+  std::vector<Piece> pieces;
+  for (int page = 1; page <= 3; ++page) {
+    size_t parts = std::max<size_t>(1, (EntriesOnPage(inputs.lists, page) + kPartEntries - 1) / kPartEntries);
+    for (size_t i = 0; i < parts; ++i)
+      pieces.push_back({page, {i == 0, i * kPartEntries, (i + 1) * kPartEntries, i + 1 == parts}});
+    pieces.back().part.to = SIZE_MAX;
+  }
+  std::vector<char> may_follow(pieces.size(), 0);
+  int page_made_whole = 0;  // a page whose rest was made in one part here
+  bool whole = true;
+  MakePiecesInOrder(
+      pieces.size(), threads, 2 * threads,
+      [&](size_t i, std::string* text) {
+        StringSink sink(std::move(*text));
+        may_follow[i] = renderer.Part(pieces[i].page, inputs, pieces[i].part, sink);
+        *text = sink.Finish();
+      },
+      [&](size_t i, const std::string& text) {
+        const Piece& piece = pieces[i];
+        if (piece.page != page_made_whole) {
+          if (!may_follow[i] && !piece.part.tail) {
+            PagePart rest = piece.part;
+            rest.to = SIZE_MAX;
+            rest.tail = true;
+            renderer.Part(piece.page, inputs, rest, buffer);
+            page_made_whole = piece.page;
+          } else {
+            buffer.Append(text);
+          }
+          if (!buffer.status().ok()) {
+            whole = page_made(piece.page);
+            return false;
+          }
+        }
+        if (piece.part.tail && !page_made(piece.page)) {
+          whole = false;
+          return false;
+        }
+        return true;
+      });
+  return whole;
+}
+
 // Each file made whole and synced on a thread of its own. A file stops at
 // its first failure; of those, the one returned is the first in the order
 // of the one thread: the steps of WriteReportFiles (the beginnings, each
@@ -269,6 +354,15 @@ Status MakeSideBySide(std::span<const ReportFile> files, const ReportInputs& inp
     Status status;
   };
   std::vector<Failure> failures(files.size());
+  // The processors the files' own threads leave, shared among the files
+  // made in parts, two to four a file: with two, the file's own thread
+  // already waits on its writes rather than on its parts, and more threads
+  // only cost processor time and memory (a hub day's HTML file, measured).
+  size_t in_parts = 0;
+  for (const ReportFile& file : files) in_parts += file.option.empty() ? 0 : 1;
+  size_t processors = std::max<size_t>(std::thread::hardware_concurrency(), 1);
+  size_t part_threads =
+      in_parts == 0 ? 0 : std::clamp<size_t>((processors - std::min(processors, files.size())) / in_parts, 2, 4);
   {
     SideBySide work(true);
     // The last file is made in the calling thread meanwhile: one thread
@@ -285,9 +379,16 @@ Status MakeSideBySide(std::span<const ReportFile> files, const ReportInputs& inp
       };
       renderer.Begin(inputs, buffer);
       if (failed(0, buffer.status())) return;
-      for (int page = 1; page <= 3; ++page) {
-        renderer.Page(page, inputs, buffer);
-        if (failed(2 * page - 1, buffer.status()) || failed(2 * page, buffer.Flush())) return;
+      auto page_made = [&](int page) {
+        return !failed(2 * page - 1, buffer.status()) && !failed(2 * page, buffer.Flush());
+      };
+      if (!files[i].option.empty()) {
+        if (!MakePagesInParts(renderer, inputs, buffer, part_threads, page_made)) return;
+      } else {
+        for (int page = 1; page <= 3; ++page) {
+          renderer.Page(page, inputs, buffer);
+          if (!page_made(page)) return;
+        }
       }
       renderer.End(inputs, buffer);
       if (failed(7, buffer.Flush())) return;

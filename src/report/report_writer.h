@@ -8,6 +8,7 @@
 // in a prompt followed by Ctrl-A, RemoteAccess's wait for the Enter key.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -73,7 +74,9 @@ class PageSink {
 // A text gathered whole, for tests and the pieces of a page.
 class StringSink : public PageSink {
  public:
-  StringSink();
+  // Gathers into `room`, emptied first: a text made before, whose room is
+  // used again.
+  explicit StringSink(std::string room = std::string());
   std::string Finish();
 
  private:
@@ -81,13 +84,24 @@ class StringSink : public PageSink {
   std::string text_;
 };
 
+// A part of a page: what stands before the entries if `head`, the entries
+// from `from` to before `to` (cut to those there are), and what stands after
+// them if `tail`. The whole page is the one part of its default.
+struct PagePart {
+  bool head = true;
+  size_t from = 0;
+  size_t to = SIZE_MAX;
+  bool tail = true;
+};
+
 // Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
-// of one report file into `sink`. The entry fields
+// of one report file, or the part `part` of it, into `sink`. The entry fields
 // are printed as stored; the counts show the number of entries kept, also
 // past 255. The heading is the page's prefix followed by the system name,
 // cut to 255 bytes, and its underline has the length of the heading as
 // written.
-void WriteReportPage(ReportStyle style, int page, const ReportInputs& inputs, PageSink& sink);
+void WriteReportPage(ReportStyle style, int page, const ReportInputs& inputs, PageSink& sink,
+                     const PagePart& part = PagePart());
 // The same page as one text.
 std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs);
 
@@ -128,6 +142,13 @@ struct ReportFile;
 // a disk but cost next to nothing on a file system in memory).
 enum class ReportThreads { kBySize, kOne, kSideBySide };
 constexpr size_t kSideBySideEntries = 8000;
+// Side by side, the pages of a file beside the bulletin are made in parts
+// of this many entries, on threads of their own, and each part is written
+// once it and those before it are made: these files make several times the
+// bulletin's bytes an entry (markup, escapes, UTF-8), and made on their one
+// thread each would take several times as long as the bulletin's. The
+// bulletin's two files are made whole, within the memory a run promises.
+constexpr size_t kPartEntries = 2048;
 
 // Writes the report files `files` into `report_path` (the directory used
 // as stored): `report_path` + "\LOGTALLY." + each file's extension. The

@@ -55,10 +55,11 @@ std::string DrawnAsUtf8(std::string_view cp437) {
   return text;
 }
 
-void Utf8Report::Page(int page, const ReportInputs& inputs, PageSink& sink) const {
+bool Utf8Report::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
   DrawingSink drawing(sink);
-  WriteReportPage(ReportStyle::kPlain, page, inputs, drawing);
+  WriteReportPage(ReportStyle::kPlain, page, inputs, drawing, part);
   drawing.Finish();
+  return true;
 }
 
 }  // namespace logtally
