@@ -35,6 +35,10 @@
 #   peak RSS                             <= 16 MiB + 100 B per index entry
 #   run with a 500 MB binkd log / run with that day's log alone, wall <= 1.1
 #   run with --also utf8, html or json / the run, wall clock         <= 1.1
+# and beside each extra file's figure the least its bytes can cost: the run
+# with a safe write of that file's bytes (a copy, kept outside the tree)
+# done at the same time from its start (time_pairs' --beside), against
+# the run alone.
 set -euo pipefail
 
 pairs=${2:-15}
@@ -114,11 +118,20 @@ read -r _ _ _ _ same_ratio_wall same_ratio_cpu _ <<<"$out"
 # binkd's log of years against that day's part of it alone, beside D'Bridge's.
 out=$(pair "$pairs" "$build/logtally" --binkd-log "$years" --vs "$build/logtally" --binkd-log "$day")
 read -r years_wall day_wall years_cpu day_cpu binkd_ratio_wall binkd_ratio_cpu _ <<<"$out"
-# Each extra report file against the plain run.
-declare -A also_wall also_ratio_wall also_ratio_cpu
+# Each extra report file against the plain run, and the plain run with
+# that file's bytes written safely beside it.
+declare -A also_wall also_ratio_wall also_ratio_cpu beside_ratio_wall
+declare -A also_extension=([utf8]=UTF [html]=HTM [json]=JSN)
+with_tree base "$build/logtally" --also utf8,html,json >/dev/null
+for extension in UTF HTM JSN; do cp "$txt/LOGTALLY.$extension" "$work/reports/"; done
 for also in utf8 html json; do
   out=$(pair "$pairs" "$build/logtally" --also "$also" --vs "$build/logtally")
   read -r "also_wall[$also]" _ _ _ "also_ratio_wall[$also]" "also_ratio_cpu[$also]" _ <<<"$out"
+  extension=${also_extension[$also]}
+  out=$(pair "$pairs" "$build/logtally" --beside --safe-write "$work/reports/LOGTALLY.$extension" \
+    "$txt/FLOOR.$extension" --vs "$build/logtally")
+  read -r _ _ _ _ "beside_ratio_wall[$also]" _ _ <<<"$out"
+  rm -f "$txt/FLOOR.$extension"
 done
 also_bytes=$(stat -c %s "$txt/LOGTALLY.UTF" "$txt/LOGTALLY.HTM" "$txt/LOGTALLY.JSN" | paste -sd' ')
 rm -f "$txt/LOGTALLY.UTF" "$txt/LOGTALLY.HTM" "$txt/LOGTALLY.JSN"
@@ -186,4 +199,6 @@ printf '500 MB binkd log / day'"'"'s log, wall clock  %.2f  (target <= 1.1: %s),
 for also in utf8 html json; do
   printf -- '--also %-4s / run, wall clock           %.2f  (target <= 1.1: %s), cpu %.2f\n' "$also" \
     "${also_ratio_wall[$also]}" "$(verdict "${also_ratio_wall[$also]}" 'v <= 1.1')" "${also_ratio_cpu[$also]}"
+  printf '  its bytes written beside the run / run %.2f  (the least the file can cost)\n' \
+    "${beside_ratio_wall[$also]}"
 done

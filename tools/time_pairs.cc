@@ -4,7 +4,8 @@
 //   time_pairs PAIRS A... --vs B...
 //
 // Each side is one or more programs run one after the other, separated by
-// --and; a program's first word may be ">FILE", which sends its standard
+// --and, or at the same time as the one before, after --beside (the side
+// then waits for both); a program's first word may be ">FILE", which sends its standard
 // output to FILE (truncated) instead of /dev/null. Programs are started
 // directly (no shell), with this process's environment, standard input
 // from /dev/null. A program may instead be the step
@@ -44,6 +45,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -57,6 +59,8 @@ struct Program {
   bool safe_write = false;
   std::string source;
   std::string target;
+  // Started without waiting for the program before it to end.
+  bool beside = false;
 };
 
 using Side = std::vector<Program>;
@@ -106,10 +110,27 @@ double CpuSeconds(int who) {
   return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
+void Wait(pid_t pid, const char* name, Sample* sample) {
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "time_pairs: %s failed (status %d)\n", name, status);
+    std::exit(1);
+  }
+  sample->cpu += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  sample->peak_kib = std::max(sample->peak_kib, long(usage.ru_maxrss));
+}
+
 Sample Run(const Side& side) {
   Sample sample;
   double start = Now();
-  for (const Program& program : side) {
+  std::vector<std::pair<pid_t, const char*>> running;
+  for (size_t i = 0; i < side.size(); ++i) {
+    const Program& program = side[i];
+    if (!program.beside) {
+      for (const auto& [pid, name] : running) Wait(pid, name, &sample);
+      running.clear();
+    }
     if (program.safe_write) {
       double before = CpuSeconds(RUSAGE_SELF);
       SafeWrite(program);
@@ -128,15 +149,9 @@ Sample Run(const Side& side) {
       std::fprintf(stderr, "time_pairs: cannot start %s: %s\n", program.argv[0], std::strerror(error));
       std::exit(1);
     }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "time_pairs: %s failed (status %d)\n", program.argv[0], status);
-      std::exit(1);
-    }
-    sample.cpu += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    sample.peak_kib = std::max(sample.peak_kib, long(usage.ru_maxrss));
+    running.emplace_back(pid, program.argv[0]);
   }
+  for (const auto& [pid, name] : running) Wait(pid, name, &sample);
   sample.wall = Now() - start;
   return sample;
 }
@@ -157,9 +172,10 @@ int main(int argc, char** argv) {
   sides[0].emplace_back();
   for (int i = 2; i < argc; ++i) {
     std::string word = argv[i];
-    if (word == "--vs" || word == "--and") {
+    if (word == "--vs" || word == "--and" || word == "--beside") {
       if (word == "--vs") current = 1;
       sides[current].emplace_back();
+      sides[current].back().beside = word == "--beside";
     } else if (sides[current].back().safe_write) {
       usable = false;  // a word after the step's two
     } else if (word == "--safe-write" && sides[current].back().argv.empty()) {
@@ -187,7 +203,7 @@ int main(int argc, char** argv) {
       program.argv.push_back(nullptr);
     }
   if (!usable) {
-    std::fprintf(stderr, "usage: time_pairs PAIRS A... [--and A2...] --vs B... [--and B2...]\n"
+    std::fprintf(stderr, "usage: time_pairs PAIRS A... [--and|--beside A2...] --vs B... [--and|--beside B2...]\n"
                  "       (a program may be --safe-write SRC DST)\n");
     return 2;
   }
