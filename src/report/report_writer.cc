@@ -329,7 +329,8 @@ bool MakePagesInParts(const ReportRenderer& renderer, const ReportInputs& inputs
             buffer.Append(text);
           }
           if (!buffer.status().ok()) {
-            whole = page_made(piece.page);
+            page_made(piece.page);  // the page's failure, as in one thread
+            whole = false;
             return false;
           }
         }

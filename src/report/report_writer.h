@@ -132,14 +132,16 @@ struct ReportFile;
 // How the report files are made. In one thread, page by page: page 1 of
 // every file, then page 2 of every file, and so on, each file synced in
 // turn at the end. Side by side: each file made whole and synced on a
-// thread of its own, the names then replaced as in one thread and the
-// copies of yesterday's files removed side by side again. The result
-// is the same either way, bytes and failure alike; only the order of the
-// file operations differs. kBySize makes a day of kSideBySideEntries
-// entries or more side by side: starting a thread and waking the one that
-// waits for it cost some 0.15 ms, which the making of the files earns back
-// from about that many entries (the syncs aside, which gain at any size on
-// a disk but cost next to nothing on a file system in memory).
+// thread of its own (the long pages of a file beside the bulletin made in
+// parts on further threads, see kPartEntries), the names then replaced as
+// in one thread and the copies of yesterday's files removed side by side
+// again. The result is the same either way, bytes and failure alike; only
+// the order of the file operations differs. kBySize makes a day of
+// kSideBySideEntries entries or more side by side: starting a thread and
+// waking the one that waits for it cost some 0.15 ms, which the making of
+// the files earns back from about that many entries (the syncs aside,
+// which gain at any size on a disk but cost next to nothing on a file
+// system in memory).
 enum class ReportThreads { kBySize, kOne, kSideBySide };
 constexpr size_t kSideBySideEntries = 8000;
 // Side by side, the pages of a file beside the bulletin are made in parts
