@@ -28,7 +28,6 @@ WORK_DIR=${1:-} release_build /tmp/logtally-binkd-bench.XXXXXX time_binkd_log lo
 tool=$build/time_binkd_log
 binkd_logs "$tool"
 
-ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
 echo "logs: day $(stat -c %s "$day") bytes, years $(stat -c %s "$years") bytes; sessions today (out in): $("$tool" read "$day")"
 # a_wall b_wall a_cpu b_cpu wall_ratio cpu_ratio a_peak_kib
 read -r years_wall day_wall _ _ ratio _ _ < <(

@@ -2,7 +2,8 @@
 # Sourced by the benchmarks: the work directory and a Release build of the
 # targets they time, in $work/build (at most 8 build jobs).
 #   release_build DEFAULT_WORK_PATTERN TARGET...   with $1 of the script as WORK_DIR
-# Sets src, work and build; verdict prints whether a figure meets its target.
+# Sets src, work and build; verdict prints whether a figure meets its target,
+# ms a time in seconds as milliseconds.
 release_build() {
   local pattern=$1
   shift
@@ -15,6 +16,10 @@ release_build() {
     >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
   cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "$@" >>"$work/build.log" 2>&1 ||
     { cat "$work/build.log"; exit 1; }
+}
+
+ms() {  # seconds, as milliseconds with two decimals
+  awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'
 }
 
 verdict() {  # value, awk condition on v

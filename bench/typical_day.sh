@@ -50,7 +50,6 @@ out=$("$build/time_pairs" "$pairs" env LOGTALLY_DRIVE_C="$LOGTALLY_DRIVE_C" "$pr
 read -r _ _ _ _ through_env_ratio_wall _ _ <<<"$out"
 rm -f "$txt/FLOOR.ASC" "$txt/FLOOR.ANS"
 
-ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
 printf 'program                   %s (%s)\n' "$program" \
   "$(readelf -d "$program" | grep -q NEEDED && echo dynamic || echo static)"
 printf 'work directory            %s\n' "$work"

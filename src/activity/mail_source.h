@@ -80,6 +80,14 @@ struct MailSessionLists {
     AddWrapping(sent, entry.sent_bytes);
     AddWrapping(received, entry.received_bytes);
   }
+  // Adds the count and the totals of `other`, whose entries these lists
+  // have taken.
+  void CountAll(const MailSessionLists& other) {
+    count += other.count;
+    AddWrapping(seconds, other.seconds);
+    AddWrapping(sent, other.sent);
+    AddWrapping(received, other.received);
+  }
 };
 
 class MailSource {

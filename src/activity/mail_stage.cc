@@ -21,10 +21,7 @@ void MergeSessions(MailSessionLists* earlier, MailSessionLists&& later) {
       merged.push_back(std::move(*b++));
   }
   earlier->sessions = std::move(merged);
-  earlier->count += later.count;
-  AddWrapping(earlier->seconds, later.seconds);
-  AddWrapping(earlier->sent, later.sent);
-  AddWrapping(earlier->received, later.received);
+  earlier->CountAll(later);
 }
 
 Status ReadTodaysMail(const Platform& platform, std::span<MailSource* const> sources,

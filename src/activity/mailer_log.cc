@@ -55,8 +55,6 @@ struct Direction {
   MailSessionLists* lists;
 };
 
-// One log from its opening to its names: the open file past its first
-// record, today's date as its records hold it, and what its reading left.
 // Blocks of a log that hold records of today, as a first reading found
 // them: where each starts, its bytes, and how many of its records are
 // today's.
@@ -310,12 +308,8 @@ Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& 
   for (const std::unique_ptr<LogPart>& part : log->parts) {
     if (Status s = NameListed(part.get(), lookup); !s.ok()) return s;
     if (!part->read.ok()) return part->read;
-    MailSessionLists& lists = *d.lists;
-    lists.sessions.Append(std::move(part->lists.sessions));
-    lists.count += part->lists.count;
-    AddWrapping(lists.seconds, part->lists.seconds);
-    AddWrapping(lists.sent, part->lists.sent);
-    AddWrapping(lists.received, part->lists.received);
+    d.lists->sessions.Append(std::move(part->lists.sessions));
+    d.lists->CountAll(part->lists);
   }
   log->parts.clear();
   log->file.reset();

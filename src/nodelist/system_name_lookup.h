@@ -103,7 +103,6 @@ class SystemNameLookup {
   // The same without telling the file's warnings; `threads`: a large
   // file's nets may be read side by side.
   Status Load(int file_number, NodelistFile** nodelist, bool threads = false);
-  bool prepared_ = false;
   void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes, bool threads);
   // The literal search in a file that is not held whole.
   Status SearchFile(size_t position, const NodelistFile& nodelist, int16_t net, int16_t node,
@@ -121,6 +120,8 @@ class SystemNameLookup {
   // Nodelist files by upper-case path, and by file number once used.
   std::unordered_map<std::string, std::unique_ptr<NodelistFile>> files_;
   std::array<NodelistFile*, NodelistFileTable::kEntries + 1> by_number_{};
+  // Every file an address can lead to loaded (PrepareForThreads).
+  bool prepared_ = false;
   // Scanned nets, and for each entry position the one of its line (entries
   // at the same line share one) or kNoNet. The node lines of all nets lie
   // side by side in two arrays, so that a lookup touches little memory.

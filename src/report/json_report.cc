@@ -1,6 +1,5 @@
 #include "report/json_report.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -71,8 +70,7 @@ void AppendEntries(const ActivityList<Entry>& entries, const PagePart& part, App
                    PageSink& sink) {
   if (part.head) sink.Append("[");
   std::string line;
-  size_t to = std::min(part.to, entries.size());
-  size_t i = std::min(part.from, to);
+  size_t i = part.First(entries.size()), to = part.Last(entries.size());
   for (auto entry = entries.begin() + ptrdiff_t(i); i < to; ++i, ++entry) {
     line.assign(i == 0 ? "\n      " : ",\n      ");
     append(*entry, &line);

@@ -162,8 +162,8 @@ namespace {
 template <typename Entry, typename Append>
 void AppendEntries(PageText& page, const ActivityList<Entry>& list, const PagePart& part,
                    Append append) {
-  size_t to = std::min(part.to, list.size());
-  for (auto entry = list.begin() + ptrdiff_t(std::min(part.from, to)), end = list.begin() + ptrdiff_t(to);
+  for (auto entry = list.begin() + ptrdiff_t(part.First(list.size())),
+            end = list.begin() + ptrdiff_t(part.Last(list.size()));
        entry != end; ++entry)
     append(page, *entry);
 }

@@ -7,6 +7,7 @@
 // (today's callers, mail calls made, mail calls received). Every page ends
 // in a prompt followed by Ctrl-A, RemoteAccess's wait for the Enter key.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -92,6 +93,11 @@ struct PagePart {
   size_t from = 0;
   size_t to = SIZE_MAX;
   bool tail = true;
+
+  // Of a list of `count` entries, the part holds those from First to
+  // before Last.
+  size_t Last(size_t count) const { return std::min(to, count); }
+  size_t First(size_t count) const { return std::min(from, Last(count)); }
 };
 
 // Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
