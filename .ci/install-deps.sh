@@ -52,11 +52,36 @@ case "${1:-test}" in
   arm) packages=("${arm_packages[@]}") ;;
   *) echo "usage: $0 [build|test|windows|arm]" >&2; exit 64 ;;
 esac
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# Debian's binkd starts a daemon with its stock configuration, listening on
+# every address, when it is installed; the tests run binkds of their own on
+# localhost. Stop and disable the packaged one, here and wherever it had
+# been started before.
+quiet_binkd() {
+  installed binkd || return 0
+  if [ -d /run/systemd/system ]; then
+    systemctl disable --now binkd.service >/dev/null 2>&1 || true
+  else
+    update-rc.d binkd disable >/dev/null 2>&1 || true
+    if [ -x /etc/init.d/binkd ]; then /etc/init.d/binkd stop >/dev/null 2>&1 || true; fi
+  fi
+  # Where an inetd is installed, the postinst adds a binkp line to it too.
+  if command -v update-inetd >/dev/null; then update-inetd --disable binkp >/dev/null 2>&1 || true; fi
+  if pid=$(cat /run/ftn/binkd.pid 2>/dev/null) && kill -0 "$pid" 2>/dev/null; then
+    echo "install-deps: the packaged binkd (pid $pid) still runs" >&2
+    return 1
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  if [ "$(id -u)" = 0 ]; then quiet_binkd; fi
+  exit 0
+fi
 if [ "$(id -u)" != 0 ]; then
   echo "missing packages: ${missing[*]} (install them with apt-get as root)" >&2
   exit 1
@@ -67,5 +92,20 @@ if [ "${1:-test}" = arm ]; then
     dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
   done
 fi
+# No service starts while the packages are installed: invoke-rc.d asks
+# policy-rc.d, and 101 is "action forbidden". The machine's own policy-rc.d
+# (a container's, say) is put back afterwards.
+policy=/usr/sbin/policy-rc.d
+if [ -e "$policy" ] || [ -L "$policy" ]; then mv "$policy" "$policy.logtally-saved"; fi
+restore_policy() {
+  rm -f "$policy"
+  if [ -e "$policy.logtally-saved" ] || [ -L "$policy.logtally-saved" ]; then
+    mv "$policy.logtally-saved" "$policy"
+  fi
+}
+trap restore_policy EXIT
+printf '#!/bin/sh\n# .ci/install-deps.sh: no service starts during the install\nexit 101\n' >"$policy"
+chmod 755 "$policy"
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+quiet_binkd
