@@ -5,10 +5,9 @@
 #include <unordered_map>
 
 #include "activity/session_fields.h"
+#include "activity/text_log.h"
 #include "base/decimal_text.h"
-#include "base/exit_code.h"
 #include "base/text_helpers.h"
-#include "platform/open_with_retries.h"
 
 namespace logtally {
 
@@ -26,25 +25,8 @@ constexpr uint32_t kMonthKeys[] = {MonthKey("Jan"), MonthKey("Feb"), MonthKey("M
 constexpr size_t kHeaderBytes = 19;
 // The most bytes before a line's text: the header, an id of 20 digits, "] ".
 constexpr size_t kPrefixBytes = kHeaderBytes + 20 + 2;
-// The bytes read at once forwards, and backwards: a backward block is
-// small, since the one that holds the start of today's part is read
-// beyond that start.
-constexpr size_t kBlockBytes = 64 * 1024;
-constexpr size_t kBackBlockBytes = 16 * 1024;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsEol(char c) { return c == '\n' || c == '\r'; }
-
 int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-
-// The first CR or LF in [begin, end), or nullptr.
-const char* FindEol(const char* begin, const char* end) {
-  size_t size = size_t(end - begin);
-  const void* lf = std::memchr(begin, '\n', size);
-  if (lf != nullptr) size = size_t(static_cast<const char*>(lf) - begin);
-  const void* cr = std::memchr(begin, '\r', size);
-  return static_cast<const char*>(cr != nullptr ? cr : lf);
-}
 
 // The date and time of a line's first bytes, when they are binkd's.
 bool ParseHeader(std::string_view h, int* day, int* month, uint32_t* second) {
@@ -128,15 +110,13 @@ std::string_view CountText(uint64_t value, char (&buffer)[24]) {
 // Where a line's date lies from today's: the year is not written, so a
 // date up to three months ahead is taken as after today, any other as
 // before it.
-enum class Day { kToday, kBefore, kAfter };
-
 class Today {
  public:
   explicit Today(const CivilDate& date) : ordinal_(Ordinal(date.day, date.month)) {}
-  Day Of(int day, int month) const {
+  LogDay Of(int day, int month) const {
     int ahead = (Ordinal(day, month) - ordinal_ + kYear) % kYear;
-    if (ahead == 0) return Day::kToday;
-    return ahead <= 92 ? Day::kAfter : Day::kBefore;
+    if (ahead == 0) return LogDay::kToday;
+    return ahead <= 92 ? LogDay::kAfter : LogDay::kBefore;
   }
 
  private:
@@ -144,156 +124,6 @@ class Today {
   static int Ordinal(int day, int month) { return (month - 1) * 31 + (day - 1); }
   int ordinal_;
 };
-
-// The lines of [start, end) of a file, in order, each cut to
-// kBinkdLineBytes; a line ends at CR or LF, and empty lines are passed over.
-class LineReader {
- public:
-  LineReader(InputFile& file, uint64_t start, uint64_t end)
-      : file_(file), position_(start), end_(end), buffer_(kBlockBytes) {}
-
-  Status Start() { return file_.Seek(position_); }
-
-  // *line is the next line, valid until the next call; *done at the end.
-  Status Next(std::string_view* line, bool* done) {
-    *done = false;
-    for (;;) {
-      const char* begin = buffer_.data() + head_;
-      const char* stop = buffer_.data() + tail_;
-      if (const char* eol = FindEol(begin, stop)) {
-        size_t length = size_t(eol - begin);
-        head_ += length + 1;
-        if (long_line_) {
-          long_line_ = false;
-          *line = long_;
-          return Status::Ok();
-        }
-        if (length == 0) continue;
-        *line = std::string_view(begin, std::min(length, kBinkdLineBytes));
-        return Status::Ok();
-      }
-      // No end of line in what is held: keep what the line needs, read on.
-      if (long_line_) {
-        head_ = tail_;
-      } else if (tail_ - head_ >= kBinkdLineBytes) {
-        long_.assign(begin, kBinkdLineBytes);
-        long_line_ = true;
-        head_ = tail_;
-      }
-      if (at_end_) {
-        if (long_line_) {
-          long_line_ = false;
-          *line = long_;
-          return Status::Ok();
-        }
-        if (tail_ > head_) {
-          *line = std::string_view(begin, tail_ - head_);
-          head_ = tail_;
-          return Status::Ok();
-        }
-        *done = true;
-        return Status::Ok();
-      }
-      if (Status s = Fill(); !s.ok()) return s;
-    }
-  }
-
- private:
-  Status Fill() {
-    std::memmove(buffer_.data(), buffer_.data() + head_, tail_ - head_);
-    tail_ -= head_;
-    head_ = 0;
-    size_t want = size_t(std::min<uint64_t>(buffer_.size() - tail_, end_ - position_));
-    size_t got = 0;
-    if (want > 0) {
-      if (Status s = file_.Read(reinterpret_cast<uint8_t*>(buffer_.data()) + tail_, want, &got); !s.ok())
-        return s;
-    }
-    tail_ += got;
-    position_ += got;
-    if (got < want || position_ == end_) at_end_ = true;
-    return Status::Ok();
-  }
-
-  InputFile& file_;
-  uint64_t position_;
-  uint64_t end_;
-  std::vector<char> buffer_;
-  size_t head_ = 0;
-  size_t tail_ = 0;
-  bool at_end_ = false;
-  std::string long_;
-  bool long_line_ = false;
-};
-
-// Finds where today's part of the file starts (see ReadTodaysBinkdSessions),
-// reading backwards from `size` block by block; *in_order false when a line
-// of a day after today is on the way.
-Status FindTodaysStart(InputFile& file, uint64_t size, const Today& today, uint64_t* start,
-                       bool* in_order) {
-  struct Dated {
-    uint64_t offset;
-    Day day;
-  };
-  std::vector<char> buffer(kBackBlockBytes + 1 + kPrefixBytes);
-  std::vector<Dated> dated;
-  bool found = false;  // a line of another day with no line of today after it
-  uint64_t boundary = 0, floor = 0;
-  *in_order = true;
-  for (uint64_t block_end = size; block_end > 0;) {
-    if (found && block_end <= floor) break;
-    uint64_t block_start = block_end > kBackBlockBytes ? block_end - kBackBlockBytes : 0;
-    uint64_t read_from = block_start > 0 ? block_start - 1 : 0;
-    size_t want = size_t(std::min(size, block_end + kPrefixBytes) - read_from);
-    size_t got = 0;
-    if (Status s = file.Seek(read_from); !s.ok()) return s;
-    if (Status s = file.Read(reinterpret_cast<uint8_t*>(buffer.data()), want, &got); !s.ok()) return s;
-    const char* data = buffer.data();
-    const char* data_end = data + got;
-    const char* p = data + (block_start - read_from);
-    const char* block_stop = data + std::min<uint64_t>(got, block_end - read_from);
-    if (block_start > 0 && !IsEol(data[0])) {
-      // The block starts inside a line: its first line starts after it.
-      const char* eol = p < block_stop ? FindEol(p, block_stop) : nullptr;
-      p = eol != nullptr ? eol + 1 : block_stop;
-    }
-    dated.clear();
-    while (p < block_stop) {
-      if (!IsEol(*p)) {
-        // The line's first bytes tell whether it is binkd's.
-        const char* prefix_end = p + std::min<ptrdiff_t>(data_end - p, ptrdiff_t(kPrefixBytes));
-        const char* eol = FindEol(p, prefix_end);
-        BinkdLine line;
-        if (ParseBinkdLine(std::string_view(p, size_t((eol != nullptr ? eol : prefix_end) - p)), &line))
-          dated.push_back({read_from + uint64_t(p - data), today.Of(line.day, line.month)});
-      }
-      const char* eol = FindEol(p, block_stop);
-      if (eol == nullptr) break;
-      p = eol + 1;
-    }
-    for (auto line = dated.rbegin(); line != dated.rend(); ++line) {
-      if (found && line->offset < floor) {
-        *start = boundary;
-        return Status::Ok();
-      }
-      if (line->day == Day::kAfter) {
-        *in_order = false;
-        *start = 0;
-        return Status::Ok();
-      }
-      if (line->day == Day::kToday) {
-        found = false;
-      } else if (!found) {
-        found = true;
-        boundary = line->offset;
-        floor = boundary > kBinkdOrderWindow ? boundary - kBinkdOrderWindow : 0;
-      }
-    }
-    block_end = block_start;
-  }
-  *start = found ? boundary : 0;
-  return Status::Ok();
-}
 
 // A session between its start line and its done line.
 struct OpenSession {
@@ -437,25 +267,24 @@ Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
   if (state.failed()) return state.status();
   if (state.absent()) return Status::Ok();
   summary->found = true;
-  // binkd opens the log for every line it writes: the log is read with any
-  // sharing, so that binkd is never kept from writing.
   std::unique_ptr<InputFile> file;
-  Status last;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    last = platform.files.OpenInput(path, ShareMode::kDenyNone, &file);
-    if (last.ok()) break;
-    platform.clock.SleepMs(kBinkdLogWaitMs);
-  }
-  if (!last.ok()) return Status::Fatal(kExitActivityUnusable, std::string(path), last);
+  if (Status s = OpenTextLog(platform, path, &file); !s.ok()) return s;
 
   const Today today(platform.clock.Today());
   const uint64_t size = file->Size();
   bool in_order = true;
-  if (Status s = FindTodaysStart(*file, size, today, &summary->start_offset, &in_order); !s.ok()) return s;
+  TodaysPartSearch search;
+  search.prefix_bytes = kPrefixBytes;
+  search.order_window = kBinkdOrderWindow;
+  search.day_of = [&today](std::string_view prefix) {
+    BinkdLine line;
+    return ParseBinkdLine(prefix, &line) ? today.Of(line.day, line.month) : LogDay::kUndated;
+  };
+  if (Status s = FindTodaysStart(*file, size, search, &summary->start_offset, &in_order); !s.ok()) return s;
   summary->read_whole = !in_order;
 
   SessionCollector sessions(lookup, outbound, inbound, summary);
-  LineReader lines(*file, summary->start_offset, size);
+  TextLogLines lines(*file, summary->start_offset, size);
   if (Status s = lines.Start(); !s.ok()) return s;
   for (;;) {
     std::string_view line;
@@ -463,7 +292,7 @@ Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
     if (Status s = lines.Next(&line, &done); !s.ok()) return s;
     if (done) break;
     BinkdLine parsed;
-    if (!ParseBinkdLine(line, &parsed) || today.Of(parsed.day, parsed.month) != Day::kToday) continue;
+    if (!ParseBinkdLine(line, &parsed) || today.Of(parsed.day, parsed.month) != LogDay::kToday) continue;
     if (Status s = sessions.Take(line, parsed); !s.ok()) return s;
   }
   return Status::Ok();

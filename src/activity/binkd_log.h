@@ -23,17 +23,15 @@
 
 #include "activity/activity_lists.h"
 #include "activity/mail_source.h"
+#include "activity/text_log.h"
 #include "base/civil_date.h"
 #include "base/fido_address.h"
 #include "platform/platform.h"
 
 namespace logtally {
 
-// The wait after each failed attempt to open a log.
-constexpr int kBinkdLogWaitMs = 50;
-// The bytes of a line that are read; the rest of a longer line is passed
-// over. binkd's own lines are shorter.
-constexpr size_t kBinkdLineBytes = 512;
+// The bytes of a line that are read.
+constexpr size_t kBinkdLineBytes = kTextLogLineBytes;
 // How far before the last line of another day the reader looks for lines
 // of today before it takes today's part to start there: processes that
 // write either side of midnight put a few lines of yesterday after the
