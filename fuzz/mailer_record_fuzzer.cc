@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 #include "fuzz_check.h"
 #include "support/fake_platform.h"
 

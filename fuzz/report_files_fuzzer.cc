@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "activity/caller_log.h"
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 #include "base/program_identity.h"
 #include "fuzz_check.h"
 #include "nodelist/nodelist_lines.h"

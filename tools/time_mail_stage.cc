@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
 #include "platform/real_platform.h"

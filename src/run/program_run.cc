@@ -8,7 +8,7 @@
 #include "activity/binkd_log.h"
 #include "activity/caller_log.h"
 #include "activity/mail_stage.h"
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 #include "base/bbs_file_names.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "activity/caller_log.h"
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 #include "nodelist/nodelist_index.h"
 
 namespace logtally {

@@ -14,7 +14,7 @@
 
 #include "activity/activity_lists.h"
 #include "activity/caller_log.h"
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 #include "bbs_records.h"
 #include "nodelist/nodelist_lines.h"
 

@@ -1,4 +1,4 @@
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,9 @@ MailLog Today(int16_t node, int32_t seconds = 60, int32_t sent = 100, int32_t re
   return m;
 }
 
-class MailerLogTest : public ::testing::Test {
+class DbridgeLogTest : public ::testing::Test {
  protected:
-  MailerLogTest() {
+  DbridgeLogTest() {
     fake_.files.drives['C'] = "/c";
     fake_.files.AddDir("/c/DB");
     lookup_ = [this](const FidoAddress& a, SystemName* name) {
@@ -74,7 +74,7 @@ class MailerLogTest : public ::testing::Test {
   Status lookup_status_;
 };
 
-TEST_F(MailerLogTest, FieldsOfOneSessionInBothDirections) {
+TEST_F(DbridgeLogTest, FieldsOfOneSessionInBothDirections) {
   // Each case: one record of today after the first record, in both logs.
   struct Case {
     const char* what;
@@ -114,7 +114,7 @@ TEST_F(MailerLogTest, FieldsOfOneSessionInBothDirections) {
   }
 }
 
-TEST_F(MailerLogTest, FirstRecordPassedOverAndOnlyTodaysListedInFileOrder) {
+TEST_F(DbridgeLogTest, FirstRecordPassedOverAndOnlyTodaysListedInFileOrder) {
   MailLog yesterday = Today(9, 1000, 1000, 1000);
   yesterday.date = kYesterday;
   MailLog short_date = Today(8, 1000, 1000, 1000);
@@ -137,7 +137,7 @@ TEST_F(MailerLogTest, FirstRecordPassedOverAndOnlyTodaysListedInFileOrder) {
   EXPECT_EQ(calls_, (std::vector<std::string>{"2:254/1.0", "2:254/2.0", "2:254/3.0"}));
 }
 
-TEST_F(MailerLogTest, ASingleRecordOrLessListsNothing) {
+TEST_F(DbridgeLogTest, ASingleRecordOrLessListsNothing) {
   Outbound({Today(1)});
   fake_.files.AddFile("/c/DB/DBRIDGE.DL2", "20 bytes of nothing.");
   ASSERT_TRUE(Read().ok());
@@ -148,7 +148,7 @@ TEST_F(MailerLogTest, ASingleRecordOrLessListsNothing) {
   EXPECT_EQ(fake_.files.open_files, 0);
 }
 
-TEST_F(MailerLogTest, NoOutboundLogButTodaysInboundSessions) {
+TEST_F(DbridgeLogTest, NoOutboundLogButTodaysInboundSessions) {
   MailLog in = Today(100, 90, 7, 8);
   in.point = 7;
   Inbound({Today(1), in, in});
@@ -166,7 +166,7 @@ TEST_F(MailerLogTest, NoOutboundLogButTodaysInboundSessions) {
   EXPECT_TRUE(fake_.clock.sleeps_ms.empty());
 }
 
-TEST_F(MailerLogTest, TotalsWrapAroundAt32Bits) {
+TEST_F(DbridgeLogTest, TotalsWrapAroundAt32Bits) {
   Outbound({Today(1), Today(1, INT32_MAX, INT32_MAX, INT32_MIN), Today(2, 2, 2, -1)});
   ASSERT_TRUE(Read().ok());
   EXPECT_EQ(lists_.outbound_seconds, INT32_MIN + 1);
@@ -174,7 +174,7 @@ TEST_F(MailerLogTest, TotalsWrapAroundAt32Bits) {
   EXPECT_EQ(lists_.outbound_received, INT32_MAX);
 }
 
-TEST_F(MailerLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
+TEST_F(DbridgeLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
   // A run that passes midnight between the two logs.
   class Midnight : public Clock {
    public:
@@ -195,7 +195,7 @@ TEST_F(MailerLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
   EXPECT_EQ(lists_.inbound_sessions[0].address, "2:254/5       ");
 }
 
-TEST_F(MailerLogTest, ALockedLogStopsWith250AfterThreeWaits) {
+TEST_F(DbridgeLogTest, ALockedLogStopsWith250AfterThreeWaits) {
   Outbound({Today(1), Today(2)});
   Inbound({Today(1), Today(2)});
   fake_.files.Find("/c/DB/DBRIDGE.DL1")->locked_for_attempts = 3;
@@ -212,14 +212,14 @@ TEST_F(MailerLogTest, ALockedLogStopsWith250AfterThreeWaits) {
   EXPECT_EQ(fake_.clock.sleeps_ms, (std::vector<int>{50, 50, 50}));
 }
 
-TEST_F(MailerLogTest, ATrailingPartialRecordIsAnUncheckedReadFailure) {
+TEST_F(DbridgeLogTest, ATrailingPartialRecordIsAnUncheckedReadFailure) {
   fake_.files.AddFile("/c/DB/DBRIDGE.DL1", Log({Today(1), Today(2)}, false) + "partial");
   Status status = Read();
   EXPECT_FALSE(status.is_fatal());
   EXPECT_EQ(status.error_number(), kDosReadError);
 }
 
-TEST_F(MailerLogTest, AFailedLookupEndsTheReading) {
+TEST_F(DbridgeLogTest, AFailedLookupEndsTheReading) {
   Outbound({Today(1), Today(2), Today(3)});
   lookup_status_ = Status::Error(kDosReadError, "cannot read nodelist");
   Status status = Read();
@@ -344,7 +344,7 @@ std::vector<MailLog> ManyBlocks(int records, int16_t net, int16_t fail_at = -1) 
   return log;
 }
 
-TEST_F(MailerLogTest, SideBySideTheLogsGiveWhatOneThreadGives) {
+TEST_F(DbridgeLogTest, SideBySideTheLogsGiveWhatOneThreadGives) {
   struct Case {
     const char* what;
     std::function<void(FakePlatform&)> prepare;

@@ -1,5 +1,5 @@
-#ifndef LOGTALLY_ACTIVITY_MAILER_LOG_H_
-#define LOGTALLY_ACTIVITY_MAILER_LOG_H_
+#ifndef LOGTALLY_ACTIVITY_DBRIDGE_LOG_H_
+#define LOGTALLY_ACTIVITY_DBRIDGE_LOG_H_
 
 // Today's mail sessions from D'Bridge's logs: DBRIDGE.DL1 (32-byte records,
 // the sessions this system made) and DBRIDGE.DL2 (36-byte records, the
@@ -78,4 +78,4 @@ Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge
 
 }  // namespace logtally
 
-#endif  // LOGTALLY_ACTIVITY_MAILER_LOG_H_
+#endif  // LOGTALLY_ACTIVITY_DBRIDGE_LOG_H_

@@ -1,4 +1,4 @@
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 
 #include "activity/mail_stage.h"
 
@@ -341,7 +341,7 @@ void ReadSideBySide(const Direction& made, OpenLog* made_log, const Direction& r
   } const works[] = {{&made, made_log}, {&received, received_log}};
   const SystemNameFunction* names_here = nullptr;
   {
-    SideBySide searching(true);
+    SideBySide searching(Threads::kOnePerPiece);
     // The nodelist first, in a thread of its own: it takes the longest.
     searching.Start([&] {
       if (lookup.PrepareForThreads()) names_here = &lookup;
@@ -364,7 +364,7 @@ void ReadSideBySide(const Direction& made, OpenLog* made_log, const Direction& r
   uint64_t made_shares = std::clamp<uint64_t>(most * made_today / all_today, 1, most - 1);
   if (made_log->searched_in_parts) made_log->IntoShares(size_t(made_shares));
   if (received_log->searched_in_parts) received_log->IntoShares(size_t(most - made_shares));
-  SideBySide listing(true);
+  SideBySide listing(Threads::kOnePerPiece);
   for (const Work& w : works)
     if (w.log->searched_in_parts)
       for (const std::unique_ptr<LogPart>& share : w.log->parts)
@@ -441,9 +441,9 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
 
 Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                                    MailSessionLists* outbound, MailSessionLists* inbound) {
-  const Direction made = {kOutboundLogName, "DBRIDGE.DL1", "the page of mail calls made", kOutboundRecordSize,
+  const Direction made = {kOutboundLogName, kOutboundLogLabel, "the page of mail calls made", kOutboundRecordSize,
                           true, outbound};
-  const Direction received = {kInboundLogName, "DBRIDGE.DL2", "the page of mail calls received",
+  const Direction received = {kInboundLogName, kInboundLogLabel, "the page of mail calls received",
                               kInboundRecordSize, false, inbound};
   OpenLog made_log, received_log;
   if (Status s = OpenLogFile(platform, directory_, made, &made_log); !s.ok()) return s;
