@@ -19,9 +19,13 @@
 
 namespace logtally {
 
+// Where the pieces are done: each on a thread of its own, or one after the
+// other in the calling thread.
+enum class Threads { kOnePerPiece, kCallersOnly };
+
 class SideBySide {
  public:
-  explicit SideBySide(bool threads) : threads_(threads) {}
+  explicit SideBySide(Threads threads) : threads_(threads == Threads::kOnePerPiece) {}
   SideBySide(const SideBySide&) = delete;
   SideBySide& operator=(const SideBySide&) = delete;
   ~SideBySide() { Wait(); }

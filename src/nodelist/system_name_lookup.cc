@@ -255,7 +255,7 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
     }
   };
   {
-    SideBySide reading(stretches > 1);
+    SideBySide reading(stretches > 1 ? Threads::kOnePerPiece : Threads::kCallersOnly);
     for (size_t k = 0; k < stretches; ++k) reading.Start([&, k] { read_nets(k); });
   }
   size_t node_lines = 0;

@@ -1,6 +1,7 @@
 #include "platform/file_replacement.h"
 
 #include "base/exit_code.h"
+#include "base/path_parts.h"
 #include "base/side_by_side.h"
 #include "platform/output_names.h"
 
@@ -37,8 +38,7 @@ std::string LeftBehind(const Status& failed, const std::string& path) {
 }  // namespace
 
 std::string KeptCopyName(const std::string& file) {
-  size_t base = file.find_last_of("/\\:");
-  base = base == std::string::npos ? 0 : base + 1;
+  const size_t base = SplitPath(file, PathSeparators::kAny).directory.size();
   size_t dot = file.rfind('.');
   if (dot == std::string::npos || dot < base) return file + ".~";
   return file.substr(0, dot + 1) + "~" + file.substr(dot + 1);
@@ -86,7 +86,7 @@ FileReplacement::~FileReplacement() {
   std::vector<Status> removed(entries_.size());
   std::vector<bool> tried(entries_.size(), false);
   if (committed_ && side_by_side_) {
-    SideBySide work(true);
+    SideBySide work(Threads::kOnePerPiece);
     size_t last = entries_.size();
     for (size_t i = 0; i < entries_.size(); ++i)
       if (!entries_[i]->backup.empty()) last = i;

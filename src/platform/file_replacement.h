@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/side_by_side.h"
 #include "platform/platform.h"
 
 namespace logtally {
@@ -61,7 +62,7 @@ class FileReplacement {
   // Whether the copies of the old files go side by side once the new files
   // are in place, each removed on a thread of its own: freeing a large file
   // takes the host milliseconds. One after the other otherwise.
-  void SetSideBySide(bool threads) { side_by_side_ = threads; }
+  void SetSideBySide(Threads threads) { side_by_side_ = threads == Threads::kOnePerPiece; }
 
   // Starts the replacement of the file `dos_path` names and gives the new
   // file to write. A name that holds a device or a named pipe is written in

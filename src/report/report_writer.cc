@@ -365,7 +365,7 @@ Status MakeSideBySide(std::span<const ReportFile> files, const ReportInputs& inp
   size_t part_threads =
       in_parts == 0 ? 0 : std::clamp<size_t>((processors - std::min(processors, files.size())) / in_parts, 2, 4);
   {
-    SideBySide work(true);
+    SideBySide work(Threads::kOnePerPiece);
     // The last file is made in the calling thread meanwhile: one thread
     // start fewer, and the coloured file, the larger of the bulletin's
     // two, leaves the calling thread little to wait for.
@@ -440,7 +440,7 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   size_t entries = lists.callers.size() + lists.outbound_sessions.size() + lists.inbound_sessions.size();
   if (threads == ReportThreads::kSideBySide ||
       (threads == ReportThreads::kBySize && entries >= kSideBySideEntries)) {
-    replacement.SetSideBySide(true);
+    replacement.SetSideBySide(Threads::kOnePerPiece);
     if (Status s = MakeSideBySide(files, inputs, buffers, outputs, replacement); !s.ok()) return s;
     return replacement.Commit();
   }

@@ -83,7 +83,8 @@ CommandLine UsageError(std::string error) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args, bool windows) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args, Conventions conventions) {
+  const bool windows = conventions == Conventions::kWindows;
   CommandLine line;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -179,7 +180,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, bool window
   return line;
 }
 
-std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows) {
+std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conventions) {
+  const bool windows = conventions == Conventions::kWindows;
   std::string command(titles.command);
   std::vector<std::string> lines = {
       "Usage: " + command + " [OPTION]...",
@@ -244,8 +246,9 @@ std::string VersionLine(const ProgramTitles& titles, std::string_view build_targ
 
 int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                    std::span<const std::string_view> args) {
-  bool windows = platform.env.WindowsConventions();
-  CommandLine line = ParseCommandLine(args, windows);
+  const Conventions conventions =
+      platform.env.WindowsConventions() ? Conventions::kWindows : Conventions::kPosix;
+  CommandLine line = ParseCommandLine(args, conventions);
   switch (line.action) {
     case CommandLine::Action::kUsageError: {
       std::string command(titles.command);
@@ -253,7 +256,7 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
       return kExitUsage;
     }
     case CommandLine::Action::kHelp:
-      for (const std::string& text : HelpLines(titles, windows)) platform.console.OutputLine(text);
+      for (const std::string& text : HelpLines(titles, conventions)) platform.console.OutputLine(text);
       return kExitOk;
     case CommandLine::Action::kVersion:
       platform.console.OutputLine(VersionLine(titles, platform.env.BuildTarget()));

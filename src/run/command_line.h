@@ -44,13 +44,18 @@ struct CommandLine {
   std::string error;
 };
 
-// `windows`: the Windows ways of asking for help count too.
-CommandLine ParseCommandLine(std::span<const std::string_view> args, bool windows = false);
+// Whose ways the command line follows: on Windows, more words ask for the
+// help, and the help says more.
+enum class Conventions { kPosix, kWindows };
+
+// With Conventions::kWindows the Windows ways of asking for help count too.
+CommandLine ParseCommandLine(std::span<const std::string_view> args,
+                             Conventions conventions = Conventions::kPosix);
 
 // The usage text, line by line, and the version line of a build; on
 // Windows the help names its ways of asking too, and the version line the
 // build's target (Environment::BuildTarget).
-std::vector<std::string> HelpLines(const ProgramTitles& titles, bool windows = false);
+std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conventions = Conventions::kPosix);
 std::string VersionLine(const ProgramTitles& titles, std::string_view build_target = {});
 
 // The program from its arguments (without the program's own name) to its

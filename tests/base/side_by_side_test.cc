@@ -10,7 +10,7 @@ namespace logtally {
 namespace {
 
 TEST(SideBySideTest, WithoutThreadsEachPieceIsDoneWhenStarted) {
-  SideBySide work(false);
+  SideBySide work(Threads::kCallersOnly);
   std::vector<int> order;
   const std::thread::id caller = std::this_thread::get_id();
   bool same_thread = true;
@@ -29,7 +29,7 @@ TEST(SideBySideTest, WithThreadsThePiecesRunAtTheSameTime) {
   std::atomic<bool> second_ran{false};
   std::atomic<bool> first_saw_second{false};
   {
-    SideBySide work(true);
+    SideBySide work(Threads::kOnePerPiece);
     work.Start([&] {
       auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!second_ran.load() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
@@ -44,7 +44,7 @@ TEST(SideBySideTest, WithThreadsThePiecesRunAtTheSameTime) {
 TEST(SideBySideTest, EveryPieceHasEndedWhenTheWorkGoes) {
   std::atomic<int> ended{0};
   {
-    SideBySide work(true);
+    SideBySide work(Threads::kOnePerPiece);
     for (int i = 0; i < 4; ++i)
       work.Start([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -107,8 +107,8 @@ TEST(ParseCommandLineTest, TheWindowsWaysOfAskingForHelp) {
   for (const Case& c : cases) {
     std::string shown;
     for (std::string_view arg : c.args) shown += " " + std::string(arg);
-    EXPECT_EQ(ParseCommandLine(c.args, true).action, c.on_windows) << shown;
-    EXPECT_EQ(ParseCommandLine(c.args, false).action, c.elsewhere) << shown;
+    EXPECT_EQ(ParseCommandLine(c.args, Conventions::kWindows).action, c.on_windows) << shown;
+    EXPECT_EQ(ParseCommandLine(c.args, Conventions::kPosix).action, c.elsewhere) << shown;
   }
 }
 
