@@ -2,6 +2,7 @@
 
 #include "base/bbs_file_names.h"
 #include "base/exit_code.h"
+#include "base/path_parts.h"
 #include "base/short_string.h"
 
 namespace logtally {
@@ -27,10 +28,8 @@ std::string WithSeparator(std::string_view value) {
 }
 
 std::string DirectoryPart(std::string_view full_name) {
-  size_t last = full_name.find_last_of("\\:/");
-  if (last == std::string_view::npos) return "";
   // A DOS directory part held 67 characters; a host one keeps up to 255.
-  return CutText(std::string(full_name.substr(0, last + 1)));
+  return CutText(std::string(SplitPath(full_name, PathSeparators::kAny).directory));
 }
 
 std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_view name,

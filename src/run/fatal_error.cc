@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/path_parts.h"
 #include "platform/open_with_retries.h"
 #include "report/report_writer.h"
 
@@ -47,16 +48,14 @@ void WriteAborting(ScreenConsole& console, std::string_view text) {
 
 // The name of the file a DOS path names: after its last "\" or ":".
 std::string FileNameOf(std::string_view dos_path) {
-  size_t last = dos_path.find_last_of("\\:");
-  return std::string(last == std::string_view::npos ? dos_path : dos_path.substr(last + 1));
+  return std::string(SplitPath(dos_path, PathSeparators::kDos).name);
 }
 
 // The directory a file is looked for in, as the sysop would write it:
 // "C:\RA" for "C:\RA\CONFIG.RA", "C:\" for "C:\CONFIG.RA".
 std::string DirectoryOf(std::string_view dos_path) {
-  size_t last = dos_path.find_last_of("\\:");
-  if (last == std::string_view::npos) return "the current directory";
-  std::string directory(dos_path.substr(0, last + 1));
+  std::string directory(SplitPath(dos_path, PathSeparators::kDos).directory);
+  if (directory.empty()) return "the current directory";
   if (directory.size() > 1 && directory.back() == '\\' && directory[directory.size() - 2] != ':')
     directory.pop_back();
   return directory;

@@ -9,11 +9,12 @@
 #include "activity/activity_lists.h"
 #include "activity/binkd_log.h"
 #include "activity/caller_log.h"
-#include "activity/mailer_log.h"
+#include "activity/dbridge_log.h"
 #include "base/bbs_file_names.h"
 #include "base/cp437.h"
 #include "base/exit_code.h"
 #include "base/fido_address.h"
+#include "base/path_parts.h"
 #include "base/program_identity.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
@@ -82,17 +83,9 @@ std::string Shown(std::string_view cp437) {
 // "C:\RA\Lastcall.Bbs").
 std::string NameInUpperCase(std::string_view dos_path) {
   std::string path(dos_path);
-  size_t name = path.find_last_of("\\:");
-  for (size_t i = name == std::string::npos ? 0 : name + 1; i < path.size(); ++i)
+  for (size_t i = SplitPath(path, PathSeparators::kDos).directory.size(); i < path.size(); ++i)
     if (path[i] >= 'a' && path[i] <= 'z') path[i] = char(path[i] - 'a' + 'A');
   return path;
-}
-
-// A path as a command line of cmd.exe takes it: in double quotes when it
-// holds a blank or a character cmd.exe gives a meaning.
-std::string CommandArgument(const std::string& path) {
-  if (path.find_first_of(" &()[]{}^=;!'+,`~") == std::string::npos) return path;
-  return "\"" + path + "\"";
 }
 
 std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
@@ -287,9 +280,9 @@ bool SetupCheck::IsDirectory(const std::string& path, std::string* why) {
 }
 
 void SetupCheck::CheckCaseTwins(const std::string& path) {
-  size_t cut = path.find_last_of("\\/:");
-  std::string directory = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  const PathParts parts = SplitPath(path, PathSeparators::kAny);
+  const std::string directory(parts.directory);
+  const std::string_view name = parts.name;
   std::vector<std::string> names;
   if (!files_.ListDirectory(directory, &names).ok()) return;
   std::vector<std::string> twins;
@@ -300,7 +293,8 @@ void SetupCheck::CheckCaseTwins(const std::string& path) {
   std::string listed;
   for (const std::string& twin : twins) listed += (listed.empty() ? "" : " and ") + files_.PathText(twin);
   std::optional<std::string> host = HostPath(path);
-  std::string read = host ? host->substr(host->find_last_of(windows_ ? '\\' : '/') + 1)
+  std::string read = host ? std::string(SplitPath(*host, windows_ ? PathSeparators::kWindowsHost
+                                                                  : PathSeparators::kPosixHost).name)
                           : files_.PathText(twins.front());
   Problem(listed + " in " + Where(directory) + " differ only in letter case; a run reads " + read +
           ": remove or rename the other");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/path_parts.h"
 #include "platform/windows/wide_text.h"
 
 namespace logtally {
@@ -31,9 +32,9 @@ std::string WindowsEnvironment::ProgramDirectory() const {
     if (n == 0) return "";
     if (n < path.size()) {
       std::string name = WideToCp437(std::wstring_view(path.data(), n));
-      size_t last = name.find_last_of("\\/");
-      if (last == std::string::npos) return "";
-      name.resize(last + 1);
+      const size_t directory = SplitPath(name, PathSeparators::kWindowsHost).directory.size();
+      if (directory == 0) return "";
+      name.resize(directory);
       std::replace(name.begin(), name.end(), '/', '\\');
       return name;
     }

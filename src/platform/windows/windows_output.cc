@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/exit_code.h"
+#include "base/path_parts.h"
 #include "platform/output_names.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_errors.h"
@@ -19,13 +20,13 @@ namespace {
 std::wstring Wide(const std::string& path) { return Cp437NameToWide(path); }
 
 std::string DirectoryOf(const std::string& path) {
-  size_t last = path.find_last_of("\\/");
-  if (last == std::string::npos) {
+  std::string_view directory = SplitPath(path, PathSeparators::kWindowsHost).directory;
+  if (directory.empty()) {
     // "C:NAME" lies in the current directory of drive C:.
     if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
     return ".";
   }
-  return path.substr(0, last + 1);
+  return std::string(directory);
 }
 
 std::string Join(const std::string& directory, const std::string& name) {
@@ -40,13 +41,6 @@ uint64_t NextUnique() {
   LARGE_INTEGER now;
   ::QueryPerformanceCounter(&now);
   return NextOutputUnique(::GetCurrentProcessId(), uint64_t(now.QuadPart));
-}
-
-// A path as a command of cmd.exe takes it: in double quotes when it holds
-// a blank or a character cmd.exe gives a meaning.
-std::string CommandArgument(const std::string& path) {
-  if (path.find_first_of(" &()[]{}^=;!'+,`~") == std::string::npos) return path;
-  return "\"" + path + "\"";
 }
 
 Status NotOpen(FileOperation operation, const std::string& name) {
