@@ -1,6 +1,7 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -103,7 +104,7 @@ class MemoryOutputFile : public OutputFile {
     }
     if (node->bytes.size() + bytes.size() > node->capacity) {
       node->bytes.append(bytes.substr(0, node->capacity - node->bytes.size()));
-      return Status::Error(kDosWriteError, "cannot write " + name_ + ": No space left on device (error 101)");
+      return Status::FromErrno(ENOSPC, FileOperation::kWrite, name_);
     }
     node->bytes.append(bytes);
     return Status::Ok();
@@ -116,7 +117,7 @@ class MemoryOutputFile : public OutputFile {
     MemoryFileSystem::Node* node = fs_.Find(path_);
     if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
     if (size > node->capacity)
-      return Status::Error(kDosWriteError, "cannot write " + name_ + ": No space left on device (error 101)");
+      return Status::FromErrno(ENOSPC, FileOperation::kWrite, name_);
     return Status::Ok();
   }
   Status Close() override {
@@ -240,8 +241,8 @@ Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   opened.emplace_back(name, share);
   Node* node = host ? Find(*host) : nullptr;
   if (node == nullptr || (host->back() == '/' && !node->is_dir))
-    return Status::Error(kDosFileNotFound, "cannot open " + name + ": No such file or directory (error 2)");
-  if (node->is_dir) return Status::Error(kDosAccessDenied, "cannot open " + name + ": Is a directory (error 5)");
+    return Status::FromErrno(ENOENT, FileOperation::kOpen, name);
+  if (node->is_dir) return Status::FromErrno(EISDIR, FileOperation::kOpen, name);
   if (!node->open_error.ok()) return node->open_error;
   if (share == ShareMode::kDenyWrite && node->locked_for_attempts > 0) {
     --node->locked_for_attempts;
@@ -258,13 +259,13 @@ Status MemoryFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* 
   created.push_back(name);
   Node* parent = host ? Find(Parent(Absolute(*host))) : nullptr;
   if (parent == nullptr || !parent->is_dir)
-    return Status::Error(kDosPathNotFound, "cannot create " + name + ": No such file or directory (error 3)");
+    return Status::FromErrno(ENOENT, FileOperation::kCreate, name);
   Node* node = Find(*host);
   if (node != nullptr && node->is_dir)
-    return Status::Error(kDosAccessDenied, "cannot create " + name + ": Is a directory (error 5)");
+    return Status::FromErrno(EISDIR, FileOperation::kCreate, name);
   if (node != nullptr && !node->open_error.ok()) return node->open_error;
   if (node != nullptr && node->read_only)
-    return Status::Error(kDosAccessDenied, "cannot create " + name + ": Permission denied (error 5)");
+    return Status::FromErrno(EACCES, FileOperation::kCreate, name);
   target->name = Absolute(*host);
   target->file = target->name;
   std::string dir = Parent(target->file);
@@ -278,11 +279,11 @@ Status MemoryFileSystem::CreateExclusive(const std::string& path, const OutputTa
                                          std::unique_ptr<OutputFile>* file) {
   Node* parent = Find(Parent(Absolute(path)));
   if (parent == nullptr || !parent->is_dir)
-    return Status::Error(kDosPathNotFound, "cannot create " + like.name + ": No such file or directory (error 3)");
+    return Status::FromErrno(ENOENT, FileOperation::kCreate, like.name);
   if (parent->read_only)
-    return Status::Error(kDosAccessDenied, "cannot create " + like.name + ": Permission denied (error 5)");
+    return Status::FromErrno(EACCES, FileOperation::kCreate, like.name);
   if (Exists(Absolute(path)))
-    return Status::Error(kDosFileExists, "cannot create " + like.name + ": File exists (error 80)");
+    return Status::FromErrno(EEXIST, FileOperation::kCreate, like.name);
   Node* old = like.exists ? Find(like.file) : nullptr;
   size_t capacity = old != nullptr ? old->capacity : std::string::npos;
   Node& fresh = nodes_[Absolute(path)];
@@ -294,7 +295,7 @@ Status MemoryFileSystem::CreateExclusive(const std::string& path, const OutputTa
 Status MemoryFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
   Node* node = Find(target.file);
   if (node == nullptr || node->is_dir || node->read_only)
-    return Status::Error(kDosAccessDenied, "cannot create " + target.name + ": Permission denied (error 5)");
+    return Status::FromErrno(EACCES, FileOperation::kCreate, target.name);
   *file = std::make_unique<MemoryOutputFile>(*this, Absolute(target.file), target.name, true);
   return Status::Ok();
 }
@@ -319,7 +320,7 @@ Status MemoryFileSystem::RenameOver(const std::string& from, const std::string& 
   *held = false;
   auto it = nodes_.find(Absolute(from));
   if (it == nodes_.end() || it->second.is_dir)
-    return Status::Error(kDosFileNotFound, "cannot rename " + name + ": No such file or directory (error 2)");
+    return Status::FromErrno(ENOENT, FileOperation::kRename, name);
   if (HeldOpen(to)) {
     *held = true;
     return Status::Error(kDosSharingViolation, "cannot rename " + name + ": in use (error 32)");
@@ -334,7 +335,7 @@ Status MemoryFileSystem::RemoveFile(const std::string& path, const std::string& 
   std::lock_guard<std::mutex> hold(*sharing_);
   auto it = nodes_.find(Absolute(path));
   if (it == nodes_.end() || it->second.is_dir)
-    return Status::Error(kDosFileNotFound, "cannot delete " + name + ": No such file or directory (error 2)");
+    return Status::FromErrno(ENOENT, FileOperation::kDelete, name);
   nodes_.erase(it);
   return Status::Ok();
 }
@@ -344,7 +345,7 @@ Status MemoryFileSystem::ListFiles(const std::string& directory, std::vector<std
   std::string dir = Absolute(directory);
   Node* node = Find(dir);
   if (node == nullptr || !node->is_dir)
-    return Status::Error(kDosPathNotFound, "cannot list " + dir + ": No such file or directory (error 3)");
+    return Status::HostFailure(kDosPathNotFound, FileOperation::kList, dir, std::strerror(ENOENT));
   std::string prefix = dir == "/" ? "/" : dir + "/";
   for (const auto& [path, entry] : nodes_) {
     if (entry.is_dir || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
@@ -361,8 +362,8 @@ Status MemoryFileSystem::ListDirectory(std::string_view dos_path,
   std::string name = host ? *host : std::string(dos_path);
   Node* node = host ? Find(*host) : nullptr;
   if (node == nullptr)
-    return Status::Error(kDosPathNotFound, "cannot list " + name + ": No such file or directory (error 3)");
-  if (!node->is_dir) return Status::Error(kDosPathNotFound, "cannot list " + name + ": Not a directory (error 3)");
+    return Status::HostFailure(kDosPathNotFound, FileOperation::kList, name, std::strerror(ENOENT));
+  if (!node->is_dir) return Status::FromErrno(ENOTDIR, FileOperation::kList, name);
   if (!node->open_error.ok()) return node->open_error;
   std::string dir = Absolute(*host);
   std::string prefix = dir == "/" ? "/" : dir + "/";
@@ -387,7 +388,7 @@ Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,
   std::string name = host ? *host : std::string(dos_dir);
   Node* node = host ? Find(*host) : nullptr;
   if (node == nullptr || !node->is_dir)
-    return Status::Error(kDosPathNotFound, "cannot lock " + name + ": No such file or directory (error 3)");
+    return Status::HostFailure(kDosPathNotFound, FileOperation::kLock, name, std::strerror(ENOENT));
   std::string dir = Absolute(*host);
   int& busy = busy_for_attempts[dir];
   if (busy > 0 || locked.count(dir) != 0) {
