@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The man pages format without a warning, and the README's pictures are
-# the ones the program draws now: scripts/render-pictures.sh makes them
-# afresh, and they must be PNGs of the PC's 80-column screen equal to those
-# in docs/.
+# The man pages format without a warning, and the pictures of the README and
+# docs/pictures.md are the ones the program draws now:
+# scripts/render-pictures.sh makes them afresh, and they must be PNGs of the
+# PC's 80-column screen equal to those in docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() { echo "check-docs: $*" >&2; exit 1; }

@@ -61,6 +61,12 @@ for path in usr/bin/logtally usr/bin/logtally286 usr/share/man/man1/logtally.1.g
             usr/share/doc/logtally/examples/dosemu2/logtally-event; do
   grep -q " \./$path\$" <<<"$listing" || fail "the package has no /$path"
 done
+# The guides and the pictures the README links to, under docs/ beside it
+# (debhelper compresses the larger texts).
+for doc in docs/*.md docs/*.png; do
+  grep -qE " \./usr/share/doc/logtally/$doc(\.gz)?\$" <<<"$listing" ||
+    fail "the package has no /usr/share/doc/logtally/$doc"
+done
 grep -q '/usr/lib/debug/\.build-id/.*\.debug$' <<<"$(dpkg-deb -c "$dbgsym")" ||
   fail "logtally-dbgsym holds no debug symbols"
 
@@ -203,6 +209,9 @@ tar -xzf "$tarball" -C "$work/tarball" --strip-components=1
 for path in bin/logtally bin/logtally286 etc/default/logtally share/doc/logtally/LICENSE \
             share/man/man1/logtally.1.gz share/doc/logtally/examples/systemd/logtally.service; do
   [ -e "$work/tarball/$path" ] || fail "the tarball has no $path"
+done
+for doc in README.md docs/*.md docs/*.png; do
+  [ -e "$work/tarball/share/doc/logtally/$doc" ] || fail "the tarball has no share/doc/logtally/$doc"
 done
 if readelf -d "$work/tarball/bin/logtally" 2>/dev/null | grep -q NEEDED; then
   echo "check-package: this toolchain links the tarball's programs dynamically (no static libtinfo or static-pie)"

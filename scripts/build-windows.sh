@@ -2,7 +2,7 @@
 # Builds the Windows programs (logtally.exe, logtally286.exe) with mingw-w64
 # into build-windows/x64/ and build-windows/x86/, packs each as a zip (a
 # folder LOGTALLY\ with the programs, the Windows manual and EVENT.BAT), and
-# checks that the programs import only the DLLs the README names: Windows'
+# checks that the programs import only the DLLs docs/windows.md names: Windows'
 # own KERNEL32.dll, USER32.dll and msvcrt.dll.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ for arch in x64 x86; do
   for exe in logtally.exe logtally286.exe; do
     imports=$("$objdump" -p "$dir/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
     if grep -viqxE 'KERNEL32\.dll|USER32\.dll|msvcrt\.dll' <<<"$imports"; then
-      echo "$dir/$exe imports a DLL the README does not name:" $imports >&2
+      echo "$dir/$exe imports a DLL docs/windows.md does not name:" $imports >&2
       exit 1
     fi
     echo "$dir/$exe imports:" $imports

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the pictures of the README from the sample BBS:
+# Renders the pictures of the README and docs/pictures.md from the sample BBS:
 #
 #   bulletin-page-1.png .. -3.png  the three pages of LOGTALLY.ANS, cut at
 #                                  each clear-screen sequence (ESC [2J)

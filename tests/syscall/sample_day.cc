@@ -11,6 +11,7 @@
 
 #include "platform/output_names.h"
 #include "sample_bbs.h"
+#include "support/man_page.h"
 #include "support/sample_tree.h"
 
 namespace logtally::syscall {
@@ -152,22 +153,7 @@ std::map<std::string, std::string> SampleDay::Reports() const {
 }
 
 std::set<int> DocumentedExitCodes() {
-  std::set<int> codes;
-  std::istringstream readme(ReadWhole(std::string(LOGTALLY_SOURCE_DIR) + "/README.md"));
-  bool in_table = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (StartsWith(line, "## ")) in_table = line == "## Exit codes";
-    if (!in_table || !StartsWith(line, "| ")) continue;
-    std::string first = line.substr(2, line.find('|', 2) - 2);
-    for (size_t at = 0; at < first.size();) {
-      size_t digit = first.find_first_of("0123456789", at);
-      if (digit == std::string::npos) break;
-      size_t end = first.find_first_not_of("0123456789", digit);
-      if (end == std::string::npos) end = first.size();
-      codes.insert(std::stoi(first.substr(digit, end - digit)));
-      at = end;
-    }
-  }
+  std::set<int> codes = ManExitCodes();
   codes.erase(0);
   return codes;
 }
@@ -217,7 +203,7 @@ Judgement JudgeFault(const SampleDay& day, const Inputs& before, const BinaryRes
   }
   JudgeNames(reports, expected, false, &judgement);
   if (expected.documented_codes.count(result.exit_code) == 0)
-    judgement.Fail("exit " + std::to_string(result.exit_code) + " is not in the README's exit table");
+    judgement.Fail("exit " + std::to_string(result.exit_code) + " is not in the man page's EXIT STATUS");
   if (lines.size() != 1 || !StartsWith(lines[0], "logtally: ") || StartsWith(lines[0], kWarning))
     judgement.Fail("exit " + std::to_string(result.exit_code) + " with " + std::to_string(lines.size()) +
                    " lines on standard error, not the one line of a stop");
@@ -272,7 +258,7 @@ Judgement JudgeFaults(const SampleDay& day, const Inputs& before, const BinaryRe
     judgement.Fail("two faults, and the run did not stop on them: " + Shown(result));
   } else {
     if (expected.documented_codes.count(result.exit_code) == 0)
-      judgement.Fail("exit " + std::to_string(result.exit_code) + " is not in the README's exit table");
+      judgement.Fail("exit " + std::to_string(result.exit_code) + " is not in the man page's EXIT STATUS");
     std::vector<std::string> lines = Lines(result.err);
     if (lines.size() != 1 || !StartsWith(lines[0], "logtally: ") || StartsWith(lines[0], kWarning))
       judgement.Fail(std::to_string(lines.size()) + " lines on standard error, not the one line of a stop");

@@ -3,7 +3,7 @@
 
 // The sample BBS of scripts/run-sample.sh in a temporary directory, with
 // yesterday's bulletin in its report directory and the old scratch file in
-// the current directory, run as the cron line of the README runs it (in
+// the current directory, run as the cron line of docs/running.md runs it (in
 // C:\RA, with LOGTALLY and DB set, PATH=/usr/bin:/bin); and the verdicts on
 // what a run left there.
 
@@ -71,10 +71,10 @@ struct Judgement {
 struct Expected {
   ReportPair yesterday;
   ReportPair today;  // of a run with no fault
-  std::set<int> documented_codes;  // the README's exit table, 0 left out
+  std::set<int> documented_codes;  // the man page's EXIT STATUS, 0 left out
 };
 
-// The exit codes of the README's table.
+// The exit codes of the man page's EXIT STATUS.
 std::set<int> DocumentedExitCodes();
 
 // A run with `call` failed with `error`: the inputs unchanged; the report
