@@ -73,7 +73,7 @@ std::string LongToText(int32_t value) { return std::to_string(value); }
 ParsedInteger ParseInteger(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   size_t pos = 0;
-  auto fail_at = [](size_t index) { return ParsedInteger{false, int16_t(index + 1)}; };
+  auto fail_at = [](size_t index) { return ParsedInteger{false, int16_t(index + 1), 0}; };
   while (pos < s.size() && s[pos] == ' ') ++pos;
   bool negative = false;
   if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
@@ -101,7 +101,8 @@ ParsedInteger ParseInteger(std::string_view s) {
     if (!negative && magnitude > 0x7FFFFFFFull) return fail_at(s.size());
     value = negative ? int32_t(0u - uint32_t(magnitude)) : int32_t(magnitude);
   }
-  return ParsedInteger{true, int16_t(uint16_t(uint32_t(value) & 0xFFFF))};
+  int64_t whole = hex ? (negative ? -int64_t(magnitude) : int64_t(magnitude)) : int64_t(value);
+  return ParsedInteger{true, int16_t(uint16_t(uint32_t(value) & 0xFFFF)), whole};
 }
 
 std::string FormatToday(std::string_view picture, const CivilDate& today) {

@@ -43,6 +43,8 @@ struct ParsedInteger {
   // The low 16 bits of the value on success; the 1-based position where the
   // parse stopped on failure.
   int16_t value = 0;
+  // The whole value on success, before it is cut to 16 bits.
+  int64_t whole = 0;
 };
 // Decimal, or hexadecimal after "$", with an optional sign; blanks around
 // the number are allowed.

@@ -116,6 +116,12 @@ std::string_view TakeField(std::string_view* rest) {
   return field;
 }
 
+ParsedInteger NodelistNumber(std::string_view field) {
+  ParsedInteger number = ParseInteger(field);
+  if (number.whole < 0 || number.whole > 0xFFFF) number.ok = false;
+  return number;
+}
+
 bool StartsNet(std::string_view line) {
   std::string_view keyword = line.substr(0, line.find(','));
   while (!keyword.empty() && keyword.front() == ' ') keyword.remove_prefix(1);

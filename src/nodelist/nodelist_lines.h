@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "base/fido_address.h"
 #include "base/short_string.h"
+#include "base/text_helpers.h"
 
 namespace logtally {
 
@@ -52,6 +53,9 @@ std::string_view AfterFirstComma(std::string_view line);
 // The text before the next comma of *rest, which then starts after that
 // comma. When no comma follows, the field is empty and *rest is unchanged.
 std::string_view TakeField(std::string_view* rest);
+// The number of a net or node field: as ParseInteger converts it, and only
+// within 0 to 65535 (",65543," is no node 7: it names no node at all).
+ParsedInteger NodelistNumber(std::string_view field);
 // True for a comment line (first character ";").
 inline bool IsCommentLine(std::string_view line) { return !line.empty() && line[0] == ';'; }
 // True for a line that starts a zone, region or net: its keyword (the text

@@ -12,16 +12,21 @@ namespace logtally {
 
 struct SystemNameLookup::NodelistFile {
   std::string path;
+  std::string host_name;  // for messages
   bool opened = false;
   bool whole = false;  // read whole: its nets are in net_lines_
   // What its opening found to warn of, told at the file's first use.
   Warnings warnings;
   bool told = false;
+  // An index entry was found not to fit it (told once).
+  bool mismatched = false;
 };
 
 namespace {
 
 uint32_t AddressKey(uint16_t zone, uint16_t net) { return uint32_t(zone) << 16 | net; }
+
+bool IsLineEnd(uint8_t byte) { return byte == '\r' || byte == '\n'; }
 
 // A nodelist file that does not open because it is not there or may not be
 // read gives the not-found name; any other failure is the run's.
@@ -40,7 +45,7 @@ Status ScanNet(NodelistLineReader& reader, OnNet on_net, OnNode on_node) {
   bool got = false;
   if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
   std::string_view rest = AfterFirstComma(line);
-  ParsedInteger number = ParseInteger(TakeField(&rest));
+  ParsedInteger number = NodelistNumber(TakeField(&rest));
   if (!on_net(number, TakeField(&rest))) return Status::Ok();
   for (;;) {
     if (Status s = reader.ReadLine(&line, &got); !s.ok()) return s;
@@ -48,7 +53,7 @@ Status ScanNet(NodelistLineReader& reader, OnNet on_net, OnNode on_node) {
     if (IsCommentLine(line)) continue;
     if (StartsNet(line)) return Status::Ok();
     rest = AfterFirstComma(line);
-    ParsedInteger node = ParseInteger(TakeField(&rest));
+    ParsedInteger node = NodelistNumber(TakeField(&rest));
     if (!node.ok) continue;
     if (!on_node(node.value, TakeField(&rest))) return Status::Ok();
   }
@@ -150,6 +155,7 @@ Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist, bool thr
   } else {
     WarnOfCaseTwins(noting, path, file->Name());
     made->opened = true;
+    made->host_name = file->Name();
     uint64_t size = file->Size();
     if (size <= whole_file_limit_) {
       made->whole = true;
@@ -188,6 +194,12 @@ bool SystemNameLookup::PrepareForThreads() {
         !nodelist->warnings.lines().empty())
       return false;
     nodelist->told = true;  // nothing to tell: the lookups then only read
+  }
+  // An entry that does not fit its file is warned of at its first lookup.
+  for (uint64_t held : first_match_) {
+    if (held == 0) continue;
+    size_t position = size_t(uint32_t(held) - 1);
+    if (listed[position].file_number != 0 && !FitsWholeFile(position)) return false;
   }
   prepared_ = true;
   return true;
@@ -233,6 +245,8 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
       Net& net = nets[i];
       net.begin = net.end = nodes.size();
       if (offset >= bytes.size()) continue;
+      net.lines.in_file = true;
+      net.lines.line_start = offset == 0 || IsLineEnd(bytes[offset - 1]);
       NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
       // Reading bytes in memory cannot fail.
       (void)ScanNet(
@@ -280,19 +294,24 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
   node_names_.shrink_to_fit();
 }
 
-Status SystemNameLookup::SearchFile(size_t position, const NodelistFile& nodelist, int16_t net,
+Status SystemNameLookup::SearchFile(size_t position, NodelistFile& nodelist, int16_t net,
                                     int16_t node, SystemName* name) {
   const NodeIndexEntry& entry = index_.entries[position];
   std::unique_ptr<InputFile> file;
   if (Status opened = platform_.files.OpenInput(nodelist.path, ShareMode::kDenyNone, &file); !opened.ok())
     return PassedOver(opened) ? Status::Ok() : opened;
-  if (uint64_t(entry.line_offset) >= file->Size()) return Status::Ok();
-  if (Status s = file->Seek(uint64_t(entry.line_offset)); !s.ok()) return s;
+  if (uint64_t(entry.line_offset) >= file->Size()) {
+    NoteMismatch(nodelist);
+    return Status::Ok();
+  }
+  bool line_start = true;
+  if (Status s = SeekToLine(*file, uint64_t(entry.line_offset), &line_start); !s.ok()) return s;
   NodelistLineReader reader(*file, kNodelistBufferBytes);
   bool any_node = false;
   Status status = ScanNet(
       reader,
       [&](ParsedInteger number, std::string_view field) {
+        if (!line_start || !number.ok || uint16_t(number.value) != entry.number) NoteMismatch(nodelist);
         if (node != 0) return true;
         if (number.ok && number.value == net) *name = FinishSystemName(field);
         return false;
@@ -315,10 +334,14 @@ Status SystemNameLookup::Locate(const FidoAddress& address, SystemName* name, ui
   int64_t position = FirstMatch(uint16_t(zone), uint16_t(net));
   if (position < 0) return Status::Ok();
   const NodeIndexEntry& entry = index_.entries[size_t(position)];
-  if (entry.file_number == 0 || entry.line_offset < 0) return Status::Ok();
+  if (entry.file_number == 0) return Status::Ok();
   NodelistFile* nodelist = nullptr;
   if (Status s = FileOf(entry.file_number, &nodelist); !s.ok()) return s;
   if (!nodelist->opened) return Status::Ok();
+  if (entry.line_offset < 0) {
+    NoteMismatch(*nodelist);
+    return Status::Ok();
+  }
 
   if (!nodelist->whole) {
     uint64_t key = uint64_t(uint16_t(zone)) << 32 | uint64_t(uint16_t(net)) << 16 | uint16_t(node);
@@ -335,6 +358,7 @@ Status SystemNameLookup::Locate(const FidoAddress& address, SystemName* name, ui
 
   int32_t net_number = net_of_entry_[size_t(position)];
   if (net_number == kNoNet) return Status::Ok();
+  if (!FitsWholeFile(size_t(position))) NoteMismatch(*nodelist);
   const NetLines& lines = net_lines_[size_t(net_number)];
   if (node == 0) {
     if (lines.net_ok && lines.net == net) *name = lines.net_name;
@@ -351,6 +375,84 @@ Status SystemNameLookup::Locate(const FidoAddress& address, SystemName* name, ui
     count -= half;
   }
   if (*base == uint16_t(node)) *node_name = uint32_t(base - node_numbers_.data());
+  return Status::Ok();
+}
+
+bool SystemNameLookup::FitsWholeFile(size_t position) const {
+  const NodeIndexEntry& entry = index_.entries[position];
+  if (entry.line_offset < 0) return false;
+  int32_t net_number = net_of_entry_[position];
+  if (net_number == kNoNet) return true;  // not in a file read whole
+  const NetLines& lines = net_lines_[size_t(net_number)];
+  return lines.in_file && lines.line_start && lines.net_ok && uint16_t(lines.net) == entry.number;
+}
+
+Status SystemNameLookup::SeekToLine(InputFile& file, uint64_t offset, bool* line_start) {
+  *line_start = true;
+  if (offset == 0) return file.Seek(0);
+  if (Status s = file.Seek(offset - 1); !s.ok()) return s;
+  uint8_t before = 0;
+  size_t got = 0;
+  if (Status s = file.Read(&before, 1, &got); !s.ok()) return s;
+  *line_start = got == 1 && IsLineEnd(before);
+  return Status::Ok();
+}
+
+std::string NodelistMismatchWarning(std::string_view nodelist) {
+  return std::string(nodelist) +
+         " no longer matches the nodelist index: NODEIDX.RA points at lines of it that are not the nets it "
+         "names, or past its end (a new nodelist put in place, or the file cut, since the index was "
+         "compiled), so its systems show as \"* Unknown Node *\" or by wrong names; run RANODE.EXE to "
+         "compile the nodelist index again";
+}
+
+void SystemNameLookup::NoteMismatch(NodelistFile& nodelist) {
+  if (nodelist.mismatched) return;
+  nodelist.mismatched = true;
+  Warn(platform_, NodelistMismatchWarning(nodelist.host_name));
+}
+
+Status SystemNameLookup::FindMismatches(std::vector<std::string>* files) {
+  files->clear();
+  std::vector<size_t> positions;
+  for (uint64_t held : first_match_)
+    if (held != 0) positions.push_back(size_t(uint32_t(held) - 1));
+  std::sort(positions.begin(), positions.end());
+  for (size_t position : positions) {
+    const NodeIndexEntry& entry = index_.entries[position];
+    if (entry.file_number == 0) continue;
+    NodelistFile* nodelist = nullptr;
+    if (Status s = Load(entry.file_number, &nodelist); !s.ok()) return s;
+    if (!nodelist->opened || nodelist->mismatched) continue;
+    bool fits = FitsWholeFile(position);
+    if (fits && !nodelist->whole) {
+      std::unique_ptr<InputFile> file;
+      if (Status opened = platform_.files.OpenInput(nodelist->path, ShareMode::kDenyNone, &file); !opened.ok()) {
+        if (PassedOver(opened)) continue;
+        return opened;
+      }
+      bool line_start = true;
+      if (uint64_t(entry.line_offset) >= file->Size()) {
+        fits = false;
+      } else {
+        if (Status s = SeekToLine(*file, uint64_t(entry.line_offset), &line_start); !s.ok()) return s;
+        NodelistLineReader reader(*file, kNodelistBufferBytes);
+        fits = false;
+        Status scanned = ScanNet(
+            reader,
+            [&](ParsedInteger number, std::string_view) {
+              fits = line_start && number.ok && uint16_t(number.value) == entry.number;
+              return false;
+            },
+            [](int16_t, std::string_view) { return false; });
+        if (!scanned.ok()) return scanned;
+      }
+    }
+    if (!fits) {
+      nodelist->mismatched = true;
+      files->push_back(nodelist->host_name);
+    }
+  }
   return Status::Ok();
 }
 

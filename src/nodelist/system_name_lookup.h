@@ -19,7 +19,10 @@
 // Every address that cannot be resolved (no match, file number 0 or an empty
 // table entry, a file that is not there or may not be read, a negative or
 // past-the-end offset, no matching line) gives the not-found name; a file
-// that may not be read is warned of. Any other failure to open a nodelist
+// that may not be read is warned of, and so is, once, a file the index no
+// longer fits: an entry that points past its end, into the middle of a
+// line, or at a line whose number field is not the entry's number (the
+// file replaced, cut or emptied since RANODE.EXE compiled the index). Any other failure to open a nodelist
 // file (EIO, too many open files), and a read or a seek that fails once it
 // is open, is an unchecked failure, returned as such.
 
@@ -72,6 +75,12 @@ class SystemNameLookup {
   // first use.
   bool PrepareForThreads();
 
+  // The nodelist files (host paths) that the index no longer fits: an
+  // entry an address can lead to points past the file's end, into the
+  // middle of a line, or at a line whose number is not the entry's. Every
+  // such file is read for it; a file found here is not warned of again.
+  Status FindMismatches(std::vector<std::string>* files);
+
  private:
   // A nodelist file as the lookup knows it: its path, whether it opened,
   // whether it was read whole.
@@ -81,7 +90,9 @@ class SystemNameLookup {
   // node_numbers_/node_names_ [first_node, first_node + node_count), sorted
   // by number, the first line of a number only.
   struct NetLines {
-    bool net_ok = false;  // the indexed line's number field converts
+    bool in_file = false;     // the entry's offset lies inside the file
+    bool line_start = false;  // and a line starts there
+    bool net_ok = false;      // the indexed line's number field converts
     int16_t net = 0;
     SystemName net_name;
     uint32_t first_node = 0;
@@ -105,8 +116,16 @@ class SystemNameLookup {
   Status Load(int file_number, NodelistFile** nodelist, bool threads = false);
   void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes, bool threads);
   // The literal search in a file that is not held whole.
-  Status SearchFile(size_t position, const NodelistFile& nodelist, int16_t net, int16_t node,
+  Status SearchFile(size_t position, NodelistFile& nodelist, int16_t net, int16_t node,
                     SystemName* name);
+  // Whether the entry at `position` fits its line in a file read whole
+  // (true for an entry not in such a file).
+  bool FitsWholeFile(size_t position) const;
+  // Sets the reading position to `offset`, and *line_start to whether a
+  // line starts there.
+  static Status SeekToLine(InputFile& file, uint64_t offset, bool* line_start);
+  // Warns, once for each file, that the index does not fit it.
+  void NoteMismatch(NodelistFile& nodelist);
 
   Platform platform_;  // a set of references, kept by value
   const NodelistIndex& index_;
@@ -134,6 +153,10 @@ class SystemNameLookup {
   std::unordered_map<uint64_t, SystemName> searched_;
   std::vector<bool> no_nodes_;
 };
+
+// The warning for a nodelist file (its host path) that the index no longer
+// fits.
+std::string NodelistMismatchWarning(std::string_view nodelist);
 
 // The walk's first-match table of a node index: (zone << 16 | net) to the
 // position of the first listed entry that matches it.

@@ -482,6 +482,13 @@ void SetupCheck::CheckNodelist() {
   file.reset();
   // The names of the sessions, where a run would get this far.
   if (code_ == 0) index_loaded_ = LoadNodelistIndex(platform_, directory, &index_).ok();
+  // A nodelist put in place, cut or emptied since the index was compiled.
+  if (index_loaded_) {
+    SystemNameLookup lookup(platform_, index_);
+    std::vector<std::string> mismatched;
+    if (lookup.FindMismatches(&mismatched).ok())
+      for (const std::string& nodelist : mismatched) Problem(NodelistMismatchWarning(nodelist));
+  }
 }
 
 void SetupCheck::CheckCallers() {

@@ -60,7 +60,8 @@ class LookupTest : public ::testing::TestWithParam<Mode> {
   SystemNameLookup& Lookup() {
     if (!lookup_)
       lookup_ = std::make_unique<SystemNameLookup>(
-          fake_.platform(), index_, GetParam() == Mode::kWhole ? kWholeFileLimit : 0);
+          Platform{fake_.env, fake_.files, fake_.clock, fake_.console, &warnings_}, index_,
+          GetParam() == Mode::kWhole ? kWholeFileLimit : 0);
     return *lookup_;
   }
   std::string Name(int16_t zone, int16_t net, int16_t node, int16_t point = 0) {
@@ -78,6 +79,7 @@ class LookupTest : public ::testing::TestWithParam<Mode> {
   size_t Opens() const { return fake_.files.opened.size(); }
 
   FakePlatform fake_;
+  Warnings warnings_;
   NodelistIndex index_;
   std::unique_ptr<SystemNameLookup> lookup_;
 };
@@ -214,7 +216,10 @@ TEST_P(LookupTest, ZonesAboveTwoFiftyFiveAndNegativeNumbers) {
       "Zone,1337,Othernet,Anywhere\r\n"
       ",1,Coordinator,City\r\n"
       "Host,65282,Negative_Net,City\r\n"
-      ",-3,Negative_Node,City\r\n";
+      ",-3,Negative_Node,City\r\n"
+      ",65543,Past_The_Top,City\r\n"
+      ",$FFFFFFFD,Hex_Past_The_Top,City\r\n"
+      ",65533,Top_Node,City\r\n";
   AddNodelist("OTHER.TXT", text);
   // Zone 57 is 1337 mod 256: nothing under zone 1337 may be found under it.
   SetEntries({Zone(57, 0), NetAt(5, 0), Zone(1337, 0), NetAt(65282, OffsetOf(text, "Host"))});
@@ -222,9 +227,12 @@ TEST_P(LookupTest, ZonesAboveTwoFiftyFiveAndNegativeNumbers) {
   EXPECT_EQ(Name(1337, 1337, 1), Named("Coordinator"));
   EXPECT_EQ(Name(57, -254, 0), kUnknown);
   EXPECT_EQ(Name(57, 1337, 0), kUnknown);
-  // Net numbers compare as 16-bit values: net -254 is entry number 65282.
-  EXPECT_EQ(Name(1337, -254, -3), Named("Negative Node"));
+  // Numbers compare as 16-bit values: net -254 is entry number 65282, node
+  // -3 is 65533. A number field outside 0 to 65535 names no node: not its
+  // low 16 bits (65543 is no node 7), nor a negative one.
+  EXPECT_EQ(Name(1337, -254, -3), Named("Top Node"));
   EXPECT_EQ(Name(1337, -254, 0), Named("Negative Net"));
+  EXPECT_EQ(Name(1337, -254, 7), kUnknown);
 }
 
 TEST_P(LookupTest, EntriesBeforeTheFirstZoneEntryBelongToZoneZero) {
@@ -417,7 +425,8 @@ TEST_P(LookupTest, PreparedForThreadsALargeNodelistGivesTheSameNames) {
   for (int net = 1; net <= 400; ++net) {
     std::string host = "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",City\r\n";
     entries.push_back(NetAt(uint16_t(net), int32_t(text.size())));
-    if (net == 7) entries.push_back(NetAt(9999, int32_t(text.size())));
+    // Net 7 of zone 0 too, listed ahead of the first zone entry.
+    if (net == 7) entries.insert(entries.begin(), NetAt(7, int32_t(text.size())));
     text += host;
     for (int node = 60; node >= 1; --node)
       text += "," + std::to_string(node) + ",Node_" + std::to_string(net) + "_" + std::to_string(node) +
@@ -431,14 +440,82 @@ TEST_P(LookupTest, PreparedForThreadsALargeNodelistGivesTheSameNames) {
   std::mt19937 random(3);
   std::vector<FidoAddress> addresses;
   for (int i = 0; i < 3000; ++i)
-    addresses.push_back({4, int16_t(i % 50 == 0 ? 9999 : random() % 402), int16_t(random() % 62), 0});
+    addresses.push_back({int16_t(i % 50 == 0 ? 0 : 4), int16_t(i % 50 == 0 ? 7 : random() % 402),
+                         int16_t(random() % 62), 0});
   std::vector<SystemName> names(addresses.size());
   ASSERT_TRUE(Lookup().LookupSystemNames(addresses, names).ok());
   for (size_t i = 0; i < addresses.size(); ++i) {
     Status literal;
     ASSERT_EQ(names[i].str(), LiteralLookupSystemName(fake_.platform(), index_, addresses[i], &literal)) << i;
   }
-  EXPECT_EQ(Name(4, 9999, 5), Named("Node 7 5"));
+  EXPECT_EQ(Name(0, 7, 5), Named("Node 7 5"));
+  EXPECT_EQ(Name(4, 7, 5), Named("Node 7 5"));
+  EXPECT_EQ(warnings_.lines(), std::vector<std::string>{});
+}
+
+// A nodelist that no longer fits the index compiled from it: the week's
+// new file copied in, or the file cut short or emptied, before RANODE.EXE
+// ran again. The lookups warn once, naming the file, and the index check
+// lists it; the file the index was compiled from gives neither.
+TEST_P(LookupTest, ANodelistThatNoLongerFitsItsIndexIsWarnedOfOnce) {
+  const std::string compiled =
+      "Zone,2,Zone_Two,Europe\r\n"
+      "Host,254,Net_Host,City\r\n"
+      ",1,First_Node,City\r\n"
+      "Host,255,Next_Net,Town\r\n"
+      ",7,Seventh,Town\r\n";
+  const std::vector<NodeIndexEntry> entries = {Zone(2, 0), NetAt(254, OffsetOf(compiled, "Host,254")),
+                                               NetAt(255, OffsetOf(compiled, "Host,255"))};
+  const struct {
+    const char* what;
+    std::string text;
+    bool fits;
+  } cases[] = {
+      {"as compiled", compiled, true},
+      {"emptied", "", false},
+      {"cut inside the last net's line", compiled.substr(0, size_t(OffsetOf(compiled, "Host,255")) + 6),
+       false},
+      {"cut at the last net's line", compiled.substr(0, size_t(OffsetOf(compiled, "Host,255"))), false},
+      // What is cut off lies below every indexed line: nothing to tell.
+      {"cut below the last net's line", compiled.substr(0, compiled.size() - 5), true},
+      {"a line added at the top", ";A new week's nodelist\r\n" + compiled, false},
+      // The new week's file: one node more in the first net.
+      {"a node line added", "Zone,2,Zone_Two,Europe\r\nHost,254,Net_Host,City\r\n,1,First_Node,City\r\n"
+                            ",2,Second_Node,City\r\nHost,255,Next_Net,Town\r\n,7,Seventh,Town\r\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_ = FakePlatform();
+    fake_.files.drives['C'] = "/c";
+    warnings_ = Warnings();
+    index_ = NodelistIndex();
+    index_.nodelist_path = kDir;
+    lookup_.reset();
+    AddNodelist("NODELIST.TXT", c.text);
+    SetEntries(entries);
+    for (const FidoAddress& address : {FidoAddress{2, 255, 7, 0}, FidoAddress{2, 254, 1, 0},
+                                       FidoAddress{2, 255, 0, 0}, FidoAddress{2, 2, 0, 0}}) {
+      SystemName name;
+      ASSERT_TRUE(Lookup().LookupSystemName(address, &name).ok());
+      if (c.fits) {
+        EXPECT_NE(name.str(), kUnknown);
+      }
+    }
+    const std::string host = std::string(kHostDir) + "/NODELIST.TXT";
+    const std::vector<std::string> warned =
+        c.fits ? std::vector<std::string>{} : std::vector<std::string>{NodelistMismatchWarning(host)};
+    EXPECT_EQ(warnings_.lines(), warned);
+    if (!c.fits) {
+      EXPECT_NE(warned[0].find("RANODE.EXE"), std::string::npos);
+      EXPECT_NE(warned[0].find(host), std::string::npos);
+    }
+    // The check of the whole index, by a lookup that has made none.
+    SystemNameLookup fresh(fake_.platform(), index_, GetParam() == Mode::kWhole ? kWholeFileLimit : 0);
+    std::vector<std::string> mismatched;
+    ASSERT_TRUE(fresh.FindMismatches(&mismatched).ok());
+    EXPECT_EQ(mismatched, c.fits ? std::vector<std::string>{} : std::vector<std::string>{host});
+  }
 }
 
 }  // namespace

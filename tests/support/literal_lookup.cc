@@ -81,7 +81,8 @@ std::string CutField(std::string& s) {
 // The number of a nodelist field as RemoteAccess converts it, worked out
 // here without the program's own parser: blanks around it, an optional sign,
 // decimal digits within 32 bits signed, or "$" and at most eight hexadecimal
-// digits; the result is its low 16 bits. nullopt when it does not convert.
+// digits; the result is its low 16 bits. nullopt when it does not convert,
+// and when its value lies outside 0 to 65535 (no net or node has it).
 std::optional<int16_t> FieldNumber(const std::string& field) {
   size_t first = field.find_first_not_of(' ');
   if (first == std::string::npos) return std::nullopt;
@@ -99,9 +100,8 @@ std::optional<int16_t> FieldNumber(const std::string& field) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   if (hex && magnitude > 0xFFFFFFFFull) return std::nullopt;
   if (!hex && magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return std::nullopt;
-  uint32_t low = uint32_t(magnitude);
-  if (negative) low = 0u - low;
-  return int16_t(uint16_t(low & 0xFFFF));
+  if ((negative && magnitude != 0) || magnitude > 0xFFFF) return std::nullopt;
+  return int16_t(uint16_t(magnitude));
 }
 
 bool IsNetLine(const std::string& line) {
