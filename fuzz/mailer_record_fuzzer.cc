@@ -145,18 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!status.ok() && !status.is_fatal() && status.error_number() == 100);
   } else {
     FUZZ_CHECK(status.ok());
-    FUZZ_CHECK(lists.outbound_count == totals[0].count && lists.inbound_count == totals[1].count);
-    FUZZ_CHECK(lists.outbound_sessions.size() == totals[0].count);
-    FUZZ_CHECK(lists.inbound_sessions.size() == totals[1].count);
-    FUZZ_CHECK(uint32_t(lists.outbound_seconds) == totals[0].seconds);
-    FUZZ_CHECK(uint32_t(lists.outbound_sent) == totals[0].sent);
-    FUZZ_CHECK(uint32_t(lists.outbound_received) == totals[0].received);
-    FUZZ_CHECK(uint32_t(lists.inbound_seconds) == totals[1].seconds);
-    FUZZ_CHECK(uint32_t(lists.inbound_sent) == totals[1].sent);
-    FUZZ_CHECK(uint32_t(lists.inbound_received) == totals[1].received);
+    FUZZ_CHECK(lists.outbound.count == totals[0].count && lists.inbound.count == totals[1].count);
+    FUZZ_CHECK(lists.outbound.sessions.size() == totals[0].count);
+    FUZZ_CHECK(lists.inbound.sessions.size() == totals[1].count);
+    FUZZ_CHECK(uint32_t(lists.outbound.seconds) == totals[0].seconds);
+    FUZZ_CHECK(uint32_t(lists.outbound.sent) == totals[0].sent);
+    FUZZ_CHECK(uint32_t(lists.outbound.received) == totals[0].received);
+    FUZZ_CHECK(uint32_t(lists.inbound.seconds) == totals[1].seconds);
+    FUZZ_CHECK(uint32_t(lists.inbound.sent) == totals[1].sent);
+    FUZZ_CHECK(uint32_t(lists.inbound.received) == totals[1].received);
     FUZZ_CHECK(fake.files.Exists("/cwd/LOGTALLY.$1$") == ((flags & 8) != 0));
     for (int direction = 0; direction < 2; ++direction) {
-      const auto& list = direction == 0 ? lists.outbound_sessions : lists.inbound_sessions;
+      const auto& list = direction == 0 ? lists.outbound.sessions : lists.inbound.sessions;
       for (size_t i = 0; i < kept[direction].size(); ++i) {
         CheckEntry(list[i], kept[direction][i], direction == 0);
         FUZZ_CHECK(list[i].remote_system.view().substr(0, 7) == "System ");

@@ -51,11 +51,7 @@ std::span<const uint8_t> Bytes(const std::string& s) {
 }
 
 void AddSession(ActivityLists& lists, bool outbound, const MailSessionEntry& e) {
-  (outbound ? lists.outbound_sessions : lists.inbound_sessions).push_back(e);
-  ++(outbound ? lists.outbound_count : lists.inbound_count);
-  AddWrapping(outbound ? lists.outbound_seconds : lists.inbound_seconds, e.seconds);
-  AddWrapping(outbound ? lists.outbound_sent : lists.inbound_sent, e.sent_bytes);
-  AddWrapping(outbound ? lists.outbound_received : lists.inbound_received, e.received_bytes);
+  (outbound ? lists.outbound : lists.inbound).Add(e);
 }
 
 // Every field filled from the bytes in turn, as no reader fills them.
@@ -165,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const nlohmann::json& caller : day["callers"]["entries"])
     for (const char* field : {"name", "line", "speed", "log_on", "log_off", "times", "location"})
       FUZZ_CHECK(caller[field].is_string());
-  const ActivityList<MailSessionEntry>* sessions[] = {&lists.outbound_sessions, &lists.inbound_sessions};
+  const ActivityList<MailSessionEntry>* sessions[] = {&lists.outbound.sessions, &lists.inbound.sessions};
   const char* directions[] = {"outbound", "inbound"};
   for (int d = 0; d < 2; ++d) {
     const nlohmann::json& direction = day[directions[d]];
@@ -178,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(s["address"].is_string() && s["system_name"].is_string() && s["start"].is_string());
     }
   }
-  FUZZ_CHECK(day["outbound"]["seconds"] == lists.outbound_seconds);
-  FUZZ_CHECK(day["inbound"]["received_bytes"] == lists.inbound_received);
+  FUZZ_CHECK(day["outbound"]["seconds"] == lists.outbound.seconds);
+  FUZZ_CHECK(day["inbound"]["received_bytes"] == lists.inbound.received);
   return 0;
 }

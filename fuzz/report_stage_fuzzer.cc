@@ -19,6 +19,7 @@
 #include "base/program_identity.h"
 #include "base/exit_code.h"
 #include "fuzz_check.h"
+#include "report/bulletin_layout.h"
 #include "report/report_files.h"
 #include "platform/output_names.h"
 #include "report/report_writer.h"
@@ -66,7 +67,7 @@ void FillLists(const std::vector<std::string>& pieces, ActivityLists* lists) {
       }
       default: {
         bool out = i % 3 == 1;
-        MailSessionEntry& e = (out ? lists->outbound_sessions : lists->inbound_sessions).emplace_back();
+        MailSessionEntry& e = (out ? lists->outbound.sessions : lists->inbound.sessions).emplace_back();
         e.address = field(0, 14);
         e.remote_system = field(14, 25);
         e.time = field(39, 5);
@@ -75,13 +76,13 @@ void FillLists(const std::vector<std::string>& pieces, ActivityLists* lists) {
         e.received = field(62, 10);
         int32_t seconds = int32_t(p.size() * 977);
         if (out) {
-          ++lists->outbound_count;
-          AddWrapping(lists->outbound_seconds, seconds);
-          AddWrapping(lists->outbound_sent, int32_t(p.size()));
+          ++lists->outbound.count;
+          AddWrapping(lists->outbound.seconds, seconds);
+          AddWrapping(lists->outbound.sent, int32_t(p.size()));
         } else {
-          ++lists->inbound_count;
-          AddWrapping(lists->inbound_seconds, seconds);
-          AddWrapping(lists->inbound_received, int32_t(p.size()));
+          ++lists->inbound.count;
+          AddWrapping(lists->inbound.seconds, seconds);
+          AddWrapping(lists->inbound.received, int32_t(p.size()));
         }
         break;
       }

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "time_mail_stage: failed (%d) %s\n", status.error_number(), status.message().c_str());
       return 1;
     }
-    sessions = lists.outbound_count + lists.inbound_count;
+    sessions = lists.outbound.count + lists.inbound.count;
     seconds.push_back(double(end - start) / CLOCKS_PER_SEC);
   }
   std::sort(seconds.begin(), seconds.end());

@@ -49,21 +49,44 @@ inline void AddWrapping(int32_t& total, int32_t value) {
   total = int32_t(uint32_t(total) + uint32_t(value));
 }
 
+// Today's sessions of one direction, in the order read (a log's order, or
+// the sources' merged by start time), with the count and wrapping totals.
+struct MailSessionLists {
+  ActivityList<MailSessionEntry> sessions;
+  uint32_t count = 0;  // the true number listed, also past 255
+  int32_t seconds = 0;
+  int32_t sent = 0;
+  int32_t received = 0;
+
+  // Lists the entry and adds it to the count and the totals.
+  MailSessionEntry& Add(const MailSessionEntry& entry) {
+    MailSessionEntry& added = sessions.emplace_back(entry);
+    Count(added);
+    return added;
+  }
+  // Adds an entry already made in `sessions` to the count and the totals.
+  void Count(const MailSessionEntry& entry) {
+    ++count;
+    AddWrapping(seconds, entry.seconds);
+    AddWrapping(sent, entry.sent_bytes);
+    AddWrapping(received, entry.received_bytes);
+  }
+  // Adds the count and the totals of `other`, whose entries these lists
+  // have taken.
+  void CountAll(const MailSessionLists& other) {
+    count += other.count;
+    AddWrapping(seconds, other.seconds);
+    AddWrapping(sent, other.sent);
+    AddWrapping(received, other.received);
+  }
+};
+
 struct ActivityLists {
   ActivityList<CallerEntry> callers;
   uint32_t caller_count = 0;  // the true number listed, also past 255
 
-  ActivityList<MailSessionEntry> outbound_sessions;
-  uint32_t outbound_count = 0;
-  int32_t outbound_seconds = 0;
-  int32_t outbound_sent = 0;
-  int32_t outbound_received = 0;
-
-  ActivityList<MailSessionEntry> inbound_sessions;
-  uint32_t inbound_count = 0;
-  int32_t inbound_seconds = 0;
-  int32_t inbound_sent = 0;
-  int32_t inbound_received = 0;
+  MailSessionLists outbound;  // the mail calls this system made
+  MailSessionLists inbound;   // the mail calls other systems made to it
 };
 
 }  // namespace logtally

@@ -58,38 +58,6 @@ class SystemNameFunction {
   std::function<bool()> prepare_;
 };
 
-// Today's sessions of one source, each direction in the source's own order
-// (a log's order), with its count and wrapping totals.
-struct MailSessionLists {
-  ActivityList<MailSessionEntry> sessions;
-  uint32_t count = 0;
-  int32_t seconds = 0;
-  int32_t sent = 0;
-  int32_t received = 0;
-
-  // Lists the entry and adds it to the count and the totals.
-  MailSessionEntry& Add(const MailSessionEntry& entry) {
-    MailSessionEntry& added = sessions.emplace_back(entry);
-    Count(added);
-    return added;
-  }
-  // Adds an entry already made in `sessions` to the count and the totals.
-  void Count(const MailSessionEntry& entry) {
-    ++count;
-    AddWrapping(seconds, entry.seconds);
-    AddWrapping(sent, entry.sent_bytes);
-    AddWrapping(received, entry.received_bytes);
-  }
-  // Adds the count and the totals of `other`, whose entries these lists
-  // have taken.
-  void CountAll(const MailSessionLists& other) {
-    count += other.count;
-    AddWrapping(seconds, other.seconds);
-    AddWrapping(sent, other.sent);
-    AddWrapping(received, other.received);
-  }
-};
-
 class MailSource {
  public:
   virtual ~MailSource() = default;

@@ -35,16 +35,8 @@ Status ReadTodaysMail(const Platform& platform, std::span<MailSource* const> sou
     MergeSessions(&inbound, std::move(source_inbound));
     if (!status.ok()) break;
   }
-  lists->outbound_sessions = std::move(outbound.sessions);
-  lists->outbound_count = outbound.count;
-  lists->outbound_seconds = outbound.seconds;
-  lists->outbound_sent = outbound.sent;
-  lists->outbound_received = outbound.received;
-  lists->inbound_sessions = std::move(inbound.sessions);
-  lists->inbound_count = inbound.count;
-  lists->inbound_seconds = inbound.seconds;
-  lists->inbound_sent = inbound.sent;
-  lists->inbound_received = inbound.received;
+  lists->outbound = std::move(outbound);
+  lists->inbound = std::move(inbound);
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "report/bulletin_layout.h"
 
 namespace logtally {
 

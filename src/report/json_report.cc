@@ -79,21 +79,24 @@ void AppendEntries(const ActivityList<Entry>& entries, const PagePart& part, App
   if (part.tail) sink.Append(entries.empty() ? "]" : "\n    ]");
 }
 
-void AppendDirection(std::string_view name, const ActivityList<MailSessionEntry>& sessions,
-                     uint32_t count, int32_t seconds, int32_t sent, int32_t received,
-                     const PagePart& part, PageSink& sink) {
+void AppendDirection(std::string_view name, const MailSessionLists& lists, const PagePart& part,
+                     PageSink& sink) {
   if (part.head) {
     std::string head = "  \"" + std::string(name) + "\": {\n";
-    head += "    \"count\": " + std::to_string(count) + ",\n";
-    head += "    \"seconds\": " + std::to_string(seconds) + ",\n";
-    head += "    \"sent_bytes\": " + std::to_string(sent) + ",\n";
-    head += "    \"received_bytes\": " + std::to_string(received) + ",\n";
+    head += "    \"count\": " + std::to_string(lists.count) + ",\n";
+    head += "    \"seconds\": " + std::to_string(lists.seconds) + ",\n";
+    head += "    \"sent_bytes\": " + std::to_string(lists.sent) + ",\n";
+    head += "    \"received_bytes\": " + std::to_string(lists.received) + ",\n";
     head += "    \"sessions\": ";
     sink.Append(head);
   }
-  AppendEntries(sessions, part, AppendSession, sink);
+  AppendEntries(lists.sessions, part, AppendSession, sink);
   if (part.tail) sink.Append("\n  }");
 }
+
+// Each page's member of the object, and what follows its end.
+constexpr std::string_view kDirectionNames[kReportPages] = {"", "outbound", "inbound"};
+constexpr std::string_view kAfterPage[kReportPages] = {",\n", ",\n", "\n"};
 
 }  // namespace
 
@@ -137,21 +140,16 @@ void JsonReport::Begin(const ReportInputs& inputs, PageSink& sink) const {
 
 bool JsonReport::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
   const ActivityLists& lists = inputs.lists;
-  if (page == 1) {
+  if (const MailSessionLists* sessions = PageSessions(lists, page)) {
+    AppendDirection(kDirectionNames[page - 1], *sessions, part, sink);
+  } else {
     if (part.head)
       sink.Append("  \"callers\": {\n    \"count\": " + std::to_string(lists.caller_count) +
                   ",\n    \"entries\": ");
     AppendEntries(lists.callers, part, AppendCaller, sink);
-    if (part.tail) sink.Append("\n  },\n");
-  } else if (page == 2) {
-    AppendDirection("outbound", lists.outbound_sessions, lists.outbound_count,
-                    lists.outbound_seconds, lists.outbound_sent, lists.outbound_received, part, sink);
-    if (part.tail) sink.Append(",\n");
-  } else {
-    AppendDirection("inbound", lists.inbound_sessions, lists.inbound_count, lists.inbound_seconds,
-                    lists.inbound_sent, lists.inbound_received, part, sink);
-    if (part.tail) sink.Append("\n");
+    if (part.tail) sink.Append("\n  }");
   }
+  if (part.tail) sink.Append(kAfterPage[page - 1]);
   return true;
 }
 

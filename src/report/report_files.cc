@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/program_identity.h"
+#include "report/bulletin_layout.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/utf8_report.h"

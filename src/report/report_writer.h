@@ -1,132 +1,21 @@
 #ifndef LOGTALLY_REPORT_REPORT_WRITER_H_
 #define LOGTALLY_REPORT_REPORT_WRITER_H_
 
-// The bulletin: LOGTALLY.ASC in plain text and LOGTALLY.ANS with ANSI colour
-// and clear-screen sequences (and any further report file of
-// report_files.h), written side by side, three pages each
-// (today's callers, mail calls made, mail calls received). Every page ends
-// in a prompt followed by Ctrl-A, RemoteAccess's wait for the Enter key.
+// The writing of the report files: the bulletin's LOGTALLY.ASC and
+// LOGTALLY.ANS (bulletin_layout.h) and any further file of report_files.h,
+// each made by its renderer through its own buffer (page_sink.h), page by
+// page, and put in place of yesterday's files together.
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "activity/activity_lists.h"
-#include "base/civil_date.h"
 #include "platform/platform.h"
+#include "report/page_sink.h"
+#include "report/report_renderer.h"
 
 namespace logtally {
-
-// The size of each report file's output buffer: the pages are made straight
-// into it, and each write call hands the file this many bytes, or the rest
-// of a page.
-constexpr size_t kReportBufferSize = 256 * 1024;
-
-enum class ReportStyle {
-  kPlain,     // LOGTALLY.ASC
-  kColoured,  // LOGTALLY.ANS
-};
-
-// What the pages are made of. `report_title` is the first part of each
-// page's title, up to the version text (the 80286 build has its own).
-// `date` is the day the lists are of; the bulletin itself prints no date,
-// only the files that carry the day as data or name it in their title do.
-struct ReportInputs {
-  std::string_view system_name;
-  std::string_view report_title;
-  const ActivityLists& lists;
-  CivilDate date{};
-};
-
-// Where a page's bytes are made: a buffer of a fixed capacity whose text is
-// handed on to Deliver in full buffers as soon as it fills, and the rest at
-// Drain.
-class PageSink {
- public:
-  // The most a caller may write at once into Room.
-  static constexpr size_t kMaxRoom = 256;
-
-  PageSink(const PageSink&) = delete;
-  PageSink& operator=(const PageSink&) = delete;
-  virtual ~PageSink() = default;
-
-  void Append(std::string_view bytes);
-  // Room for up to kMaxRoom bytes at the end of the text; the caller writes
-  // there and then counts its bytes in with Added.
-  char* Room() { return buffer_.get() + used_; }
-  void Added(size_t bytes);
-
- protected:
-  explicit PageSink(size_t capacity);
-  // Hands on what the buffer holds and empties it.
-  void Drain();
-  virtual void Deliver(std::string_view bytes) = 0;
-
- private:
-  std::unique_ptr<char[]> buffer_;  // capacity_ + kMaxRoom bytes
-  size_t capacity_;
-  size_t used_ = 0;  // always below capacity_ between calls
-};
-
-// A text gathered whole, for tests and the pieces of a page.
-class StringSink : public PageSink {
- public:
-  // Gathers into `room`, emptied first: a text made before, whose room is
-  // used again.
-  explicit StringSink(std::string room = std::string());
-  std::string Finish();
-
- private:
-  void Deliver(std::string_view bytes) override { text_ += bytes; }
-  std::string text_;
-};
-
-// A part of a page: what stands before the entries if `head`, the entries
-// from `from` to before `to` (cut to those there are), and what stands after
-// them if `tail`. The whole page is the one part of its default.
-struct PagePart {
-  bool head = true;
-  size_t from = 0;
-  size_t to = SIZE_MAX;
-  bool tail = true;
-
-  // Of a list of `count` entries, the part holds those from First to
-  // before Last.
-  size_t Last(size_t count) const { return std::min(to, count); }
-  size_t First(size_t count) const { return std::min(from, Last(count)); }
-};
-
-// Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
-// of one report file, or the part `part` of it, into `sink`. The entry fields
-// are printed as stored; the counts show the number of entries kept, also
-// past 255. The heading is the page's prefix followed by the system name,
-// cut to 255 bytes, and its underline has the length of the heading as
-// written.
-void WriteReportPage(ReportStyle style, int page, const ReportInputs& inputs, PageSink& sink,
-                     const PagePart& part = PagePart());
-// The same page as one text.
-std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs);
-
-// An output file written through a buffer of kReportBufferSize bytes: a
-// full buffer is written out, and Flush writes out what is left. After the
-// first failure nothing more is written, and status() keeps that failure.
-class ReportBuffer : public PageSink {
- public:
-  explicit ReportBuffer(OutputFile& file) : PageSink(kReportBufferSize), file_(file) {}
-
-  Status Flush();
-  const Status& status() const { return status_; }
-
- private:
-  void Deliver(std::string_view bytes) override;
-
-  OutputFile& file_;
-  Status status_;
-};
 
 // How long a run waits for another run that holds the report directory,
 // and how often it looks again.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "report/bulletin_layout.h"
 
 namespace logtally {
 

@@ -584,7 +584,7 @@ void SetupCheck::CheckMailLogs() {
     Stage(read.error_number());
     return;
   }
-  const uint32_t sessions[] = {lists.outbound_count, lists.inbound_count};
+  const uint32_t sessions[] = {lists.outbound.count, lists.inbound.count};
   auto first = named.begin();
   for (int i = 0; i < 2; ++i) {
     auto last = first + long(sessions[i]);

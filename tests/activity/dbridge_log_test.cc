@@ -103,14 +103,14 @@ TEST_F(DbridgeLogTest, FieldsOfOneSessionInBothDirections) {
     fake.files.AddFile("/c/DB/DBRIDGE.DL2", Log({Today(1), c.record}, true));
     ActivityLists lists;
     ASSERT_TRUE(ReadTodaysMailSessions(fake.platform(), "C:\\DB\\", lookup_, &lists).ok()) << c.what;
-    ASSERT_EQ(lists.outbound_sessions.size(), 1u) << c.what;
-    ASSERT_EQ(lists.inbound_sessions.size(), 1u) << c.what;
+    ASSERT_EQ(lists.outbound.sessions.size(), 1u) << c.what;
+    ASSERT_EQ(lists.inbound.sessions.size(), 1u) << c.what;
     auto without_name = [](const MailSessionEntry& e) {
       return e.time.str() + "|" + e.duration.str() + "|" + e.address.str() + "|" + e.received.str() + "|" +
              e.sent.str();
     };
-    EXPECT_EQ(without_name(lists.outbound_sessions[0]), c.outbound) << c.what;
-    EXPECT_EQ(without_name(lists.inbound_sessions[0]), c.inbound) << c.what;
+    EXPECT_EQ(without_name(lists.outbound.sessions[0]), c.outbound) << c.what;
+    EXPECT_EQ(without_name(lists.inbound.sessions[0]), c.inbound) << c.what;
   }
 }
 
@@ -122,17 +122,17 @@ TEST_F(DbridgeLogTest, FirstRecordPassedOverAndOnlyTodaysListedInFileOrder) {
   Outbound({Today(99, 5000, 5000, 5000), Today(1, 10, 1, 2), yesterday, Today(2, 20, 3, 4), short_date,
             Today(3, 30, 5, 6)});
   ASSERT_TRUE(Read().ok());
-  std::vector<std::string> rows = Rows(lists_.outbound_sessions);
+  std::vector<std::string> rows = Rows(lists_.outbound.sessions);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], "12:00|00:00.10|2:254/1       |Sys 2:254/1.0         |         2|         1");
-  EXPECT_EQ(lists_.outbound_sessions[1].address, "2:254/2       ");
-  EXPECT_EQ(lists_.outbound_sessions[2].address, "2:254/3       ");
-  EXPECT_EQ(lists_.outbound_count, 3u);
-  EXPECT_EQ(lists_.outbound_seconds, 60);
-  EXPECT_EQ(lists_.outbound_sent, 9);
-  EXPECT_EQ(lists_.outbound_received, 12);
-  EXPECT_TRUE(lists_.inbound_sessions.empty());
-  EXPECT_EQ(lists_.inbound_count, 0u);
+  EXPECT_EQ(lists_.outbound.sessions[1].address, "2:254/2       ");
+  EXPECT_EQ(lists_.outbound.sessions[2].address, "2:254/3       ");
+  EXPECT_EQ(lists_.outbound.count, 3u);
+  EXPECT_EQ(lists_.outbound.seconds, 60);
+  EXPECT_EQ(lists_.outbound.sent, 9);
+  EXPECT_EQ(lists_.outbound.received, 12);
+  EXPECT_TRUE(lists_.inbound.sessions.empty());
+  EXPECT_EQ(lists_.inbound.count, 0u);
   // The lookup is given the stored numbers once per listed session.
   EXPECT_EQ(calls_, (std::vector<std::string>{"2:254/1.0", "2:254/2.0", "2:254/3.0"}));
 }
@@ -141,9 +141,9 @@ TEST_F(DbridgeLogTest, ASingleRecordOrLessListsNothing) {
   Outbound({Today(1)});
   fake_.files.AddFile("/c/DB/DBRIDGE.DL2", "20 bytes of nothing.");
   ASSERT_TRUE(Read().ok());
-  EXPECT_TRUE(lists_.outbound_sessions.empty());
-  EXPECT_TRUE(lists_.inbound_sessions.empty());
-  EXPECT_EQ(lists_.outbound_count + lists_.inbound_count, 0u);
+  EXPECT_TRUE(lists_.outbound.sessions.empty());
+  EXPECT_TRUE(lists_.inbound.sessions.empty());
+  EXPECT_EQ(lists_.outbound.count + lists_.inbound.count, 0u);
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(fake_.files.open_files, 0);
 }
@@ -153,25 +153,25 @@ TEST_F(DbridgeLogTest, NoOutboundLogButTodaysInboundSessions) {
   in.point = 7;
   Inbound({Today(1), in, in});
   ASSERT_TRUE(Read().ok());
-  EXPECT_TRUE(lists_.outbound_sessions.empty());
-  EXPECT_EQ(lists_.outbound_count, 0u);
-  EXPECT_EQ(lists_.outbound_seconds + lists_.outbound_sent + lists_.outbound_received, 0);
-  ASSERT_EQ(lists_.inbound_sessions.size(), 2u);
-  EXPECT_EQ(Row(lists_.inbound_sessions[0]),
+  EXPECT_TRUE(lists_.outbound.sessions.empty());
+  EXPECT_EQ(lists_.outbound.count, 0u);
+  EXPECT_EQ(lists_.outbound.seconds + lists_.outbound.sent + lists_.outbound.received, 0);
+  ASSERT_EQ(lists_.inbound.sessions.size(), 2u);
+  EXPECT_EQ(Row(lists_.inbound.sessions[0]),
             "12:00|00:01.30|2:254/100.7   |Sys 2:254/100.7       |         8|         7");
-  EXPECT_EQ(lists_.inbound_count, 2u);
-  EXPECT_EQ(lists_.inbound_seconds, 180);
-  EXPECT_EQ(lists_.inbound_sent, 14);
-  EXPECT_EQ(lists_.inbound_received, 16);
+  EXPECT_EQ(lists_.inbound.count, 2u);
+  EXPECT_EQ(lists_.inbound.seconds, 180);
+  EXPECT_EQ(lists_.inbound.sent, 14);
+  EXPECT_EQ(lists_.inbound.received, 16);
   EXPECT_TRUE(fake_.clock.sleeps_ms.empty());
 }
 
 TEST_F(DbridgeLogTest, TotalsWrapAroundAt32Bits) {
   Outbound({Today(1), Today(1, INT32_MAX, INT32_MAX, INT32_MIN), Today(2, 2, 2, -1)});
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.outbound_seconds, INT32_MIN + 1);
-  EXPECT_EQ(lists_.outbound_sent, INT32_MIN + 1);
-  EXPECT_EQ(lists_.outbound_received, INT32_MAX);
+  EXPECT_EQ(lists_.outbound.seconds, INT32_MIN + 1);
+  EXPECT_EQ(lists_.outbound.sent, INT32_MIN + 1);
+  EXPECT_EQ(lists_.outbound.received, INT32_MAX);
 }
 
 TEST_F(DbridgeLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
@@ -189,10 +189,10 @@ TEST_F(DbridgeLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
   Platform platform{fake_.env, fake_.files, clock, fake_.console};
   ASSERT_TRUE(ReadTodaysMailSessions(platform, "C:\\DB\\", lookup_, &lists_).ok());
   EXPECT_EQ(clock.calls_, 2);
-  ASSERT_EQ(lists_.outbound_sessions.size(), 1u);
-  EXPECT_EQ(lists_.outbound_sessions[0].address, "2:254/2       ");
-  ASSERT_EQ(lists_.inbound_sessions.size(), 1u);
-  EXPECT_EQ(lists_.inbound_sessions[0].address, "2:254/5       ");
+  ASSERT_EQ(lists_.outbound.sessions.size(), 1u);
+  EXPECT_EQ(lists_.outbound.sessions[0].address, "2:254/2       ");
+  ASSERT_EQ(lists_.inbound.sessions.size(), 1u);
+  EXPECT_EQ(lists_.inbound.sessions[0].address, "2:254/5       ");
 }
 
 TEST_F(DbridgeLogTest, ALockedLogStopsWith250AfterThreeWaits) {

@@ -58,15 +58,15 @@ TEST(MailStageTest, SourcesAreMergedByStartKeepingEachOrder) {
   MailSource* sources[] = {&dbridge, &binkd};
   ActivityLists lists;
   ASSERT_TRUE(ReadTodaysMail(fake.platform(), sources, nullptr, &lists).ok());
-  EXPECT_EQ(Addresses(lists.outbound_sessions),
+  EXPECT_EQ(Addresses(lists.outbound.sessions),
             std::vector<std::string>({"x", "y", "a", "b", "c", "z"}));
-  EXPECT_EQ(lists.outbound_count, 6u);
-  EXPECT_EQ(lists.outbound_seconds, 360);
-  EXPECT_EQ(lists.outbound_sent, 6000);
-  EXPECT_EQ(lists.outbound_received, 60);
-  EXPECT_EQ(Addresses(lists.inbound_sessions), std::vector<std::string>({"in", "in"}));
-  EXPECT_EQ(lists.inbound_count, 2u);
-  EXPECT_EQ(lists.inbound_seconds, 2);
+  EXPECT_EQ(lists.outbound.count, 6u);
+  EXPECT_EQ(lists.outbound.seconds, 360);
+  EXPECT_EQ(lists.outbound.sent, 6000);
+  EXPECT_EQ(lists.outbound.received, 60);
+  EXPECT_EQ(Addresses(lists.inbound.sessions), std::vector<std::string>({"in", "in"}));
+  EXPECT_EQ(lists.inbound.count, 2u);
+  EXPECT_EQ(lists.inbound.seconds, 2);
 }
 
 TEST(MailStageTest, AFailingSourceStopsTheStage) {
@@ -77,7 +77,7 @@ TEST(MailStageTest, AFailingSourceStopsTheStage) {
   ActivityLists lists;
   Status s = ReadTodaysMail(fake.platform(), sources, nullptr, &lists);
   EXPECT_EQ(s.error_number(), kDosReadError);
-  EXPECT_EQ(Addresses(lists.outbound_sessions), std::vector<std::string>({"a"}));
+  EXPECT_EQ(Addresses(lists.outbound.sessions), std::vector<std::string>({"a"}));
 }
 
 }  // namespace

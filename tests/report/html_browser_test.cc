@@ -139,8 +139,8 @@ class HtmlBrowserTest : public ::testing::Test {
     ActivityLists hostile = report_days::HostileDay();
     for (const CallerEntry& c : hostile.callers) lists_.callers.push_back(c);
     lists_.caller_count += hostile.caller_count;
-    for (const MailSessionEntry& s : hostile.outbound_sessions) report_days::AddOutbound(lists_, s);
-    for (const MailSessionEntry& s : hostile.inbound_sessions) report_days::AddInbound(lists_, s);
+    for (const MailSessionEntry& s : hostile.outbound.sessions) report_days::AddOutbound(lists_, s);
+    for (const MailSessionEntry& s : hostile.inbound.sessions) report_days::AddInbound(lists_, s);
   }
 
   // The findings of the probe on LOGTALLY.HTM of the day, shown at 400 by
@@ -204,7 +204,7 @@ std::string Rgb(int colour) {
 
 TEST_F(HtmlBrowserTest, ShowsTheUtf8TextInTheColouredFilesColours) {
   const int callers = int(lists_.caller_count);
-  const int made = int(lists_.outbound_count);
+  const int made = int(lists_.outbound.count);
   const std::vector<Sample> samples = {
       {1, 0, 0, " ", 14, false},  {1, 0, 8, "R", 14, false},  {1, 0, 55, "\u2219", 14, false},
       {1, 2, 25, "T", 15, false}, {1, 3, 25, "\u2500", 12, false}, {1, 5, 0, "N", 10, false},

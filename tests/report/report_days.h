@@ -55,19 +55,19 @@ inline MailSessionEntry Session(const records::MailLog& log, bool outbound,
 }
 
 inline void AddOutbound(ActivityLists& lists, const MailSessionEntry& e) {
-  lists.outbound_sessions.push_back(e);
-  ++lists.outbound_count;
-  AddWrapping(lists.outbound_seconds, e.seconds);
-  AddWrapping(lists.outbound_sent, e.sent_bytes);
-  AddWrapping(lists.outbound_received, e.received_bytes);
+  lists.outbound.sessions.push_back(e);
+  ++lists.outbound.count;
+  AddWrapping(lists.outbound.seconds, e.seconds);
+  AddWrapping(lists.outbound.sent, e.sent_bytes);
+  AddWrapping(lists.outbound.received, e.received_bytes);
 }
 
 inline void AddInbound(ActivityLists& lists, const MailSessionEntry& e) {
-  lists.inbound_sessions.push_back(e);
-  ++lists.inbound_count;
-  AddWrapping(lists.inbound_seconds, e.seconds);
-  AddWrapping(lists.inbound_sent, e.sent_bytes);
-  AddWrapping(lists.inbound_received, e.received_bytes);
+  lists.inbound.sessions.push_back(e);
+  ++lists.inbound.count;
+  AddWrapping(lists.inbound.seconds, e.seconds);
+  AddWrapping(lists.inbound.sent, e.sent_bytes);
+  AddWrapping(lists.inbound.received, e.received_bytes);
 }
 
 inline records::LastCall Call(uint8_t line, std::string name, std::string location,

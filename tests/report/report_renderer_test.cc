@@ -17,17 +17,17 @@ ActivityLists Repeated(const ActivityLists& day, int times) {
   ActivityLists lists;
   for (int t = 0; t < times; ++t) {
     for (const CallerEntry& e : day.callers) lists.callers.push_back(e);
-    for (const MailSessionEntry& e : day.outbound_sessions) lists.outbound_sessions.push_back(e);
-    for (const MailSessionEntry& e : day.inbound_sessions) lists.inbound_sessions.push_back(e);
+    for (const MailSessionEntry& e : day.outbound.sessions) lists.outbound.sessions.push_back(e);
+    for (const MailSessionEntry& e : day.inbound.sessions) lists.inbound.sessions.push_back(e);
   }
   lists.caller_count = uint32_t(lists.callers.size());
-  lists.outbound_count = uint32_t(lists.outbound_sessions.size());
-  lists.inbound_count = uint32_t(lists.inbound_sessions.size());
+  lists.outbound.count = uint32_t(lists.outbound.sessions.size());
+  lists.inbound.count = uint32_t(lists.inbound.sessions.size());
   return lists;
 }
 
 size_t EntriesOf(const ActivityLists& lists, int page) {
-  return page == 1 ? lists.callers.size() : page == 2 ? lists.outbound_sessions.size() : lists.inbound_sessions.size();
+  return PageEntries(lists, page);
 }
 
 // A page as the writer makes a long one: parts of `size` entries, each made

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/bulletin_layout.h"
 #include "report/report_days.h"
 #include "report/report_files.h"
 #include "run/program_run.h"
@@ -47,11 +48,11 @@ MailSessionEntry Session(std::string address, std::string system) {
 
 TEST(ReportPageTest, MailLines) {
   ActivityLists lists;
-  lists.outbound_sessions.push_back(Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4)));
-  lists.outbound_count = 1;
-  lists.inbound_sessions.push_back(Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8)));
-  lists.inbound_sessions.push_back(Session("1:2/5" + Blanks(9), "Another One" + Blanks(11)));
-  lists.inbound_count = 2;
+  lists.outbound.sessions.push_back(Session("2:254/100" + Blanks(5), "Some Remote System" + Blanks(4)));
+  lists.outbound.count = 1;
+  lists.inbound.sessions.push_back(Session("1:2/3.4" + Blanks(7), "Inbound System" + Blanks(8)));
+  lists.inbound.sessions.push_back(Session("1:2/5" + Blanks(9), "Another One" + Blanks(11)));
+  lists.inbound.count = 2;
   ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
 
   std::string plain2 = ReportPage(ReportStyle::kPlain, 2, inputs);
@@ -90,10 +91,10 @@ TEST(ReportPageTest, TotalsLine) {
   };
   for (const Case& c : cases) {
     ActivityLists lists;
-    lists.inbound_seconds = c.seconds;
-    lists.inbound_sent = c.sent;
-    lists.inbound_received = c.received;
-    lists.outbound_seconds = 1;  // page 3 shows the inbound totals only
+    lists.inbound.seconds = c.seconds;
+    lists.inbound.sent = c.sent;
+    lists.inbound.received = c.received;
+    lists.outbound.seconds = 1;  // page 3 shows the inbound totals only
     ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
     std::string want = c.time + "  " + c.sent_text + "  " + c.received_text;
     EXPECT_EQ(LineStartingWith(ReportPage(ReportStyle::kPlain, 3, inputs), "Totals"),
@@ -303,15 +304,15 @@ class ReportFilesSideBySideTest : public ::testing::Test {
       c.times = std::to_string(1000 + i);
       c.location = ("Town \xb3 " + std::to_string(i) + Blanks(21)).substr(0, 21);
       ++lists_.caller_count;
-      for (ActivityList<MailSessionEntry>* sessions : {&lists_.outbound_sessions, &lists_.inbound_sessions}) {
+      for (ActivityList<MailSessionEntry>* sessions : {&lists_.outbound.sessions, &lists_.inbound.sessions}) {
         MailSessionEntry& e = sessions->emplace_back(
             Session(("2:" + std::to_string(i) + "/1" + Blanks(14)).substr(0, 14),
                     ("System \xc4 " + std::to_string(i) + Blanks(25)).substr(0, 25)));
         e.seconds = int32_t(i);
         e.sent_bytes = int32_t(i * 7);
       }
-      ++lists_.outbound_count;
-      ++lists_.inbound_count;
+      ++lists_.outbound.count;
+      ++lists_.inbound.count;
     }
   }
 
@@ -398,15 +399,15 @@ TEST_F(ReportFilesSideBySideTest, PagesInPartsWhateverTheEntriesHold) {
     for (size_t i : {at, kPartEntries + 1 + at}) {
       lists_.callers[i].name = text;
       lists_.callers[i].location = text;
-      lists_.outbound_sessions[i].remote_system = text;
-      lists_.inbound_sessions[i].address = text;
+      lists_.outbound.sessions[i].remote_system = text;
+      lists_.inbound.sessions[i].address = text;
     }
     at += 3;
   }
   // A colour that outlasts its entry, at the end of a first part: the next
   // part cannot be made apart from it.
   lists_.callers[kPartEntries - 1].location = "\x1b[5;44mblue";
-  lists_.outbound_sessions[kPartEntries - 1].received = "\x1b[5;44m";
+  lists_.outbound.sessions[kPartEntries - 1].received = "\x1b[5;44m";
   FakePlatform one;
   one.files.drives['C'] = "/bbs";
   one.files.AddDir("/bbs/TXT");

@@ -9,6 +9,7 @@
 
 #include "base/program_identity.h"
 #include "report/golden_text.h"
+#include "report/bulletin_layout.h"
 #include "report/report_days.h"
 #include "support/html_page.h"
 
