@@ -81,7 +81,7 @@ std::string ReportFileName(const ReportFile& file) {
   return std::string(kProgramName) + "." + std::string(file.extension);
 }
 
-std::string WritingReportFilesLine(std::span<const ReportFile> files) {
+std::string WritingReportFilesLine(std::span<const ReportFile> files, size_t width) {
   std::string names, labels;
   for (const ReportFile& file : files) {
     if (names.empty()) {
@@ -92,7 +92,10 @@ std::string WritingReportFilesLine(std::span<const ReportFile> files) {
       labels += " / " + std::string(file.label);
     }
   }
-  return " Writing report files: " + names + "  ( " + labels + " )";
+  const std::string lead = " Writing report files: ";
+  std::string line = lead + names + "  ( " + labels + " )";
+  if (line.size() < width) return line;
+  return lead + names + "\r\n" + std::string(lead.size(), ' ') + "( " + labels + " )";
 }
 
 }  // namespace logtally

@@ -5,6 +5,7 @@
 // report file is one entry here and one renderer. The run's console line,
 // the writing and the set-up check all read it.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,8 +43,11 @@ bool ChooseReportFiles(std::string_view also, std::vector<ReportFile>* files, st
 std::string ReportFileName(const ReportFile& file);
 
 // The console line of the report stage:
-// " Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )".
-std::string WritingReportFilesLine(std::span<const ReportFile> files);
+// " Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )". Where
+// that is not shorter than `width` (the status window's, for the files
+// of --also), the labels go on a line of their own below the names, the
+// two lines separated by CR LF.
+std::string WritingReportFilesLine(std::span<const ReportFile> files, size_t width = SIZE_MAX);
 
 }  // namespace logtally
 

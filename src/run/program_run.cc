@@ -131,7 +131,8 @@ int ProgramRun::Run() {
                           ": the old scratch file stays; delete it, or start LOGTALLY in another directory");
 
   console_.SetColor(kWhite);
-  console_.WriteLine(WritingReportFilesLine(files_));
+  console_.WriteLine(
+      WritingReportFilesLine(files_, size_t(kStatusWindowInterior.x2 - kStatusWindowInterior.x1 + 1)));
   // A trial run says where its bulletin goes and of which day its mail is.
   if (!trial_.report_dir.empty())
     console_.WriteLine(" Trial run: into " + trial_.report_dir + "; ReportPath is left as it is");

@@ -72,8 +72,11 @@ TEST_F(OptionalReportFilesTest, WrittenBesideTheBulletinWhenAsked) {
     EXPECT_TRUE(also.ReadFile(name) == plain.ReadFile(name)) << name;
   for (const char* name : {"RA/TXT/LOGTALLY.UTF", "RA/TXT/LOGTALLY.HTM", "RA/TXT/LOGTALLY.JSN"})
     EXPECT_TRUE(also.ReadFile(name) == by_variable.ReadFile(name)) << name;
-  EXPECT_NE(result.out.find("LOGTALLY.ASC / .ANS / .UTF / .HTM / .JSN  ( ASCII / ANSI / UTF-8 / HTML / JSON )"),
-            std::string::npos);
+  // Too long for the status window in one line: the labels below the names.
+  EXPECT_NE(result.out.find(" Writing report files: LOGTALLY.ASC / .ANS / .UTF / .HTM / .JSN\n" +
+                            std::string(23, ' ') + "( ASCII / ANSI / UTF-8 / HTML / JSON )\n"),
+            std::string::npos)
+      << result.out;
 
   std::string utf8 = also.ReadFile("RA/TXT/LOGTALLY.UTF");
   EXPECT_EQ(utf8, DrawnAsUtf8(also.ReadFile("RA/TXT/LOGTALLY.ASC")));

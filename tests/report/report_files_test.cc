@@ -52,6 +52,13 @@ TEST(ChooseReportFilesTest, TheBulletinThenTheFilesAskedFor) {
   EXPECT_EQ(WritingReportFilesLine(all),
             " Writing report files: LOGTALLY.ASC / .ANS / .UTF / .HTM / .JSN  "
             "( ASCII / ANSI / UTF-8 / HTML / JSON )");
+  // In a window 70 columns wide the labels take a line of their own; the
+  // bulletin's line fits as it is.
+  EXPECT_EQ(WritingReportFilesLine(all, 70),
+            " Writing report files: LOGTALLY.ASC / .ANS / .UTF / .HTM / .JSN\r\n"
+            "                       ( ASCII / ANSI / UTF-8 / HTML / JSON )");
+  EXPECT_EQ(WritingReportFilesLine(std::span(all).first(2), 70),
+            " Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )");
 }
 
 // The five files are replaced together: one that cannot be made leaves
