@@ -10,13 +10,6 @@ namespace {
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
-std::vector<std::string> PageLines() {
-  std::ifstream in(std::string(LOGTALLY_SOURCE_DIR) + "/man/logtally.1.in");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The escapes and font changes of a man text.
 std::string Unescaped(const std::string& text) {
   std::string plain;
@@ -71,10 +64,6 @@ std::vector<std::string> MacroWords(const std::string& text) {
 
 std::string ManText(const std::string& line) {
   std::string text = line;
-  // A condition's text: ".ie \nW .BR ..." and ".el .BR ..." stand for the
-  // line they hold.
-  for (const char* condition : {".ie \\nW ", ".ie !\\nW ", ".if \\nW ", ".if !\\nW ", ".el "})
-    if (StartsWith(text, condition)) text = text.substr(std::string(condition).size());
   if (!StartsWith(text, ".")) return Unescaped(text);
   size_t blank = text.find(' ');
   std::string macro = text.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
@@ -91,10 +80,43 @@ std::string ManText(const std::string& line) {
   return Unescaped(joined);
 }
 
-std::vector<std::string> ManSectionLines(const std::string& name) {
+std::vector<std::string> ManPageLines() {
+  std::ifstream in(std::string(LOGTALLY_SOURCE_DIR) + "/man/logtally.1.in");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ManSectionLines(const std::string& name, ManVariant variant) {
+  const bool windows = variant == ManVariant::kWindows;
   std::vector<std::string> section;
   bool inside = false;
-  for (const std::string& line : PageLines()) {
+  // The blocks ".ie \nW \{\" ... ".\}" open: whether each is the variant's.
+  std::vector<bool> blocks;
+  bool last_if = false;  // the condition of the last .ie, for its .el
+  for (std::string line : ManPageLines()) {
+    bool ours = true;
+    bool condition = false;
+    for (const char* start : {".ie \\nW ", ".if \\nW ", ".ie !\\nW ", ".if !\\nW ", ".el "}) {
+      if (!StartsWith(line, start)) continue;
+      std::string test = start;
+      bool holds = test == ".el " ? !last_if : (test.find('!') == std::string::npos) == windows;
+      if (StartsWith(test, ".ie")) last_if = holds;
+      ours = holds;
+      condition = true;
+      line = line.substr(test.size());
+      break;
+    }
+    if (condition && line == "\\{\\") {
+      blocks.push_back(ours);
+      continue;
+    }
+    if (line == ".\\}") {
+      if (!blocks.empty()) blocks.pop_back();
+      continue;
+    }
+    for (bool block : blocks) ours = ours && block;
+    if (!ours) continue;
     if (StartsWith(line, ".SH ")) {
       std::string title = line.substr(4);
       if (title.size() >= 2 && title.front() == '"' && title.back() == '"') title = title.substr(1, title.size() - 2);
@@ -106,31 +128,28 @@ std::vector<std::string> ManSectionLines(const std::string& name) {
   return section;
 }
 
-std::vector<std::string> ManSectionTags(const std::string& name) {
-  std::vector<std::string> lines = ManSectionLines(name);
+std::vector<std::string> ManSectionTags(const std::string& name, ManVariant variant) {
+  std::vector<std::string> lines = ManSectionLines(name, variant);
   std::vector<std::string> tags;
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (lines[i] != ".TP") continue;
-    // The tag, or the two of an .ie/.el pair.
-    tags.push_back(ManText(lines[i + 1]));
-    if (StartsWith(lines[i + 1], ".ie ") && i + 2 < lines.size() && StartsWith(lines[i + 2], ".el "))
-      tags.push_back(ManText(lines[i + 2]));
-  }
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i] == ".TP") tags.push_back(ManText(lines[i + 1]));
   return tags;
 }
 
 std::set<int> ManExitCodes() {
   std::set<int> codes;
-  for (const std::string& tag : ManSectionTags("EXIT STATUS")) {
-    for (size_t at = 0; at < tag.size();) {
-      if (!std::isdigit(static_cast<unsigned char>(tag[at]))) {
-        ++at;
-        continue;
+  for (ManVariant variant : {ManVariant::kLinux, ManVariant::kWindows}) {
+    for (const std::string& tag : ManSectionTags("EXIT STATUS", variant)) {
+      for (size_t at = 0; at < tag.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(tag[at]))) {
+          ++at;
+          continue;
+        }
+        size_t end = at;
+        while (end < tag.size() && std::isdigit(static_cast<unsigned char>(tag[end]))) ++end;
+        codes.insert(std::stoi(tag.substr(at, end - at)));
+        at = end;
       }
-      size_t end = at;
-      while (end < tag.size() && std::isdigit(static_cast<unsigned char>(tag[end]))) ++end;
-      codes.insert(std::stoi(tag.substr(at, end - at)));
-      at = end;
     }
   }
   return codes;
