@@ -49,8 +49,8 @@ if(WIN32)
   # BBS's folder overwrites none of the BBS's files: the programs, the
   # Windows manual (the man page formatted with its Windows parts, plain
   # ASCII without bold, underline or colour sequences) and the event batch,
-  # the texts with DOS line ends as Windows editors expect. The README,
-  # Markdown with pictures and the Linux guide, stays out: the manual is
+  # the texts with DOS line ends as Windows editors expect. The README and
+  # the guides of docs/, Markdown with pictures, stay out: the manual is
   # the Windows guide.
   set(LOGTALLY_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
   file(MAKE_DIRECTORY ${LOGTALLY_PACKAGE_TEXT_DIR})
