@@ -22,6 +22,14 @@ struct CallerEntry {
   ShortString<5> log_off;
 };
 
+// The mailer whose log a session comes from.
+enum class SessionSource : uint8_t { kDbridge, kBinkd };
+
+// "D'Bridge" or "binkd", as the files that carry the day as data name it.
+inline const char* SessionSourceName(SessionSource source) {
+  return source == SessionSource::kBinkd ? "binkd" : "D'Bridge";
+}
+
 struct MailSessionEntry {
   ShortString<5> time;
   ShortString<8> duration;
@@ -29,6 +37,7 @@ struct MailSessionEntry {
   ShortString<25> remote_system;
   ShortString<10> received;
   ShortString<10> sent;
+  SessionSource source = SessionSource::kDbridge;
   // The session as numbers, for the files that carry the day as data and
   // for putting the sessions of more than one mailer in time order: the
   // start in seconds after midnight (0 when the log's time is not one),

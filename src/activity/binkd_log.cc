@@ -181,6 +181,7 @@ class SessionCollector {
 
   Status Add(const OpenSession& session, uint32_t end_second, const BinkdDone& done) {
     MailSessionEntry entry;
+    entry.source = SessionSource::kBinkd;
     entry.time = std::string_view(session.time, 5);
     entry.start_second = session.start_second;
     entry.seconds = end_second > session.start_second ? int32_t(end_second - session.start_second) : 0;

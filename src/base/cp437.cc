@@ -76,4 +76,58 @@ void AppendUtf8(char16_t code, std::string* out) {
   }
 }
 
+std::string Cp437FromUtf8(std::string_view utf8) {
+  // The byte of each glyph of the bytes 0x80 to 0xFF, sorted by glyph,
+  // made once; the glyphs of the control bytes stay out.
+  struct Reverse {
+    char16_t glyph[128];
+    uint8_t byte[128];
+    size_t size = 0;
+  };
+  static const Reverse reverse = [] {
+    Reverse r{};
+    for (int b = 0x80; b < 256; ++b) {
+      char16_t g = kGlyphs[b];
+      size_t at = r.size++;
+      while (at > 0 && r.glyph[at - 1] > g) {
+        r.glyph[at] = r.glyph[at - 1];
+        r.byte[at] = r.byte[at - 1];
+        --at;
+      }
+      r.glyph[at] = g;
+      r.byte[at] = uint8_t(b);
+    }
+    return r;
+  }();
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    uint32_t code;
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || utf8.size() - i < length) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    code = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+    for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    i += length;
+    if (code < 0x20 || code == 0x7F) {
+      out.push_back(' ');
+    } else if (code < 0x80) {
+      out.push_back(char(code));
+    } else {
+      size_t lo = 0, hi = reverse.size;
+      while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (reverse.glyph[mid] < code) lo = mid + 1;
+        else hi = mid;
+      }
+      out.push_back(lo < reverse.size && reverse.glyph[lo] == code ? char(reverse.byte[lo]) : '?');
+    }
+  }
+  return out;
+}
+
 }  // namespace logtally

@@ -18,6 +18,14 @@ std::string_view Cp437GlyphUtf8(uint8_t byte);
 // Appends the UTF-8 bytes of a code point below 0x10000.
 void AppendUtf8(char16_t code, std::string* out);
 
+// UTF-8 text back in code page 437: each code point as the byte whose
+// glyph it is (Cp437Glyph), a blank for U+0000 to U+001F and U+007F, and
+// "?" for a code point no byte shows, the glyphs of the control bytes
+// (U+263A for 0x01...) among them: no control byte comes back from a file
+// anyone may have edited. The text is taken to be valid UTF-8
+// (as ParseJson gives it); a broken sequence gives "?" too.
+std::string Cp437FromUtf8(std::string_view utf8);
+
 }  // namespace logtally
 
 #endif  // LOGTALLY_BASE_CP437_H_

@@ -1,0 +1,50 @@
+// The day file's reader: any bytes give a summary or a fault, never a
+// crash, and a summary read back writes out as a file that reads again as
+// the same summary (what the reader takes it also keeps whole).
+//
+// Input: the day file's text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "activity/day_summary.h"
+#include "base/json_value.h"
+#include "fuzz_check.h"
+#include "report/day_summary_json.h"
+
+using namespace logtally;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  JsonValue value;
+  std::string error;
+  bool json = ParseJson(text, &value, &error);
+  FUZZ_CHECK(json || !error.empty());
+
+  DaySummary day;
+  std::string why;
+  DayFileFault fault = ParseDaySummary(text, &day, &why);
+  FUZZ_CHECK(fault == DayFileFault::kNone || !why.empty());
+  FUZZ_CHECK(json || fault == DayFileFault::kNotJson);
+  if (fault != DayFileFault::kNone) return 0;
+
+  // No control byte comes out of a file anyone may have edited.
+  auto clean = [](const std::string& s) {
+    for (char c : s)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+  };
+  FUZZ_CHECK(clean(day.system_name));
+  if (day.callers)
+    for (const DayCaller& caller : day.callers->by_name)
+      FUZZ_CHECK(clean(caller.name) && clean(caller.first_log_on) && clean(caller.last_log_on));
+  for (const DayMail* mail : {&day.outbound, &day.inbound})
+    for (const DayLink& link : mail->links) FUZZ_CHECK(clean(link.address) && clean(link.system_name));
+
+  std::string written = DaySummaryJson(day);
+  DaySummary again;
+  FUZZ_CHECK(ParseDaySummary(written, &again, &why) == DayFileFault::kNone);
+  FUZZ_CHECK(DaySummaryJson(again) == written);
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "activity/day_history.h"
+
+#include <memory>
+
+namespace logtally {
+
+namespace {
+
+void Skip(const Platform& platform, const std::string& path, const std::string& why) {
+  Warn(platform, "history: " + platform.files.PathText(path) + " is skipped: " + why +
+                     "; that day shows as unknown");
+}
+
+}  // namespace
+
+std::string DayFileName(CivilDate date) { return CompactDate(date) + ".JSN"; }
+
+std::string DayFilePath(std::string_view directory, CivilDate date) {
+  std::string path(directory);
+  bool host = !path.empty() && path[0] == '/';
+  if (!path.empty() && path.back() != '/' && path.back() != '\\' && path.back() != ':') path += host ? '/' : '\\';
+  return path + DayFileName(date);
+}
+
+std::optional<DaySummary> ReadDayFile(const Platform& platform, std::string_view directory, CivilDate date) {
+  std::string path = DayFilePath(directory, date);
+  FileState state = platform.files.IsFile(path);
+  if (state.absent()) return std::nullopt;
+  if (!state.is_file()) {
+    Skip(platform, path, "it cannot be read (" + state.status().message() + ")");
+    return std::nullopt;
+  }
+  std::unique_ptr<InputFile> file;
+  if (Status s = platform.files.OpenInput(path, ShareMode::kDenyNone, &file); !s.ok()) {
+    Skip(platform, path, "it cannot be read (" + s.message() + ")");
+    return std::nullopt;
+  }
+  if (file->Size() > kDayFileMaxBytes) {
+    Skip(platform, path, "it is larger than any day file (" + std::to_string(file->Size()) + " bytes)");
+    return std::nullopt;
+  }
+  std::string text;
+  text.resize(size_t(file->Size()));
+  size_t have = 0;
+  for (;;) {
+    if (have == text.size()) text.resize(text.size() + 4096);
+    size_t got = 0;
+    if (Status s = file->Read(reinterpret_cast<uint8_t*>(text.data()) + have, text.size() - have, &got); !s.ok()) {
+      Skip(platform, path, "it cannot be read (" + s.message() + ")");
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    have += got;
+    if (have > kDayFileMaxBytes) {
+      Skip(platform, path, "it is larger than any day file");
+      return std::nullopt;
+    }
+  }
+  text.resize(have);
+  DaySummary day;
+  std::string why;
+  if (ParseDaySummary(text, &day, &why) != DayFileFault::kNone) {
+    Skip(platform, path, why);
+    return std::nullopt;
+  }
+  if (!(day.date == date)) {
+    Skip(platform, path, "it holds the day " + IsoDate(day.date) + ", not " + IsoDate(date));
+    return std::nullopt;
+  }
+  return day;
+}
+
+std::vector<std::optional<DaySummary>> ReadPastDays(const Platform& platform, std::string_view directory,
+                                                    CivilDate last, int days) {
+  std::vector<std::optional<DaySummary>> read;
+  read.reserve(size_t(days > 0 ? days : 0));
+  for (int i = days - 1; i >= 0; --i) read.push_back(ReadDayFile(platform, directory, AddDays(last, -i)));
+  return read;
+}
+
+}  // namespace logtally

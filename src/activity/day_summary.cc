@@ -1,0 +1,311 @@
+#include "activity/day_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "base/cp437.h"
+#include "base/json_value.h"
+
+namespace logtally {
+
+namespace {
+
+// The text without the blanks that pad it to its column.
+std::string_view Unpadded(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// The hour of an "hh:mm" text, or -1 when it is none.
+int HourOf(std::string_view time) {
+  if (time.size() < 5 || time[2] != ':') return -1;
+  for (size_t i : {0, 1, 3, 4})
+    if (time[i] < '0' || time[i] > '9') return -1;
+  int hour = (time[0] - '0') * 10 + (time[1] - '0');
+  int minute = (time[3] - '0') * 10 + (time[4] - '0');
+  return hour < 24 && minute < 60 ? hour : -1;
+}
+
+// The member readers: each false, with *why naming the member, when it is
+// missing or not of its kind.
+class Members {
+ public:
+  Members(const JsonValue& object, std::string where, std::string* why)
+      : object_(object), where_(std::move(where)), why_(why) {}
+
+  bool Integer(std::string_view name, int64_t low, int64_t high, int64_t* value) {
+    const JsonValue* member = object_.Find(name);
+    int64_t got;
+    if (member == nullptr || !member->GetInteger(&got) || got < low || got > high)
+      return Wrong(name, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    *value = got;
+    return true;
+  }
+  template <typename T>
+  bool Count(std::string_view name, T* value) {
+    int64_t got;
+    if (!Integer(name, 0, UINT32_MAX, &got)) return false;
+    *value = T(got);
+    return true;
+  }
+  bool Text(std::string_view name, std::string* value) {
+    const JsonValue* member = object_.Find(name);
+    if (member == nullptr || member->kind() != JsonValue::Kind::kString) return Wrong(name, "is not a string");
+    *value = Cp437FromUtf8(member->text());
+    return true;
+  }
+  bool Hours(std::string_view name, std::array<uint32_t, 24>* hours) {
+    const JsonValue* member = object_.Find(name);
+    if (member == nullptr || member->kind() != JsonValue::Kind::kArray || member->elements().size() != 24)
+      return Wrong(name, "is not an array of 24 numbers");
+    for (size_t i = 0; i < 24; ++i) {
+      int64_t got;
+      if (!member->elements()[i].GetInteger(&got) || got < 0 || got > UINT32_MAX)
+        return Wrong(name, "is not an array of 24 numbers");
+      (*hours)[i] = uint32_t(got);
+    }
+    return true;
+  }
+  // "hh:mm:ss" as seconds after midnight.
+  bool Clock(std::string_view name, uint32_t* second) {
+    std::string text;
+    if (!Text(name, &text)) return false;
+    unsigned h, m, s;
+    char end;
+    if (std::sscanf(text.c_str(), "%u:%2u:%2u%c", &h, &m, &s, &end) != 3 || h > 99999 || m > 59 || s > 59)
+      return Wrong(name, "is not a time hh:mm:ss");
+    *second = h * 3600 + m * 60 + s;
+    return true;
+  }
+  const JsonValue* Array(std::string_view name) {
+    const JsonValue* member = object_.Find(name);
+    if (member == nullptr || member->kind() != JsonValue::Kind::kArray) {
+      Wrong(name, "is not an array");
+      return nullptr;
+    }
+    return member;
+  }
+  bool Wrong(std::string_view name, const std::string& what) {
+    *why_ = "its member " + where_ + std::string(name) + " " + what;
+    return false;
+  }
+
+ private:
+  const JsonValue& object_;
+  std::string where_;
+  std::string* why_;
+};
+
+constexpr int64_t kMostBytes = INT64_MAX;
+
+bool ReadMail(const JsonValue& value, const std::string& where, DayMail* mail, std::string* why) {
+  if (value.kind() != JsonValue::Kind::kObject) {
+    *why = "its member " + where + " is not an object";
+    return false;
+  }
+  Members m(value, where + ".", why);
+  if (!m.Count("count", &mail->count) || !m.Integer("seconds", INT64_MIN, INT64_MAX, &mail->seconds) ||
+      !m.Integer("sent_bytes", -kMostBytes, kMostBytes, &mail->sent) ||
+      !m.Integer("received_bytes", -kMostBytes, kMostBytes, &mail->received) ||
+      !m.Hours("per_hour", &mail->per_hour))
+    return false;
+  const JsonValue* links = m.Array("links");
+  if (links == nullptr) return false;
+  mail->links.reserve(links->elements().size());
+  for (size_t i = 0; i < links->elements().size(); ++i) {
+    const JsonValue& entry = links->elements()[i];
+    std::string at = where + ".links[" + std::to_string(i) + "]";
+    if (entry.kind() != JsonValue::Kind::kObject) {
+      *why = "its member " + at + " is not an object";
+      return false;
+    }
+    Members l(entry, at + ".", why);
+    DayLink link;
+    std::string source;
+    if (!l.Text("address", &link.address) || !l.Text("system_name", &link.system_name) ||
+        !l.Text("source", &source) || !l.Count("sessions", &link.sessions) ||
+        !l.Integer("seconds", INT64_MIN, INT64_MAX, &link.seconds) ||
+        !l.Integer("sent", -kMostBytes, kMostBytes, &link.sent) ||
+        !l.Integer("received", -kMostBytes, kMostBytes, &link.received) ||
+        !l.Clock("first", &link.first_start) || !l.Clock("last", &link.last_start))
+      return false;
+    if (source == SessionSourceName(SessionSource::kBinkd))
+      link.source = SessionSource::kBinkd;
+    else if (source == SessionSourceName(SessionSource::kDbridge))
+      link.source = SessionSource::kDbridge;
+    else
+      return l.Wrong("source", "is neither \"D'Bridge\" nor \"binkd\"");
+    mail->links.push_back(std::move(link));
+  }
+  return true;
+}
+
+bool ReadCallers(const JsonValue& value, DayCallers* callers, std::string* why) {
+  if (value.kind() != JsonValue::Kind::kObject) {
+    *why = "its member callers is neither null nor an object";
+    return false;
+  }
+  Members m(value, "callers.", why);
+  if (!m.Count("count", &callers->count) || !m.Hours("per_hour", &callers->per_hour)) return false;
+  const JsonValue* names = m.Array("by_name");
+  if (names == nullptr) return false;
+  callers->by_name.reserve(names->elements().size());
+  for (size_t i = 0; i < names->elements().size(); ++i) {
+    const JsonValue& entry = names->elements()[i];
+    std::string at = "callers.by_name[" + std::to_string(i) + "]";
+    if (entry.kind() != JsonValue::Kind::kObject) {
+      *why = "its member " + at + " is not an object";
+      return false;
+    }
+    Members c(entry, at + ".", why);
+    DayCaller caller;
+    if (!c.Text("name", &caller.name) || !c.Count("calls", &caller.calls) ||
+        !c.Text("first_log_on", &caller.first_log_on) || !c.Text("last_log_on", &caller.last_log_on))
+      return false;
+    callers->by_name.push_back(std::move(caller));
+  }
+  return true;
+}
+
+bool ReadDate(std::string_view text, CivilDate* date) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {0, 0, 0};
+  const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p)
+    for (size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      parts[p] = parts[p] * 10 + (text[i] - '0');
+    }
+  CivilDate read{parts[0], parts[1], parts[2]};
+  if (read.month < 1 || read.month > 12 || read.day < 1 || !(DateOfDayNumber(DayNumber(read)) == read))
+    return false;
+  *date = read;
+  return true;
+}
+
+}  // namespace
+
+std::string ClockText(uint32_t second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(second / 3600), unsigned(second / 60 % 60),
+                unsigned(second % 60));
+  return text;
+}
+
+DayMail SummarizeMail(const ActivityList<MailSessionEntry>& sessions) {
+  DayMail mail;
+  std::map<std::pair<std::string, SessionSource>, DayLink> links;
+  for (const MailSessionEntry& session : sessions) {
+    ++mail.count;
+    mail.seconds += session.seconds;
+    mail.sent += int64_t(session.sent_bytes);
+    mail.received += int64_t(session.received_bytes);
+    if (int hour = HourOf(session.time.view()); hour >= 0) ++mail.per_hour[size_t(hour)];
+    std::string address(Unpadded(session.address.view()));
+    auto [it, added] = links.try_emplace({address, session.source});
+    DayLink& link = it->second;
+    if (added) {
+      link.address = std::move(address);
+      link.system_name = std::string(Unpadded(session.remote_system.view()));
+      link.source = session.source;
+      link.first_start = link.last_start = session.start_second;
+    }
+    ++link.sessions;
+    link.seconds += session.seconds;
+    link.sent += int64_t(session.sent_bytes);
+    link.received += int64_t(session.received_bytes);
+    link.first_start = std::min(link.first_start, session.start_second);
+    link.last_start = std::max(link.last_start, session.start_second);
+  }
+  mail.links.reserve(links.size());
+  for (auto& [key, link] : links) mail.links.push_back(std::move(link));
+  return mail;
+}
+
+DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_view system_name,
+                        bool callers_known) {
+  DaySummary day;
+  day.date = date;
+  day.system_name = std::string(system_name);
+  if (callers_known) {
+    DayCallers callers;
+    std::map<std::string, DayCaller> names;
+    for (const CallerEntry& entry : lists.callers) {
+      ++callers.count;
+      std::string_view log_on = entry.log_on.view();
+      if (int hour = HourOf(log_on); hour >= 0) ++callers.per_hour[size_t(hour)];
+      std::string name(Unpadded(entry.name.view()));
+      auto [it, added] = names.try_emplace(name);
+      DayCaller& caller = it->second;
+      if (added) {
+        caller.name = std::move(name);
+        caller.first_log_on = caller.last_log_on = std::string(log_on);
+      }
+      ++caller.calls;
+      if (log_on < caller.first_log_on) caller.first_log_on = std::string(log_on);
+      if (log_on > caller.last_log_on) caller.last_log_on = std::string(log_on);
+    }
+    for (auto& [name, caller] : names) callers.by_name.push_back(std::move(caller));
+    day.callers = std::move(callers);
+  }
+  day.outbound = SummarizeMail(lists.outbound_sessions);
+  day.inbound = SummarizeMail(lists.inbound_sessions);
+  return day;
+}
+
+DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::string* why) {
+  JsonValue root;
+  std::string error;
+  if (!ParseJson(text, &root, &error)) {
+    *why = "it is not JSON (" + error + ")";
+    return DayFileFault::kNotJson;
+  }
+  const JsonValue* format = root.Find("format");
+  if (format == nullptr || format->kind() != JsonValue::Kind::kString || format->text() != kDaySummaryFormat) {
+    *why = std::string("it is not a day file (its format is not \"") + kDaySummaryFormat + "\")";
+    return DayFileFault::kOtherFormat;
+  }
+  const JsonValue* version = root.Find("version");
+  int64_t number;
+  if (version == nullptr || !version->GetInteger(&number) || number < 1) {
+    *why = "its version is not a number from 1 on";
+    return DayFileFault::kOtherFormat;
+  }
+  if (number > kDaySummaryVersion) {
+    *why = "it is of version " + std::to_string(number) + ", later than this LOGTALLY reads (" +
+           std::to_string(kDaySummaryVersion) + ")";
+    return DayFileFault::kLaterVersion;
+  }
+  DaySummary day;
+  Members m(root, "", why);
+  std::string date;
+  if (!m.Text("date", &date)) return DayFileFault::kOtherFormat;
+  if (!ReadDate(date, &day.date)) {
+    m.Wrong("date", "is not a day written YYYY-MM-DD");
+    return DayFileFault::kOtherFormat;
+  }
+  if (!m.Text("system_name", &day.system_name)) return DayFileFault::kOtherFormat;
+  const JsonValue* callers = root.Find("callers");
+  if (callers == nullptr) {
+    m.Wrong("callers", "is missing");
+    return DayFileFault::kOtherFormat;
+  }
+  if (!callers->is_null()) {
+    day.callers.emplace();
+    if (!ReadCallers(*callers, &*day.callers, why)) return DayFileFault::kOtherFormat;
+  }
+  for (auto [name, mail] : {std::pair{"outbound", &day.outbound}, std::pair{"inbound", &day.inbound}}) {
+    const JsonValue* member = root.Find(name);
+    if (member == nullptr) {
+      m.Wrong(name, "is missing");
+      return DayFileFault::kOtherFormat;
+    }
+    if (!ReadMail(*member, name, mail, why)) return DayFileFault::kOtherFormat;
+  }
+  *summary = std::move(day);
+  return DayFileFault::kNone;
+}
+
+}  // namespace logtally

@@ -1,0 +1,36 @@
+#ifndef LOGTALLY_REPORT_DAY_SUMMARY_JSON_H_
+#define LOGTALLY_REPORT_DAY_SUMMARY_JSON_H_
+
+// A day file of the history: the run's day summary (activity/day_summary.h)
+// as JSON, schema "logtally-summary" (docs/logtally-summary.md), written
+// with the report files and replaced together with them.
+
+#include <string>
+
+#include "activity/day_summary.h"
+#include "report/report_renderer.h"
+
+namespace logtally {
+
+// The day file's text. Texts are written as LOGTALLY.JSN writes them (each
+// code page 437 character as its glyph); a link is one line without
+// blanks, so that a hub's day of thousands of links stays small.
+std::string DaySummaryJson(const DaySummary& day);
+
+// The day file as a report file: the whole file made ahead of the pages,
+// from the lists, the date and the system name of the run.
+class DayFileRenderer : public ReportRenderer {
+ public:
+  // `callers_known`: whether the run's callers are the day's (LASTCALL.BBS
+  // holds today only).
+  explicit DayFileRenderer(bool callers_known) : callers_known_(callers_known) {}
+  void Begin(const ReportInputs& inputs, PageSink& sink) const override;
+  bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override;
+
+ private:
+  bool callers_known_;
+};
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_REPORT_DAY_SUMMARY_JSON_H_
