@@ -250,8 +250,8 @@ DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_
     for (auto& [name, caller] : names) callers.by_name.push_back(std::move(caller));
     day.callers = std::move(callers);
   }
-  day.outbound = SummarizeMail(lists.outbound_sessions);
-  day.inbound = SummarizeMail(lists.inbound_sessions);
+  day.outbound = SummarizeMail(lists.outbound.sessions);
+  day.inbound = SummarizeMail(lists.inbound.sessions);
   return day;
 }
 
