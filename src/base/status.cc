@@ -28,6 +28,17 @@ std::string_view OperationText(FileOperation operation) {
 
 }  // namespace
 
+std::string_view FileKindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::kRegular: return {};
+    case FileKind::kDirectory: return "a directory";
+    case FileKind::kNamedPipe: return "a named pipe";
+    case FileKind::kDevice: return "a device";
+    case FileKind::kSocket: return "a socket";
+  }
+  return {};
+}
+
 bool WritesToDisk(FileOperation operation) {
   return operation == FileOperation::kCreate || operation == FileOperation::kWrite ||
          operation == FileOperation::kSync || operation == FileOperation::kClose ||

@@ -16,6 +16,15 @@ enum class FileOperation {
   kLookUp  // finding out whether a name is there
 };
 
+// What a name that is not a regular file is, where only a regular file will
+// do (an input): a directory, a named pipe, a device (a terminal, /dev/zero,
+// NUL or COM1), a socket. kRegular for a regular file, and for a failure
+// that has nothing to do with what the name is.
+enum class FileKind { kRegular, kDirectory, kNamedPipe, kDevice, kSocket };
+
+// "a directory", "a named pipe", "a device", "a socket"; empty for kRegular.
+std::string_view FileKindText(FileKind kind);
+
 // The outcome of an operation, one of three kinds:
 //  - ok;
 //  - a DOS error: the DOS error number, the file it is about, and a message
@@ -58,6 +67,7 @@ class [[nodiscard]] Status {
     Status status = Fatal(code, std::move(file));
     status.cause_error_ = cause.error_;
     status.cause_message_ = cause.message_;
+    status.refused_kind_ = cause.refused_kind_;
     return status;
   }
 
@@ -83,6 +93,13 @@ class [[nodiscard]] Status {
     return std::move(*this);
   }
   bool says_what_to_do() const { return says_what_to_do_; }
+  // An input refused because its name is not a regular file, and what it
+  // is instead; the message stays the host's. kRegular otherwise.
+  Status&& Refusing(FileKind kind) && {
+    refused_kind_ = kind;
+    return std::move(*this);
+  }
+  FileKind refused_kind() const { return refused_kind_; }
 
  private:
   Status(int error, std::string file, std::string message)
@@ -95,6 +112,7 @@ class [[nodiscard]] Status {
   int cause_error_ = 0;
   std::string cause_message_;
   bool says_what_to_do_ = false;
+  FileKind refused_kind_ = FileKind::kRegular;
 };
 
 // True for the operations that put bytes on the disk: a failure that no

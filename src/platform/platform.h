@@ -48,6 +48,15 @@ class Environment {
   virtual std::string BuildTarget() const { return {}; }
 };
 
+// The size and the modification time of an open file at one moment.
+struct FileStamp {
+  uint64_t size = 0;
+  // Nanoseconds since 1970 (the host's own resolution, at most that fine).
+  int64_t modified_ns = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
 // An input file open for reading. Move-only owner; closing happens when the
 // object is destroyed (a read-only close cannot lose data).
 class InputFile {
@@ -76,6 +85,14 @@ class InputFile {
   }
   // The file's size in bytes when it was opened.
   virtual uint64_t Size() const = 0;
+  // The file's size and modification time as they are now, asked of the
+  // host each time: a reader compares the stamp before and after its read
+  // to find a file that was changed while it read it. Every host asks; a
+  // double that cannot change gives its size and no time.
+  virtual Status Stamp(FileStamp* now) {
+    *now = FileStamp{Size(), 0};
+    return Status::Ok();
+  }
   // The host path, for messages.
   virtual const std::string& Name() const = 0;
 };
@@ -171,7 +188,13 @@ class FileState {
  public:
   enum class Kind { kFile, kAbsent, kDenied, kFailed };
 
-  static FileState File() { return FileState(Kind::kFile, Status::Ok()); }
+  // `what`: a name that is there but is no regular file (a named pipe, a
+  // device) is a file to this question, and the open then refuses it.
+  static FileState File(FileKind what = FileKind::kRegular) {
+    FileState state(Kind::kFile, Status::Ok());
+    state.what_ = what;
+    return state;
+  }
   // `hidden`, when not ok: a directory on the way that could not be listed,
   // so that a name of another letter case may have been missed.
   static FileState Absent(Status hidden = Status::Ok()) {
@@ -189,11 +212,14 @@ class FileState {
   // Why it is denied or failed; for an absent name, the listing that did
   // not succeed (ok when there was none).
   const Status& status() const { return status_; }
+  // For a file: what it is, when it is not a regular file.
+  FileKind what() const { return what_; }
 
  private:
   FileState(Kind kind, Status status) : kind_(kind), status_(std::move(status)) {}
   Kind kind_;
   Status status_;
+  FileKind what_ = FileKind::kRegular;
 };
 
 enum class ShareMode {
@@ -207,9 +233,12 @@ class FileSystem {
   // What the name resolves to: a file (anything that is not a directory),
   // or why not (see FileState). An empty name is never a file.
   virtual FileState IsFile(std::string_view dos_path) = 0;
-  // Opens for reading only; never creates. A directory never opens. A
-  // deny-write open refused because another program has the file open for
-  // writing fails with error 32 (sharing violation).
+  // Opens for reading only; never creates; never waits (a named pipe with
+  // no writer is refused at once, not waited for). Only a regular file
+  // opens: a directory, a named pipe or a device is refused with error 5,
+  // its kind in Status::refused_kind(). A deny-write open refused because
+  // another program has the file open for writing fails with error 32
+  // (sharing violation).
   virtual Status OpenInput(std::string_view dos_path, ShareMode share,
                            std::unique_ptr<InputFile>* file) = 0;
   // Takes the exclusive lock of the directory `dos_dir` names (the

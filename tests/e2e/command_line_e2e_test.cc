@@ -105,6 +105,42 @@ TEST(CommandLineEndToEnd, CheckGivesTheRunsCodeWithEachInputMissing) {
   }
 }
 
+// A named pipe in the place of an input, with no writer: neither the check
+// nor the run waits for one. Each ends at once with the code the input's
+// failure has (a nodelist file that does not open leaves its systems
+// unknown; a record file that does not open is 250), the check's the same
+// as the run's.
+TEST(CommandLineEndToEnd, ANamedPipeAsAnInputHoldsNeitherTheCheckNorTheRun) {
+  struct Case {
+    const char* file;
+    bool binkd_log;  // the pipe is given as binkd's log
+    int exit_code;
+  } cases[] = {
+      {TempBbs::kNodelist1, false, 0},
+      {TempBbs::kLastCall, false, 250},
+      {"BINKD.LOG", true, 250},
+  };
+  for (const Case& c : cases) {
+    TempBbs bbs;
+    std::string path = bbs.Path(c.file);
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+    for (bool check : {true, false}) {
+      BinaryRun options;
+      if (check) options.args.push_back("--check");
+      if (c.binkd_log) {
+        options.args.push_back("--binkd-log");
+        options.args.push_back(path);
+      }
+      // A run that waited for a writer would end here.
+      options.timeout_ms = 20000;
+      BinaryResult run = bbs.Run(options);
+      ASSERT_FALSE(run.timed_out) << c.file << (check ? " --check" : "");
+      EXPECT_EQ(run.exit_code, c.exit_code) << c.file << (check ? " --check\n" : "\n") << run.out << run.err;
+    }
+  }
+}
+
 // A report directory this user may not write: as the unprivileged user the
 // check says so and gives the run's 5.
 TEST(CommandLineEndToEnd, CheckSaysTheReportDirectoryCannotBeWritten) {

@@ -134,10 +134,8 @@ std::vector<FaultCase> AllCases() {
     }
     add("directory", Fault::kDirectory, 0, k.directory);
     // Not a file at all: neither waited for nor read without end. They
-    // exist, so they are opened, and the open refuses them. (A nodelist is
-    // opened as any reader opens a file: a named pipe there waits for its
-    // writer.)
-    if (k.record != 0) add("named_pipe", Fault::kNamedPipe, 0, k.unreadable);
+    // exist, so they are opened, and the open refuses them at once.
+    add("named_pipe", Fault::kNamedPipe, 0, k.unreadable);
     add("link_to_dev_zero", Fault::kEndless, 0, k.unreadable);
     add("unreadable", Fault::kUnreadable, 0, k.unreadable);
     add("locked_for_the_whole_run", Fault::kLockedLong, 0, k.locked);

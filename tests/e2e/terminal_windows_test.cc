@@ -1,12 +1,13 @@
 // The built program on a real terminal: a detached tmux session, 80 by 25
 // unless a test says otherwise.
-// The run is held inside the window phase by a nodelist file that is a
-// named pipe: the name lookups open it for reading, which waits until the
-// test opens the pipe for writing -- after it has captured the pane.
+// The run is held inside the window phase by the lock of its report
+// directory, which the test holds as another run would: the report stage
+// waits for it until the test lets it go -- after it has captured the pane.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,11 +142,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 // A detached tmux server of its own (private socket) with one 80 by 25
-// pane running the program on a sample BBS whose nodelist is a named pipe.
+// pane running the program on a sample BBS whose report directory another run holds.
 class TerminalRun {
  public:
-  // `fifo`: the nodelist file is a named pipe.
-  explicit TerminalRun(bool fifo = true) {
+  // `held`: the report directory is locked, as by another run.
+  explicit TerminalRun(bool held = true) {
     root_ = fs::temp_directory_path() / ("logtally-tmux-" + std::to_string(::getpid()) + "-" +
                                          std::to_string(counter_++));
     fs::remove_all(root_);
@@ -158,16 +159,19 @@ class TerminalRun {
       fs::create_directories(path.parent_path());
       std::ofstream(path, std::ios::binary) << file.bytes;
     }
-    fifo_ = root_ / "c" / "RA" / "NODELIST" / "NODELIST.001";
-    if (fifo) {
-      fs::remove(fifo_);
-      ::mkfifo(fifo_.c_str(), 0600);
+    if (held) {
+      lock_fd_ = ::open((root_ / "c" / "RA" / "TXT").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+      }
     }
     std::ofstream(root_ / "tmux.conf") << "set -g status off\n"
                                           "set -g default-terminal screen\n"
                                           "set -g history-limit 200\n";
   }
   ~TerminalRun() {
+    FeedOnce();
     Tmux({"kill-server"});
     fs::remove_all(root_);
   }
@@ -233,7 +237,7 @@ class TerminalRun {
     return Tmux({"capture-pane", "-p", "-t", "run"});
   }
 
-  // Waits until the run sits in the window phase on the nodelist pipe: the
+  // Waits until the run sits in the window phase on the held lock: the
   // status window shows (its header, or its first line when the pane is big
   // enough), and a moment later the run is still there. False when the run
   // ended first.
@@ -250,12 +254,12 @@ class TerminalRun {
     return false;
   }
 
-  // Lets a waiting lookup through: one open of the pipe.
+  // Lets the waiting report stage through: the lock is given up.
   void FeedOnce() {
-    int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
   }
-  // Lets every lookup through until the run ends.
+  // Lets the run through and waits until it ends.
   bool FeedUntilDone() {
     for (int i = 0; i < 1000; ++i) {
       FeedOnce();
@@ -274,7 +278,7 @@ class TerminalRun {
     return false;
   }
 
-  // Waits until the run sits on the nodelist pipe with its windows shown as
+  // Waits until the run sits on the held lock with its windows shown as
   // plain lines: " Processing.... " on the user's screen, no alternate
   // screen, and a moment later the run is still there.
   bool WaitHeldInLines() {
@@ -305,7 +309,7 @@ class TerminalRun {
 
   static inline int counter_ = 0;
   fs::path root_;
-  fs::path fifo_;
+  int lock_fd_ = -1;
   std::string socket_;
 };
 
@@ -369,9 +373,9 @@ void ExpectTerminalGivenBack(TerminalRun& run) {
   ExpectEchoBack(run);
 }
 
-// The windows as the 80 by 25 model holds them while the run is held at
-// the name lookups, the leading empty row of the status window not yet
-// scrolled out; `top` is the row of the title window's frame.
+// The windows as the 80 by 25 model holds them while the run waits for the
+// report directory's lock, the report stage's line below "Processing....";
+// `top` is the row of the title window's frame.
 void ExpectWindowsHeld(const std::vector<std::string>& text, size_t top) {
   ASSERT_GE(text.size(), top + 24);
   EXPECT_EQ(text[top], "\xE2\x94\x8C" + Repeat(kH, 78) + "\xE2\x94\x90");
@@ -380,14 +384,16 @@ void ExpectWindowsHeld(const std::vector<std::string>& text, size_t top) {
   EXPECT_EQ(text[top + 3], "Initialising....") << "the shadow keeps the characters under it";
   EXPECT_EQ(text[top + 18],
             "    \xE2\x94\x8C" + Repeat(kH, 26) + " Do NOT disturb! " + Repeat(kH, 27) + "\xE2\x94\x90");
-  EXPECT_EQ(text[top + 19], "    " + kV + std::string(70, ' ') + kV);
-  EXPECT_EQ(text[top + 20], "    " + kV + " Processing.... " + std::string(54, ' ') + kV);
+  EXPECT_EQ(text[top + 19], "    " + kV + " Processing.... " + std::string(54, ' ') + kV);
+  EXPECT_EQ(text[top + 20], "    " + kV + std::string(70, ' ') + kV);
+  EXPECT_EQ(text[top + 21], "    " + kV + " Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )" +
+                                std::string(10, ' ') + kV);
   EXPECT_EQ(text[top + 23], "    \xE2\x94\x94" + Repeat(kH, 70) + "\xE2\x94\x98");
 }
 
 TEST(TerminalWindowsTest, CompleteRunGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TerminalRun run(/*fifo=*/false);
+  TerminalRun run(/*held=*/false);
   run.Start();
   for (int i = 0; i < 500 && !run.Dead(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -400,7 +406,7 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitHeldInWindows()) << "the run was not held on the nodelist pipe";
+  ASSERT_TRUE(run.WaitHeldInWindows()) << "the run was not held on the report directory's lock";
 
   ExpectWindowsHeld(SplitLines(run.Capture(false)), 0);
   PaneCells cells(run.Capture(true));
@@ -414,8 +420,8 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
   EXPECT_EQ(at(4, 2).glyph, "L");
   EXPECT_EQ(at(4, 2).fg, 14);
   for (int x = 32; x <= 48; ++x) EXPECT_EQ(at(x, 19).fg, 11) << x;
-  EXPECT_EQ(at(7, 21).glyph, "P");
-  EXPECT_EQ(at(7, 21).fg, 15);
+  EXPECT_EQ(at(7, 20).glyph, "P");
+  EXPECT_EQ(at(7, 20).fg, 15);
   // Dark grey shadows; "In" of "Initialising...." still blinking light red.
   EXPECT_EQ(at(1, 4).fg, 9);
   EXPECT_TRUE(at(1, 4).blink);
@@ -436,7 +442,7 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
     const char* what;
   } backgrounds[] = {
       {1, 1, 0, "title frame"},     {40, 2, 0, "title interior"}, {32, 19, 0, "header"},
-      {7, 21, 0, "status text"},    {60, 22, 0, "status blank"},  {3, 4, 0, "shadow on the text"},
+      {7, 21, 0, "status text"},    {60, 21, 0, "status blank"},  {3, 4, 0, "shadow on the text"},
       {77, 20, 0, "status shadow"}, {1, 4, -1, "the plain screen"}, {1, 10, -1, "the plain screen"},
   };
   for (const Background& b : backgrounds) EXPECT_EQ(at(b.x, b.y).bg, b.bg) << b.what;
@@ -458,7 +464,7 @@ TEST(TerminalWindowsTest, WindowsOnTheAlternateScreenAndTheScreenGivenBack) {
 // below the lines of the run, and the line on standard error follows it.
 TEST(TerminalWindowsTest, FatalStopInTheWindowPhaseLeavesTheWindowsInView) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TerminalRun run(/*fifo=*/false);
+  TerminalRun run(/*held=*/false);
   fs::path lastcall = run.root() / "c" / "RA" / "LASTCALL.BBS";
   int fd = ::open(lastcall.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
@@ -612,7 +618,7 @@ TEST(TerminalWindowsTest, SigtermInTheWindowPhaseGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TerminalRun run;
   run.Start();
-  ASSERT_TRUE(run.WaitHeldInWindows()) << "the run was not held on the nodelist pipe";
+  ASSERT_TRUE(run.WaitHeldInWindows()) << "the run was not held on the report directory's lock";
   pid_t pid = run.RunPid();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);

@@ -34,6 +34,11 @@ Status MemoryInputFile::ReadAt(uint64_t offset, uint8_t* buffer, size_t size, si
   return Status::Ok();
 }
 
+Status MemoryInputFile::Stamp(FileStamp* now) {
+  *now = stamp ? stamp() : FileStamp{bytes_.size(), 0};
+  return Status::Ok();
+}
+
 Status MemoryInputFile::Seek(uint64_t offset) {
   pos_ = size_t(offset);
   return Status::Ok();
@@ -231,7 +236,7 @@ FileState MemoryFileSystem::IsFile(std::string_view dos_path) {
     return node->lookup_error.error_number() == kDosAccessDenied ? FileState::Denied(node->lookup_error)
                                                                  : FileState::Failed(node->lookup_error);
   if (host->back() == '/') return FileState::Absent();
-  return node != nullptr && !node->is_dir ? FileState::File() : FileState::Absent();
+  return node != nullptr && !node->is_dir ? FileState::File(node->kind) : FileState::Absent();
 }
 
 Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
@@ -242,13 +247,21 @@ Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   Node* node = host ? Find(*host) : nullptr;
   if (node == nullptr || (host->back() == '/' && !node->is_dir))
     return Status::FromErrno(ENOENT, FileOperation::kOpen, name);
-  if (node->is_dir) return Status::FromErrno(EISDIR, FileOperation::kOpen, name);
+  if (node->is_dir) return Status::FromErrno(EISDIR, FileOperation::kOpen, name).Refusing(FileKind::kDirectory);
   if (!node->open_error.ok()) return node->open_error;
+  if (node->kind != FileKind::kRegular)
+    return Status::FromErrno(EACCES, FileOperation::kOpen, name).Refusing(node->kind);
   if (share == ShareMode::kDenyWrite && node->locked_for_attempts > 0) {
     --node->locked_for_attempts;
     return Status::Error(kDosSharingViolation, "cannot open " + name + ": locked by another program (error 32)");
   }
-  *file = std::make_unique<MemoryInputFile>(node->bytes, name, &open_files);
+  auto opened_file = std::make_unique<MemoryInputFile>(node->bytes, name, &open_files);
+  FileStamp at_open{node->bytes.size(), node->modified_ns};
+  opened_file->stamp = [this, path = Absolute(*host), at_open] {
+    Node* now = Find(path);
+    return now == nullptr ? at_open : FileStamp{now->bytes.size(), now->modified_ns};
+  };
+  *file = std::move(opened_file);
   return Status::Ok();
 }
 

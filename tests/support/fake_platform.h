@@ -5,6 +5,7 @@
 // and inspect what the run did to it. The memory file system resolves DOS
 // paths with the same functions as the real one.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,10 @@ class MemoryInputFile : public InputFile {
   bool ReadsAt() const override { return true; }
   Status ReadAt(uint64_t offset, uint8_t* buffer, size_t size, size_t* got) override;
   uint64_t Size() const override { return bytes_.size(); }
+  // What `stamp` says, when set; else the bytes read, never modified.
+  Status Stamp(FileStamp* now) override;
   const std::string& Name() const override { return name_; }
+  std::function<FileStamp()> stamp;
 
  private:
   std::string bytes_;
@@ -74,6 +78,12 @@ class MemoryFileSystem : public FileSystem {
     // Another program has the file open as Windows keeps it: a rename over
     // it is refused, as held.
     bool held_open = false;
+    // Not a regular file (a named pipe, a device): a file to IsFile, and
+    // refused by every open as the hosts refuse it.
+    FileKind kind = FileKind::kRegular;
+    // The modification time an open file's Stamp gives, with the size of
+    // `bytes` as they are then.
+    int64_t modified_ns = 0;
   };
 
   MemoryFileSystem();

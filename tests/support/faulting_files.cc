@@ -62,6 +62,7 @@ class FaultingInputFile : public InputFile {
     return inner_->Seek(offset);
   }
   uint64_t Size() const override { return inner_->Size(); }
+  Status Stamp(FileStamp* now) override { return inner_->Stamp(now); }
   const std::string& Name() const override { return inner_->Name(); }
 
  private:

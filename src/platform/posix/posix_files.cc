@@ -37,6 +37,12 @@ class PosixInputFile : public InputFile {
   }
 
   uint64_t Size() const override { return size_; }
+  Status Stamp(FileStamp* now) override {
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0) return Status::FromErrno(errno, FileOperation::kLookUp, name_);
+    *now = FileStamp{uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return Status::Ok();
+  }
   const std::string& Name() const override { return name_; }
 
  private:
@@ -65,6 +71,14 @@ class PosixInputFile : public InputFile {
 };
 
 }  // namespace
+
+FileKind PosixFileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kNamedPipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kRegular;
+}
 
 void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
   overrides_.Set(drive, std::move(host_directory));
@@ -137,7 +151,8 @@ FileState PosixFileSystem::IsFile(std::string_view dos_path) {
   }
   struct stat st;
   int result = Uninterrupted([&] { return ::stat(host.c_str(), &st); });
-  if (result == 0) return S_ISDIR(st.st_mode) ? FileState::Absent(denied) : FileState::File();
+  if (result == 0)
+    return S_ISDIR(st.st_mode) ? FileState::Absent(denied) : FileState::File(PosixFileKind(st.st_mode));
   int error = errno;
   if (error == ENOENT || error == ENOTDIR) return FileState::Absent(denied);
   Status failure = Status::FromErrno(error, FileOperation::kLookUp, host);
@@ -148,17 +163,19 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
                                   std::unique_ptr<InputFile>* file) {
   std::string host;
   if (Status s = ResolveFollowing(dos_path, FileOperation::kOpen, &host); !s.ok()) return s;
-  // A record file opens without blocking, so that a named pipe with no writer
-  // cannot hold the run; the default sharing opens as any reader would.
-  int flags = O_RDONLY | O_CLOEXEC | (share == ShareMode::kDenyWrite ? O_NONBLOCK : 0);
+  // Every input opens without blocking, so that a named pipe with no writer
+  // (or a device that waits for a carrier) cannot hold the run.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   FileDescriptor fd(Uninterrupted([&] { return ::open(host.c_str(), flags); }));
   if (!fd.valid()) return Status::FromErrno(errno, FileOperation::kOpen, host);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return Status::FromErrno(errno, FileOperation::kOpen, host);
-  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kOpen, host);
+  if (S_ISDIR(st.st_mode))
+    return Status::FromErrno(EISDIR, FileOperation::kOpen, host).Refusing(FileKind::kDirectory);
   // Only a regular file is read: a pipe or a device (a link to /dev/zero)
   // need never end, and the run would read on for ever.
-  if (!S_ISREG(st.st_mode)) return Status::FromErrno(EACCES, FileOperation::kOpen, host);
+  if (!S_ISREG(st.st_mode))
+    return Status::FromErrno(EACCES, FileOperation::kOpen, host).Refusing(PosixFileKind(st.st_mode));
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   if (share == ShareMode::kDenyWrite) {
     struct flock lock = {};

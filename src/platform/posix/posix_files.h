@@ -1,6 +1,8 @@
 #ifndef LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 #define LOGTALLY_PLATFORM_POSIX_POSIX_FILES_H_
 
+#include <sys/types.h>
+
 #include "platform/dos_path.h"
 #include "platform/posix/link_owners.h"
 #include "platform/posix/listing_cache.h"
@@ -8,6 +10,9 @@
 #include "platform/platform.h"
 
 namespace logtally {
+
+// What a host file of this mode is, as an input's refusal names it.
+FileKind PosixFileKind(mode_t mode);
 
 // The host file system. DOS paths are translated and resolved by dos_path.h,
 // each directory listed at most once, and again after a file is created or

@@ -116,6 +116,16 @@ class WindowsInputFile : public InputFile {
   }
 
   uint64_t Size() const override { return size_; }
+  Status Stamp(FileStamp* now) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_, &info))
+      return FromWindowsError(::GetLastError(), FileOperation::kLookUp, name_);
+    // FILETIME counts 100 ns from 1601; 11644473600 s lie between 1601 and 1970.
+    int64_t ticks = int64_t(uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime);
+    *now = FileStamp{uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+                     (ticks - 116444736000000000LL) * 100};
+    return Status::Ok();
+  }
   // The full path as the file system spells it, in UTF-8; found on the
   // first call, as only a message needs it.
   const std::string& Name() const override {
@@ -178,12 +188,21 @@ Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
                       : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE handle = ::CreateFileW(Cp437NameToWide(host).c_str(), GENERIC_READ, sharing, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return FromWindowsError(::GetLastError(), FileOperation::kOpen, host);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    Status refused = FromWindowsError(error, FileOperation::kOpen, host);
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(Cp437NameToWide(host)))
+      return std::move(refused).Refusing(FileKind::kDirectory);
+    return refused;
+  }
   LARGE_INTEGER size;
   if (!OnDisk(handle) || !::GetFileSizeEx(handle, &size)) {
+    DWORD type = ::GetFileType(handle);
     ::CloseHandle(handle);
-    return FromWindowsError(ERROR_ACCESS_DENIED, FileOperation::kOpen, host);
+    Status refused = FromWindowsError(ERROR_ACCESS_DENIED, FileOperation::kOpen, host);
+    if (type == FILE_TYPE_PIPE) return std::move(refused).Refusing(FileKind::kNamedPipe);
+    if (type == FILE_TYPE_CHAR) return std::move(refused).Refusing(FileKind::kDevice);
+    return refused;
   }
   *file = std::make_unique<WindowsInputFile>(handle, host, uint64_t(size.QuadPart));
   return Status::Ok();

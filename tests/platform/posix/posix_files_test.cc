@@ -123,6 +123,73 @@ TEST_F(PosixFilesTest, EveryOpenThatFailsClosesItsDescriptor) {
   ::close(writer);
 }
 
+// A name that is there but is no regular file is a file to IsFile, and every
+// open refuses it at once, in either sharing, saying what it is: a named pipe
+// with no writer is not waited for, a device is not read without end.
+TEST_F(PosixFilesTest, AnInputThatIsNoRegularFileIsRefusedAtOnceAndNamed) {
+  ASSERT_EQ(::mkfifo((root_ / "RA" / "PIPE.BBS").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", root_ / "RA" / "NULL.BBS");
+  std::filesystem::create_directories(root_ / "RA" / "DIR.BBS");
+  PosixFileSystem files = Files();
+  struct Case {
+    const char* path;
+    FileKind kind;
+  } cases[] = {
+      {"C:\\RA\\PIPE.BBS", FileKind::kNamedPipe},
+      {"C:\\RA\\NULL.BBS", FileKind::kDevice},
+      {"C:\\RA\\DIR.BBS", FileKind::kDirectory},
+  };
+  for (const Case& c : cases) {
+    FileState state = files.IsFile(c.path);
+    if (c.kind == FileKind::kDirectory) {
+      EXPECT_TRUE(state.absent()) << c.path;
+    } else {
+      EXPECT_TRUE(state.is_file()) << c.path;
+      EXPECT_EQ(state.what(), c.kind) << c.path;
+    }
+    for (ShareMode share : {ShareMode::kDenyNone, ShareMode::kDenyWrite}) {
+      std::unique_ptr<InputFile> file;
+      Status refused = files.OpenInput(c.path, share, &file);
+      EXPECT_EQ(refused.error_number(), kDosAccessDenied) << c.path << refused.message();
+      EXPECT_EQ(refused.refused_kind(), c.kind) << c.path;
+      EXPECT_EQ(file, nullptr);
+    }
+  }
+  // A failure that is not about what the name is carries no kind.
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(files.OpenInput("C:\\RA\\NONE", ShareMode::kDenyNone, &file).refused_kind(), FileKind::kRegular);
+  // The refusal's words are the host's, as before.
+  EXPECT_EQ(files.OpenInput("C:\\RA\\PIPE.BBS", ShareMode::kDenyNone, &file).message(),
+            "cannot open " + (root_ / "RA" / "PIPE.BBS").string() + ": Permission denied (error 5)");
+}
+
+// An open file's stamp is the file as it is now: a file written to or
+// touched after the open gives another one; an untouched file the same.
+TEST_F(PosixFilesTest, AnOpenFileStampsItsSizeAndTimeAsTheyAreNow) {
+  PosixFileSystem files = Files();
+  std::unique_ptr<InputFile> file;
+  ASSERT_TRUE(files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyNone, &file).ok());
+  FileStamp first, again;
+  ASSERT_TRUE(file->Stamp(&first).ok());
+  ASSERT_TRUE(file->Stamp(&again).ok());
+  EXPECT_EQ(first.size, 10u);
+  EXPECT_EQ(first, again);
+
+  std::ofstream(root_ / "RA" / "CONFIG.RA", std::ios::app) << "more";
+  FileStamp grown;
+  ASSERT_TRUE(file->Stamp(&grown).ok());
+  EXPECT_EQ(grown.size, 14u);
+  EXPECT_EQ(file->Size(), 10u);  // the size at the open stays
+
+  // Rewritten to the same size: only the time tells.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / "RA" / "CONFIG.RA").c_str(), times, 0), 0);
+  FileStamp touched;
+  ASSERT_TRUE(file->Stamp(&touched).ok());
+  EXPECT_EQ(touched.size, 14u);
+  EXPECT_EQ(touched.modified_ns, int64_t(1'000'000'000) * 1'000'000'000);
+}
+
 TEST_F(PosixFilesTest, CreateReplacesAFileOfAnotherLetterCase) {
   PosixFileSystem files = Files();
   std::ofstream(root_ / "RA" / "logtally.asc") << "old contents";
