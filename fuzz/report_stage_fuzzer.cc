@@ -77,12 +77,12 @@ void FillLists(const std::vector<std::string>& pieces, ActivityLists* lists) {
         int32_t seconds = int32_t(p.size() * 977);
         if (out) {
           ++lists->outbound.count;
-          AddWrapping(lists->outbound.seconds, seconds);
-          AddWrapping(lists->outbound.sent, int32_t(p.size()));
+          AddToTotal(lists->outbound.seconds, seconds);
+          AddToTotal(lists->outbound.sent, int32_t(p.size()));
         } else {
           ++lists->inbound.count;
-          AddWrapping(lists->inbound.seconds, seconds);
-          AddWrapping(lists->inbound.received, int32_t(p.size()));
+          AddToTotal(lists->inbound.seconds, seconds);
+          AddToTotal(lists->inbound.received, int32_t(p.size()));
         }
         break;
       }

@@ -3,7 +3,7 @@
 
 // Today's callers and mail sessions as the report prints them: every text
 // field stored already padded and cut to its column, with the counts and
-// the wrapping 32-bit totals beside the lists.
+// the exact 64-bit totals beside the lists.
 
 #include <cstdint>
 
@@ -41,11 +41,12 @@ struct MailSessionEntry {
   // The session as numbers, for the files that carry the day as data and
   // for putting the sessions of more than one mailer in time order: the
   // start in seconds after midnight (0 when the log's time is not one),
-  // the length in seconds, and the bytes sent and received.
+  // the length in seconds, and the bytes sent and received (64-bit, as
+  // binkd counts them; D'Bridge's logs hold 32-bit counts).
   uint32_t start_second = 0;
   int32_t seconds = 0;
-  int32_t sent_bytes = 0;
-  int32_t received_bytes = 0;
+  int64_t sent_bytes = 0;
+  int64_t received_bytes = 0;
 };
 
 // A list of entries in the order read. It grows by chunks, so a long list
@@ -53,19 +54,21 @@ struct MailSessionEntry {
 template <typename Entry>
 using ActivityList = ChunkedList<Entry>;
 
-// Adds with 32-bit two's-complement wrap-around, as the totals do.
-inline void AddWrapping(int32_t& total, int32_t value) {
-  total = int32_t(uint32_t(total) + uint32_t(value));
+// Adds `value` to a total: exact for any day's sessions (the sums of
+// 32-bit lengths and of byte counts far beyond any disk's size), and
+// defined even for sums past 2^63, which wrap.
+inline void AddToTotal(int64_t& total, int64_t value) {
+  total = int64_t(uint64_t(total) + uint64_t(value));
 }
 
 // Today's sessions of one direction, in the order read (a log's order, or
-// the sources' merged by start time), with the count and wrapping totals.
+// the sources' merged by start time), with the count and the exact totals.
 struct MailSessionLists {
   ActivityList<MailSessionEntry> sessions;
   uint32_t count = 0;  // the true number listed, also past 255
-  int32_t seconds = 0;
-  int32_t sent = 0;
-  int32_t received = 0;
+  int64_t seconds = 0;
+  int64_t sent = 0;
+  int64_t received = 0;
 
   // Lists the entry and adds it to the count and the totals.
   MailSessionEntry& Add(const MailSessionEntry& entry) {
@@ -76,17 +79,17 @@ struct MailSessionLists {
   // Adds an entry already made in `sessions` to the count and the totals.
   void Count(const MailSessionEntry& entry) {
     ++count;
-    AddWrapping(seconds, entry.seconds);
-    AddWrapping(sent, entry.sent_bytes);
-    AddWrapping(received, entry.received_bytes);
+    AddToTotal(seconds, entry.seconds);
+    AddToTotal(sent, entry.sent_bytes);
+    AddToTotal(received, entry.received_bytes);
   }
   // Adds the count and the totals of `other`, whose entries these lists
   // have taken.
   void CountAll(const MailSessionLists& other) {
     count += other.count;
-    AddWrapping(seconds, other.seconds);
-    AddWrapping(sent, other.sent);
-    AddWrapping(received, other.received);
+    AddToTotal(seconds, other.seconds);
+    AddToTotal(sent, other.sent);
+    AddToTotal(received, other.received);
   }
 };
 

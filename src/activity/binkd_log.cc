@@ -185,8 +185,8 @@ class SessionCollector {
     entry.time = std::string_view(session.time, 5);
     entry.start_second = session.start_second;
     entry.seconds = end_second > session.start_second ? int32_t(end_second - session.start_second) : 0;
-    entry.sent_bytes = int32_t(uint32_t(done.sent));
-    entry.received_bytes = int32_t(uint32_t(done.received));
+    entry.sent_bytes = int64_t(done.sent);
+    entry.received_bytes = int64_t(done.received);
     SetPaddedRight(done.address_text, &entry.address);
     SetDuration(entry.seconds, &entry.duration);
     char digits[24];

@@ -42,7 +42,7 @@ void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEn
 // source of mail sessions: the first record of each log is passed over; of
 // the others, those dated today ("yymmdd", taken once per log after its
 // first record) are listed in file order with their system names, counted
-// and added to the wrapping totals. An absent log gives an empty list; one
+// and added to the totals. An absent log gives an empty list; one
 // that exists but does not open in three attempts (50 ms apart) gives
 // Fatal 250, and DBRIDGE.DL2 is then not read. A log shorter than one
 // record lists nothing. A failed read, a trailing partial record included

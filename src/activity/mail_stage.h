@@ -15,7 +15,7 @@ namespace logtally {
 // Reads each source in turn into the outbound and inbound lists of *lists:
 // a direction holds the first source's sessions in its own order, and each
 // further source's merged in by start time (the earlier source's session
-// first at equal times); counts and wrapping totals are those of all. The
+// first at equal times); counts and totals are those of all. The
 // first failure stops the stage and is returned.
 Status ReadTodaysMail(const Platform& platform, std::span<MailSource* const> sources,
                       const SystemNameFunction& lookup, ActivityLists* lists);

@@ -18,6 +18,21 @@ char* WriteDuration(char* out, int32_t seconds) {
   return WriteTwoDigits(out, rest);
 }
 
+char* WriteExactDuration(char* out, int64_t seconds) {
+  uint64_t magnitude = uint64_t(seconds);
+  if (seconds < 0) {
+    *out++ = '-';
+    magnitude = ~magnitude + 1;
+  }
+  uint64_t hours = magnitude / 3600;
+  if (hours < 10) *out++ = '0';
+  out = std::to_chars(out, out + kMaxDecimalChars, hours).ptr;
+  *out++ = ':';
+  out = WriteTwoDigits(out, uint16_t(magnitude / 60 % 60));
+  *out++ = '.';
+  return WriteTwoDigits(out, uint16_t(magnitude % 60));
+}
+
 char* WriteTwoDigits(char* out, uint16_t value) {
   if (value < 10) *out++ = '0';
   return WriteDecimal(out, value);

@@ -30,6 +30,16 @@ constexpr size_t kMaxDurationChars = 16;
 // end (at most kMaxDurationChars characters).
 char* WriteDuration(char* out, int32_t seconds);
 
+// The most characters WriteExactDuration writes: a sign, 16 digits of
+// hours and ":MM.SS".
+constexpr size_t kMaxExactDurationChars = 23;
+
+// Writes "HH:MM.SS" of a sum of seconds at `out`, exactly: the hours with
+// two digits at least and as many as they need, and a negative sum as "-"
+// and its magnitude. Below 3,932,160 seconds it is WriteDuration's text.
+// Returns the end (at most kMaxExactDurationChars characters).
+char* WriteExactDuration(char* out, int64_t seconds);
+
 }  // namespace logtally
 
 #endif  // LOGTALLY_BASE_DECIMAL_TEXT_H_

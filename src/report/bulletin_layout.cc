@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/decimal_text.h"
 #include "base/program_identity.h"
 #include "base/short_string.h"
 #include "base/text_helpers.h"
@@ -141,10 +142,14 @@ void AppendSession(PageText& page, const MailSessionEntry& entry) {
   line.Field(entry.received).Finish();
 }
 
+// The exact sums, each byte total right-aligned in its column and wider
+// where it needs more than the column's 10 characters.
 void AppendTotals(PageText& page, const MailSessionLists& sessions) {
+  char duration[kMaxExactDurationChars];
   page.Color(kBlue).Text(kTotalsLabel).Color(kWhite);
-  page.Text(DurationText(sessions.seconds)).Text("  ").Text(PadLeft(LongToText(sessions.sent), 10)).Text("  ");
-  page.Text(PadLeft(LongToText(sessions.received), 10)).EndLine().EndLine();
+  page.Text(std::string_view(duration, size_t(WriteExactDuration(duration, sessions.seconds) - duration)));
+  page.Text("  ").Text(PadLeft(std::to_string(sessions.sent), 10)).Text("  ");
+  page.Text(PadLeft(std::to_string(sessions.received), 10)).EndLine().EndLine();
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST_F(BinkdLogTest, NumbersBesideTheFieldsAndTheNamedCount) {
   EXPECT_EQ(inbound_[0].sent_bytes, 5000);
   EXPECT_EQ(inbound_[0].received_bytes, 777);
   EXPECT_EQ(outbound_[1].start_second, 86398u);
-  EXPECT_EQ(outbound_[1].sent_bytes, int32_t(uint32_t(5000000000ull)));
+  EXPECT_EQ(outbound_[1].sent_bytes, 5000000000);
   EXPECT_EQ(summary_.named, 1u);
   // One lookup per session listed, in the order of the done lines.
   EXPECT_EQ(calls_, (std::vector<std::string>{"2:280/2.0", "1:2/3.4", "3:3/3.0"}));

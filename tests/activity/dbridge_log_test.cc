@@ -166,12 +166,14 @@ TEST_F(DbridgeLogTest, NoOutboundLogButTodaysInboundSessions) {
   EXPECT_TRUE(fake_.clock.sleeps_ms.empty());
 }
 
-TEST_F(DbridgeLogTest, TotalsWrapAroundAt32Bits) {
+// The totals are exact sums past 32 bits, where they once wrapped (the
+// negative counts of a garbled record as they stand).
+TEST_F(DbridgeLogTest, TotalsAreExactPast32Bits) {
   Outbound({Today(1), Today(1, INT32_MAX, INT32_MAX, INT32_MIN), Today(2, 2, 2, -1)});
   ASSERT_TRUE(Read().ok());
-  EXPECT_EQ(lists_.outbound.seconds, INT32_MIN + 1);
-  EXPECT_EQ(lists_.outbound.sent, INT32_MIN + 1);
-  EXPECT_EQ(lists_.outbound.received, INT32_MAX);
+  EXPECT_EQ(lists_.outbound.seconds, int64_t(INT32_MAX) + 2);
+  EXPECT_EQ(lists_.outbound.sent, int64_t(INT32_MAX) + 2);
+  EXPECT_EQ(lists_.outbound.received, int64_t(INT32_MIN) - 1);
 }
 
 TEST_F(DbridgeLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
@@ -257,7 +259,7 @@ class InOrderOnly : public ForwardingFileSystem {
 struct Outcome {
   std::vector<std::string> outbound, inbound;
   uint32_t outbound_count = 0, inbound_count = 0;
-  int32_t totals[6] = {};
+  int64_t totals[6] = {};
   int error = 0;
   std::string message;
   std::vector<std::string> warnings;

@@ -158,8 +158,9 @@ std::string Duration(int32_t seconds) {
 // A page line of a session as the bulletin prints it.
 std::string SessionLine(const MailSessionEntry& e, const std::string& name) {
   char line[160];
-  std::snprintf(line, sizeof line, "%-14s  %-22s  %s  %s  %10d  %10d", e.address.str().c_str(), name.c_str(),
-                e.time.str().c_str(), e.duration.str().c_str(), e.sent_bytes, e.received_bytes);
+  std::snprintf(line, sizeof line, "%-14s  %-22s  %s  %s  %10lld  %10lld", e.address.str().c_str(), name.c_str(),
+                e.time.str().c_str(), e.duration.str().c_str(), static_cast<long long>(e.sent_bytes),
+                static_cast<long long>(e.received_bytes));
   return line;
 }
 

@@ -54,21 +54,9 @@ inline MailSessionEntry Session(const records::MailLog& log, bool outbound,
   return entry;
 }
 
-inline void AddOutbound(ActivityLists& lists, const MailSessionEntry& e) {
-  lists.outbound.sessions.push_back(e);
-  ++lists.outbound.count;
-  AddWrapping(lists.outbound.seconds, e.seconds);
-  AddWrapping(lists.outbound.sent, e.sent_bytes);
-  AddWrapping(lists.outbound.received, e.received_bytes);
-}
+inline void AddOutbound(ActivityLists& lists, const MailSessionEntry& e) { lists.outbound.Add(e); }
 
-inline void AddInbound(ActivityLists& lists, const MailSessionEntry& e) {
-  lists.inbound.sessions.push_back(e);
-  ++lists.inbound.count;
-  AddWrapping(lists.inbound.seconds, e.seconds);
-  AddWrapping(lists.inbound.sent, e.sent_bytes);
-  AddWrapping(lists.inbound.received, e.received_bytes);
-}
+inline void AddInbound(ActivityLists& lists, const MailSessionEntry& e) { lists.inbound.Add(e); }
 
 inline records::LastCall Call(uint8_t line, std::string name, std::string location,
                               uint16_t speed, int32_t times, std::string on, std::string off,

@@ -7,6 +7,7 @@
 
 #include "base/program_identity.h"
 #include "report/report_days.h"
+#include "report/report_renderer.h"
 #include "report/report_writer.h"
 #include "support/fake_platform.h"
 
@@ -95,6 +96,58 @@ TEST(ChooseReportFilesTest, AllOrNone) {
   EXPECT_NE(clear.files.Bytes("/bbs/TXT/LOGTALLY.JSN")
                 .find("\"date\": \"" + IsoDate(clear.clock.today) + "\""),
             std::string::npos);
+}
+
+// A day whose sums pass 2^31 (binkd counts its bytes in 64 bits): every
+// file shows the exact totals, the byte counts in full and right-aligned,
+// wider than their column where they need it, and the JSON file the
+// sessions' own counts.
+TEST(ReportFilesTest, EveryFileShowsTheExactTotals) {
+  ActivityLists lists;
+  MailSessionEntry made;
+  made.time = "10:00";
+  made.duration = "00:01.00";
+  made.address = "2:280/1       ";
+  made.remote_system = "Big_File_Mover        ";
+  made.sent = "2300000000";
+  made.received = "         1";
+  made.seconds = 60;
+  made.sent_bytes = 2300000000;
+  made.received_bytes = 1;
+  lists.outbound.Add(made);
+  lists.outbound.Add(made);
+  MailSessionEntry got = made;
+  got.received = "1234567890";  // the field is cut; the count is not
+  got.received_bytes = 12345678901;
+  got.sent_bytes = 0;
+  got.sent = "         0";
+  lists.inbound.Add(got);
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists, CivilDate{1993, 4, 19}};
+  const std::string made_totals = "00:02.00  4600000000           2";
+  const std::string got_totals = "00:01.00           0  12345678901";
+  std::vector<ReportFile> files;
+  std::string error;
+  ASSERT_TRUE(ChooseReportFiles("utf8,html,json", &files, &error)) << error;
+  for (const ReportFile& file : files) {
+    SCOPED_TRACE(std::string(file.extension));
+    std::string text = RenderWhole(*file.renderer, inputs);
+    if (file.extension == "JSN") {
+      EXPECT_NE(text.find("\"sent_bytes\": 4600000000,"), std::string::npos);
+      EXPECT_NE(text.find("\"received_bytes\": 12345678901,"), std::string::npos);
+      EXPECT_NE(text.find("\"sent_bytes\": 2300000000, \"received_bytes\": 1}"), std::string::npos);
+      EXPECT_NE(text.find("\"received_bytes\": 12345678901}"), std::string::npos);
+      continue;
+    }
+    std::string label = "Totals for Today:" + std::string(30, ' ');
+    std::string colour = file.extension == "ASC" || file.extension == "UTF" ? "" : "\x1b[1;37m";
+    if (file.extension != "HTM") {
+      EXPECT_NE(text.find(label + colour + made_totals + "\r\n"), std::string::npos);
+      EXPECT_NE(text.find(label + colour + got_totals + "\r\n"), std::string::npos);
+    } else {
+      EXPECT_NE(text.find(">" + made_totals + "</span>"), std::string::npos);
+      EXPECT_NE(text.find(">" + got_totals + "</span>"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

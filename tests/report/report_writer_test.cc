@@ -77,17 +77,24 @@ TEST(ReportPageTest, MailLines) {
   EXPECT_EQ(LineStartingWith(plain3, "Total of"), "Total of 2 call(s) today.");
 }
 
+// The totals are the exact sums: the time with as many hour digits as it
+// needs, the byte counts in full, right-aligned in their 10 columns and
+// wider where they need more, a negative sum with its "-".
 TEST(ReportPageTest, TotalsLine) {
   struct Case {
-    int32_t seconds, sent, received;
+    int64_t seconds, sent, received;
     std::string time, sent_text, received_text;
   };
   const std::vector<Case> cases = {
       {0, 0, 0, "00:00.00", Blanks(9) + "0", Blanks(9) + "0"},
       {3725, 1234, 56789, "01:02.05", Blanks(6) + "1234", Blanks(5) + "56789"},
       {3932159, -5, 2147483647, "1092:15.59", Blanks(8) + "-5", "2147483647"},
-      {3932160, -2147483647 - 1, 1, "00:00.00", "-2147483648", Blanks(9) + "1"},  // minutes wrap
-      {-61, 0, 0, "1092:15.65535", Blanks(9) + "0", Blanks(9) + "0"},
+      {3932160, -2147483647 - 1, 1, "1092:16.00", "-2147483648", Blanks(9) + "1"},
+      {-61, 0, 0, "-00:01.01", Blanks(9) + "0", Blanks(9) + "0"},
+      {360000, 2300000000, 4294967296, "100:00.00", "2300000000", "4294967296"},
+      {int64_t(INT32_MAX) * 2, 123456789012, -99999999999, "1193046:28.14", "123456789012", "-99999999999"},
+      {INT64_MIN, INT64_MAX, INT64_MIN, "-2562047788015215:30.08", "9223372036854775807",
+       "-9223372036854775808"},
   };
   for (const Case& c : cases) {
     ActivityLists lists;
