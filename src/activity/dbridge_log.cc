@@ -316,9 +316,9 @@ Status NameSessions(const Direction& d, OpenLog* log, const SystemNameFunction& 
   return log->search;
 }
 
-// Both logs, large, read side by side: in parts of a few megabytes, as
-// many parts as the machine has processors at most, each searched for
-// today's records in a thread of its own while the nodelist is read; then
+// Both logs, large, read side by side: the nodelist first, then the logs
+// in parts of a few megabytes, as many parts as the machine has processors
+// at most, each searched for today's records in a thread of its own; then
 // today's blocks dealt out again, as evenly as their records go, and
 // listed and named in as many threads (a log's records of today are
 // mostly at its end). A host that reads files only in order has each log
@@ -333,19 +333,17 @@ void ReadSideBySide(const Direction& made, OpenLog* made_log, const Direction& r
   uint64_t made_parts = std::clamp<uint64_t>(parts * made_bytes / (made_bytes + received_bytes), 1, parts - 1);
   made_log->InParts(size_t(made_parts), made.record_size);
   received_log->InParts(size_t(parts - made_parts), received.record_size);
-  // The nodelist is read meanwhile: its memory is free again before the
-  // lists grow, and every share can then look up its names as it goes.
+  // The nodelist is read first: its memory is free again before the lists
+  // grow, and every share can then look up its names as it goes. (Read in
+  // a thread of its own beside the search, it saved no measurable time on
+  // a hub's day.)
+  const SystemNameFunction* names_here = lookup.PrepareForThreads() ? &lookup : nullptr;
   struct Work {
     const Direction* d;
     OpenLog* log;
   } const works[] = {{&made, made_log}, {&received, received_log}};
-  const SystemNameFunction* names_here = nullptr;
   {
     SideBySide searching(Threads::kOnePerPiece);
-    // The nodelist first, in a thread of its own: it takes the longest.
-    searching.Start([&] {
-      if (lookup.PrepareForThreads()) names_here = &lookup;
-    });
     for (const Work& w : works)
       for (const std::unique_ptr<LogPart>& part : w.log->parts)
         searching.Start([&w, part = part.get()] {
@@ -458,9 +456,9 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   }
   // A large log: the other one is opened now, its warnings held back so
   // that they come after those of the first log's names, and the two are
-  // read side by side when it is large too. The nodelist is read
-  // meanwhile, and where every file of it is held whole, the names are
-  // looked up in the reading threads as well.
+  // read side by side when it is large too. The nodelist is then read
+  // first, and where every file of it is held whole, the names are looked
+  // up in the reading threads as well.
   Warnings held_back;
   const Platform holding{platform.env, platform.files, platform.clock, platform.console, &held_back};
   Status received_open = OpenLogFile(holding, directory_, received, &received_log);
