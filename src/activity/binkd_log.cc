@@ -317,4 +317,35 @@ Status BinkdLogSource::ReadToday(const Platform& platform, const SystemNameFunct
   return Status::Ok();
 }
 
+void BinkdLogSource::Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) {
+  for (const std::string& path : paths_) {
+    // A host path: shown as it is given.
+    std::string where = path + " (host path " + report.HostOf(path) + ", from " + from_ + ")";
+    std::vector<MailSessionEntry> made, received;
+    BinkdLogSummary summary;
+    Status read = ReadTodaysBinkdSessions(platform, path, lookup, &made, &received, &summary);
+    if (!summary.found) {
+      report.Problem({"no binkd log at " + where + ": the mail pages would lack its sessions",
+                      "name the file that the log keyword of binkd's configuration names", ';'});
+      continue;
+    }
+    if (read.is_fatal()) {
+      report.NotOpened("the binkd log " + path, read);
+    } else if (!read.ok()) {
+      report.Problem({read.message(), "a run stops there"});
+    }
+    if (!read.ok()) {
+      report.Stop(read.error_number());
+      continue;
+    }
+    report.Summary("binkd log: " + where + ", " + Plural(SizeOf(platform.files, path), "byte", "bytes") + ", " +
+                   Plural(summary.outbound, "session", "sessions") + " made and " +
+                   std::to_string(summary.inbound) + " received today, " + std::to_string(summary.named) +
+                   " of their addresses named by the nodelist");
+    if (summary.read_whole)
+      report.Summary("  (a line dated after today: the log is not in time order and is read whole, so the "
+                     "lines of this day in earlier years count too)");
+  }
+}
+
 }  // namespace logtally

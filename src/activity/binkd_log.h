@@ -100,14 +100,20 @@ Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
 // logs, each direction in order of start time (ties in the logs' order).
 class BinkdLogSource : public MailSource {
  public:
-  explicit BinkdLogSource(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  // `from` says where the paths were given, for the set-up check
+  // ("--binkd-log").
+  explicit BinkdLogSource(std::vector<std::string> paths, std::string from = {})
+      : paths_(std::move(paths)), from_(std::move(from)) {}
   std::string Name() const override { return "binkd"; }
   Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                    MailSessionLists* outbound, MailSessionLists* inbound) override;
+  void Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) override;
   const std::vector<std::string>& paths() const { return paths_; }
+  const std::string& from() const { return from_; }
 
  private:
   std::vector<std::string> paths_;
+  std::string from_;
 };
 
 }  // namespace logtally

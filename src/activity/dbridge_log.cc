@@ -12,6 +12,7 @@
 
 #include "activity/session_fields.h"
 #include "base/bbs_file_names.h"
+#include "base/cp437.h"
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
 #include "base/decimal_text.h"
@@ -54,6 +55,20 @@ struct Direction {
   bool outbound;
   MailSessionLists* lists;
 };
+
+// The two logs, outbound first; each direction's lists are the caller's.
+constexpr Direction kDirections[] = {
+    {kOutboundLogName, kOutboundLogLabel, "the page of mail calls made", kOutboundRecordSize, true, nullptr},
+    {kInboundLogName, kInboundLogLabel, "the page of mail calls received", kInboundRecordSize, false, nullptr},
+};
+
+// The finding of a log that is not in the D'Bridge directory: `where` it
+// was looked for, and how the page `is` ("is", "would be") for it.
+Finding AbsentLog(const Direction& d, const std::string& where, std::string_view is) {
+  return {"no " + std::string(d.log_name) + " at " + where + ": " + std::string(d.page) + " " + std::string(is) +
+              " empty",
+          "set DB to the directory of D'Bridge's logs", ';'};
+}
 
 // Blocks of a log that hold records of today, as a first reading found
 // them: where each starts, its bytes, and how many of its records are
@@ -172,8 +187,7 @@ Status OpenLogFile(const Platform& platform, std::string_view directory, const D
                          " is empty unless the log is spelt " + std::string(d.file_name) +
                          "; let the user of the run read the D'Bridge directory");
     else
-      Warn(platform, "no " + std::string(d.log_name) + " at " + where.host_path + ": " + std::string(d.page) +
-                         " is empty; set DB to the directory of D'Bridge's logs");
+      Warn(platform, AbsentLog(d, where.host_path, "is").Text());
     return Status::Ok();
   }
   if (Status s = OpenWithRetries(platform, path, kMailLogWaitMs, kExitActivityUnusable, &log->file); !s.ok())
@@ -439,10 +453,9 @@ void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* 
 
 Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                                    MailSessionLists* outbound, MailSessionLists* inbound) {
-  const Direction made = {kOutboundLogName, kOutboundLogLabel, "the page of mail calls made", kOutboundRecordSize,
-                          true, outbound};
-  const Direction received = {kInboundLogName, kInboundLogLabel, "the page of mail calls received",
-                              kInboundRecordSize, false, inbound};
+  Direction made = kDirections[0], received = kDirections[1];
+  made.lists = outbound;
+  received.lists = inbound;
   OpenLog made_log, received_log;
   if (Status s = OpenLogFile(platform, directory_, made, &made_log); !s.ok()) return s;
   const bool large = made_log.today && made_log.file->Size() >= side_by_side_.from_bytes;
@@ -474,6 +487,68 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   if (!received_open.ok()) return received_open;
   if (!side_by_side) ScanLog(received, &received_log);
   return NameSessions(received, &received_log, lookup);
+}
+
+void DbridgeLogSource::Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) {
+  FileSystem& files = platform.files;
+  std::vector<std::string> listed;
+  if (Status listing = files.ListDirectory(directory_, &listed); !listing.ok()) {
+    // A directory that is there but may not be listed still gives up logs
+    // whose names are spelt as the run spells them.
+    if (listing.error_number() == kDosAccessDenied) {
+      report.Problem({"the D'Bridge directory " + Cp437ToUtf8(directory_) + ": " + listing.message() +
+                          "; a log there is found only when its name is spelt " + std::string(kOutboundLogName) +
+                          " or " + std::string(kInboundLogName),
+                      "let the user of the run read the directory"});
+    } else {
+      report.Problem({"the D'Bridge directory " + Cp437ToUtf8(directory_) + ": " + listing.message() +
+                          "; the mail pages would be empty",
+                      "set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2"});
+      return;
+    }
+  }
+  for (const Direction& d : kDirections) {
+    std::string path = directory_ + std::string(d.file_name);
+    report.CaseTwins(platform, path);
+    FileState state = files.IsFile(path);
+    if (state.failed()) report.Unreached(state, 0);
+    else if (state.absent()) report.Problem(AbsentLog(d, report.Where(path), "would be"));
+  }
+  std::vector<bool> named;  // of each session, in the order read: outbound first
+  MailSessionLists lists[2];
+  Status read = ReadToday(
+      platform,
+      [&](const FidoAddress& address, SystemName* name) {
+        Status looked = lookup(address, name);
+        named.push_back(name->view() != kUnknownNode);
+        return looked;
+      },
+      &lists[0], &lists[1]);
+  if (read.is_fatal()) {
+    // The stop names the log that did not open.
+    for (const Direction& d : kDirections)
+      if (directory_ + std::string(d.file_name) == read.file()) report.NotOpened(d.log_name, read);
+  } else if (!read.ok()) {
+    report.Problem({read.message(), "a run stops there"});
+  }
+  if (!read.ok()) {
+    report.Stop(read.error_number());
+    return;
+  }
+  auto first = named.begin();
+  for (int i = 0; i < 2; ++i) {
+    auto last = first + long(lists[i].count);
+    std::string path = directory_ + std::string(kDirections[i].file_name);
+    if (files.IsFile(path).is_file())
+      report.Summary(std::string(kDirections[i].log_name) + ": " + report.Where(path) + ", " +
+                     Plural(SizeOf(files, path) / kDirections[i].record_size, "record", "records") + ", " +
+                     Plural(lists[i].count, "session", "sessions") + " of today, " +
+                     std::to_string(std::count(first, last, true)) + " of their addresses named by the nodelist");
+    first = last;
+  }
+  if (files.IsFile(kScratchFileName).is_file())
+    report.Summary(std::string(kScratchFileName) + " in the current directory (host path " +
+                   files.Locate(kScratchFileName).host_path + "): a run deletes it");
 }
 
 Status ReadTodaysMailSessions(const Platform& platform, std::string_view dbridge_directory,

@@ -65,6 +65,7 @@ class DbridgeLogSource : public MailSource {
   std::string Name() const override { return "D'Bridge"; }
   Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                    MailSessionLists* outbound, MailSessionLists* inbound) override;
+  void Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) override;
 
  private:
   std::string directory_;

@@ -16,6 +16,7 @@
 #include "base/fido_address.h"
 #include "base/status.h"
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 
 namespace logtally {
 
@@ -61,14 +62,18 @@ class SystemNameFunction {
 class MailSource {
  public:
   virtual ~MailSource() = default;
-  // What the source is, for messages and the set-up check ("D'Bridge",
-  // "binkd").
+  // What the source is, for messages and the set-up check: the mailer's
+  // name ("D'Bridge").
   virtual std::string Name() const = 0;
   // Adds today's sessions this system made to *outbound and those other
   // systems made to it to *inbound. A failure stops the run with the
   // status returned.
   virtual Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                            MailSessionLists* outbound, MailSessionLists* inbound) = 0;
+  // How the set-up check sees the source: reads today's sessions as the run
+  // would, and tells `report` where its files lie, what they hold today and
+  // what is wrong with them. Nothing is written or deleted.
+  virtual void Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) = 0;
 };
 
 }  // namespace logtally

@@ -130,4 +130,10 @@ std::string Cp437FromUtf8(std::string_view utf8) {
   return out;
 }
 
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string text;
+  for (char c : cp437) AppendUtf8(Cp437Glyph(uint8_t(c)), &text);
+  return text;
+}
+
 }  // namespace logtally

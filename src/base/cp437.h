@@ -26,6 +26,9 @@ void AppendUtf8(char16_t code, std::string* out);
 // (as ParseJson gives it); a broken sequence gives "?" too.
 std::string Cp437FromUtf8(std::string_view utf8);
 
+// Text of the BBS's files, code page 437, as UTF-8: each byte its glyph.
+std::string Cp437ToUtf8(std::string_view cp437);
+
 }  // namespace logtally
 
 #endif  // LOGTALLY_BASE_CP437_H_

@@ -2,7 +2,7 @@
 
 #include "base/exit_code.h"
 #include "platform/file_replacement.h"
-#include "run/binkd_logs.h"
+#include "run/mail_sources.h"
 #include "run/program_run.h"
 #include "run/setup_check.h"
 
@@ -10,7 +10,9 @@ namespace logtally {
 
 namespace {
 
-enum class LongOption { kHelp, kVersion, kDrive, kBinkdLog, kCheck, kAlso, kReportDir, kDate };
+// kMailLog: the option of a mailer's logs, one for each row of the mail
+// sources.
+enum class LongOption { kHelp, kVersion, kDrive, kMailLog, kCheck, kAlso, kReportDir, kDate };
 
 struct LongName {
   std::string_view name;
@@ -21,7 +23,6 @@ constexpr LongName kLongNames[] = {
     {"help", LongOption::kHelp},
     {"version", LongOption::kVersion},
     {"drive", LongOption::kDrive},
-    {"binkd-log", LongOption::kBinkdLog},
     {"check", LongOption::kCheck},
     {"also", LongOption::kAlso},
     {"report-dir", LongOption::kReportDir},
@@ -32,7 +33,6 @@ constexpr LongName kLongNames[] = {
 const char* ValueName(LongOption option) {
   switch (option) {
     case LongOption::kDrive: return "X=DIR";
-    case LongOption::kBinkdLog: return "FILE";
     case LongOption::kAlso: return "LIST";
     case LongOption::kReportDir: return "DIR";
     case LongOption::kDate: return "YYYY-MM-DD";
@@ -40,17 +40,28 @@ const char* ValueName(LongOption option) {
   }
 }
 
-// The option a long name (or a unique prefix of one) stands for; false when
-// it stands for none, or for more than one.
-bool FindLongOption(std::string_view name, LongOption* option) {
+// The option a long name (or a unique prefix of one) stands for, and for a
+// mailer's logs its row; false when it stands for none, or for more than
+// one.
+bool FindLongOption(std::string_view name, LongOption* option, const MailSourceKind** kind) {
+  struct Known {
+    std::string_view name;
+    LongOption option;
+    const MailSourceKind* kind;
+  };
+  std::vector<Known> known;
+  for (const LongName& long_name : kLongNames) known.push_back({long_name.name, long_name.option, nullptr});
+  for (const MailSourceKind& row : MailSourceKinds()) known.push_back({row.option, LongOption::kMailLog, &row});
   int matches = 0;
-  for (const LongName& known : kLongNames) {
-    if (known.name == name) {
-      *option = known.option;
+  for (const Known& candidate : known) {
+    if (candidate.name == name) {
+      *option = candidate.option;
+      *kind = candidate.kind;
       return true;
     }
-    if (!name.empty() && known.name.substr(0, name.size()) == name) {
-      *option = known.option;
+    if (!name.empty() && candidate.name.substr(0, name.size()) == name) {
+      *option = candidate.option;
+      *kind = candidate.kind;
       ++matches;
     }
   }
@@ -72,6 +83,30 @@ bool IsWindowsHelpWord(std::string_view arg) {
   std::string word;
   for (char c : arg.substr(1)) word += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
   return word == "h" || word == "help";
+}
+
+// The width of the help's paragraphs.
+constexpr size_t kHelpWidth = 72;
+
+// The words of `text` in lines of at most `width` characters (a longer
+// word on a line of its own).
+std::vector<std::string> WrappedLines(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
 }
 
 CommandLine UsageError(std::string error) {
@@ -122,9 +157,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Conventions
       name = name.substr(0, equals);
     }
     LongOption option;
-    if (!FindLongOption(name, &option))
+    const MailSourceKind* kind = nullptr;
+    if (!FindLongOption(name, &option, &kind))
       return UsageError("unknown option '--" + std::string(name) + "'");
-    if (ValueName(option) == nullptr && has_value)
+    if (ValueName(option) == nullptr && kind == nullptr && has_value)
       return UsageError("option '--" + std::string(name) + "' takes no value");
     switch (option) {
       case LongOption::kHelp: line.action = CommandLine::Action::kHelp; return line;
@@ -149,14 +185,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Conventions
         line.drives.emplace_back(value[0] >= 'a' ? char(value[0] - 'a' + 'A') : value[0],
                                  std::string(value.substr(2)));
         break;
-      case LongOption::kBinkdLog:
+      case LongOption::kMailLog: {
+        std::string needs = "option '--" + std::string(kind->option) + "' needs " +
+                            std::string(kind->value_name) + " after it";
         if (!has_value) {
-          if (i + 1 == args.size()) return UsageError("option '--binkd-log' needs FILE after it");
+          if (i + 1 == args.size()) return UsageError(needs);
           value = args[++i];
         }
-        if (value.empty()) return UsageError("option '--binkd-log' needs FILE after it");
-        line.binkd_logs.emplace_back(value);
+        if (value.empty()) return UsageError(needs);
+        line.mail_logs.emplace_back(kind, std::string(value));
         break;
+      }
       case LongOption::kReportDir:
       case LongOption::kDate: {
         std::string option_name = option == LongOption::kDate ? "--date" : "--report-dir";
@@ -180,6 +219,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Conventions
   return line;
 }
 
+std::vector<std::string> CommandLine::MailLogs(std::string_view option) const {
+  std::vector<std::string> logs;
+  for (const auto& [kind, log] : mail_logs)
+    if (kind->option == option) logs.push_back(log);
+  return logs;
+}
+
 std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conventions) {
   const bool windows = conventions == Conventions::kWindows;
   std::string command(titles.command);
@@ -192,10 +238,14 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conv
       "  -V, --version      show the version and the build and exit",
       "      --drive X=DIR  DOS drive X: is the host directory DIR (wins over",
       "                     LOGTALLY_DRIVE_X); give it once for each drive",
-      "      --binkd-log FILE",
-      "                     binkd's log FILE (a host path): its sessions join",
-      "                     D'Bridge's on the mail pages; give it once for each",
-      "                     log (wins over LOGTALLY_BINKD_LOG)",
+  };
+  for (const MailSourceKind& kind : MailSourceKinds()) lines.insert(lines.end(), kind.option_help.begin(), kind.option_help.end());
+  std::string environment =
+      "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY (the RemoteAccess directory) "
+      "or a Config.Ra on the PATH or RA; a Dbridge.Prm on the PATH or DB or DBRIDGE (the D'Bridge directory);";
+  for (const MailSourceKind& kind : MailSourceKinds()) environment += " " + std::string(kind.variable_help);
+  environment += " LOGTALLY_ALSO (as --also); NO_COLOR.";
+  const std::vector<std::string> rest = {
       "      --check        show how the BBS is seen, what is missing and what to",
       "                     change; write and delete nothing; exit with the code a",
       "                     run would end with",
@@ -215,17 +265,17 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conv
       windows ? "any other word that does not start with '-' is ignored."
               : "does not start with '-' is ignored.",
       "",
-      "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY",
-      "(the RemoteAccess directory) or a Config.Ra on the PATH or RA; a",
-      "Dbridge.Prm on the PATH or DB or DBRIDGE (the D'Bridge directory);",
-      "LOGTALLY_BINKD_LOG (binkd's logs, separated as in PATH); LOGTALLY_ALSO",
-      "(as --also); NO_COLOR.",
+  };
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  for (std::string& line : WrappedLines(environment, kHelpWidth)) lines.push_back(std::move(line));
+  const std::vector<std::string> exit_status = {
       "",
       "Exit status: 0 when the bulletin was written; 10, 241 to 250 for the",
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
       "failed read or write; 32 when the report directory stayed locked for",
       "30 seconds; 64 for a wrong option.",
   };
+  lines.insert(lines.end(), exit_status.begin(), exit_status.end());
   if (windows) {
     // Only Windows keeps a file open in another program from being
     // replaced.
@@ -273,9 +323,10 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
     return kExitUsage;
   }
   for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);
-  const BinkdLogs binkd = FindBinkdLogs(platform, line.binkd_logs);
-  if (line.check) return CheckSetup(platform, line.drives, binkd, files, line.trial);
-  return RunProgram(platform, titles, binkd, files, line.trial);
+  const std::vector<std::unique_ptr<MailSource>> given = GivenMailSources(platform, line.mail_logs);
+  const std::vector<MailSource*> sources = SourcePointers(given);
+  if (line.check) return CheckSetup(platform, line.drives, sources, files, line.trial);
+  return RunProgram(platform, titles, sources, files, line.trial);
 }
 
 }  // namespace logtally

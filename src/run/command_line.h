@@ -2,7 +2,8 @@
 #define LOGTALLY_RUN_COMMAND_LINE_H_
 
 // The command line, in the GNU style: -h/--help, -V/--version, --drive X=DIR
-// (repeatable), --binkd-log FILE (repeatable), --check, --also LIST,
+// (repeatable), the option of each mailer's logs (repeatable,
+// run/mail_sources.h), --check, --also LIST,
 // --report-dir DIR and --date YYYY-MM-DD (a trial run, run/trial_run.h);
 // long options may be shortened to any unique prefix, short ones bundled
 // ("-hV"), a value given as "--drive=X=DIR" or as
@@ -20,6 +21,7 @@
 
 #include "base/program_identity.h"
 #include "platform/platform.h"
+#include "run/mail_sources.h"
 #include "run/trial_run.h"
 
 namespace logtally {
@@ -33,8 +35,8 @@ struct CommandLine {
   bool check = false;
   // --drive X=DIR in the order given, X in upper case.
   std::vector<std::pair<char, std::string>> drives;
-  // --binkd-log FILE in the order given.
-  std::vector<std::string> binkd_logs;
+  // The mailers' logs of their options, in the order given.
+  std::vector<std::pair<const MailSourceKind*, std::string>> mail_logs;
   // --also LIST: the optional report files to write (the last one given
   // counts); unset when the option is not given.
   std::optional<std::string> also;
@@ -42,6 +44,9 @@ struct CommandLine {
   TrialRun trial;
   // kUsageError: what is wrong, naming the word ("unknown option '-x'").
   std::string error;
+
+  // The logs given with the mailer's option `option` (without "--").
+  std::vector<std::string> MailLogs(std::string_view option) const;
 };
 
 // Whose ways the command line follows: on Windows, more words ask for the
@@ -63,8 +68,8 @@ std::string VersionLine(const ProgramTitles& titles, std::string_view build_targ
 // RunProgram makes it. Help and version: their lines on standard output,
 // 0. A usage error: one line on standard error that names the word and
 // points at --help, kExitUsage. Otherwise the drives are mapped and the
-// run or the set-up check follows, with the binkd logs of FindBinkdLogs
-// and the optional report files of --also, or without it of LOGTALLY_ALSO
+// run or the set-up check follows, with the mail sources of
+// GivenMailSources and the optional report files of --also, or without it of LOGTALLY_ALSO
 // (a list that names no file is a usage error too).
 int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                    std::span<const std::string_view> args);

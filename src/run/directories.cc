@@ -70,7 +70,7 @@ std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_
   return std::nullopt;
 }
 
-Status LocateDirectories(const Platform& platform, Directories* directories, bool dbridge_optional) {
+Status LocateDirectories(const Platform& platform, Directories* directories, MailLogs logs) {
   int pending = 0;
   Status failure;
   if (std::string value = Variable(platform, "LOGTALLY"); !value.empty()) {
@@ -101,7 +101,7 @@ Status LocateDirectories(const Platform& platform, Directories* directories, boo
   } else if (std::string dbridge = Variable(platform, "DBRIDGE"); !dbridge.empty()) {
     directories->dbridge_directory = WithSeparator(dbridge);
     directories->dbridge_source = "DBRIDGE";
-  } else if (!dbridge_optional) {
+  } else if (logs == MailLogs::kDBridgeOnly) {
     pending = kExitNoDBridgeDirectory;
   }
 

@@ -28,16 +28,20 @@ struct Directories {
   std::string dbridge_found_as;
 };
 
+// Which mailers' logs a run reads: D'Bridge's alone, or others too (some
+// mail source was given, run/mail_sources.h).
+enum class MailLogs { kDBridgeOnly, kOthersGiven };
+
 // Finds both directories, the RemoteAccess one first: from LOGTALLY, a
 // Config.Ra on the PATH, or RA; and from a Dbridge.Prm on the PATH, DB or
 // DBRIDGE. Both searches always run; when either fails the result is
-// Status::Fatal(241) or, when the D'Bridge search failed, Fatal(242). With
-// `dbridge_optional` (the run has binkd's logs) a failed D'Bridge search
-// leaves dbridge_source empty and is no failure. A look the host could not
+// Status::Fatal(241) or, when the D'Bridge search failed, Fatal(242). When
+// other mailers' logs were given, a failed D'Bridge search leaves
+// dbridge_source empty and is no failure. A look the host could not
 // answer (see FindFileOnPath) ends the search with that failure, whose
 // number is the exit code.
 Status LocateDirectories(const Platform& platform, Directories* directories,
-                         bool dbridge_optional = false);
+                         MailLogs logs = MailLogs::kDBridgeOnly);
 
 // The name itself, then the program's own directory, then each element of
 // PATH (split at ":"), the first existing file winning. Gives the full name

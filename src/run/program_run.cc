@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "activity/activity_lists.h"
-#include "activity/binkd_log.h"
 #include "activity/caller_log.h"
 #include "activity/mail_stage.h"
 #include "activity/dbridge_log.h"
@@ -35,11 +34,11 @@ struct RunState {
 
 class ProgramRun {
  public:
-  ProgramRun(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd,
+  ProgramRun(const Platform& platform, const ProgramTitles& titles, std::span<MailSource* const> sources,
              std::span<const ReportFile> files, const TrialRun& trial)
       : platform_{platform.env, platform.files, platform.clock, platform.console, &warnings_},
         titles_(titles),
-        binkd_(binkd),
+        sources_(sources),
         files_(files),
         trial_(trial),
         console_(platform.console),
@@ -55,7 +54,7 @@ class ProgramRun {
   Warnings warnings_;  // written when the run ends with 0
   const Platform platform_;
   const ProgramTitles& titles_;
-  const BinkdLogs& binkd_;
+  std::span<MailSource* const> sources_;
   std::span<const ReportFile> files_;
   const TrialRun& trial_;
   ScreenConsole console_;
@@ -72,7 +71,8 @@ int ProgramRun::Run() {
                      std::string(kVersion));
   console_.SetColor(kWhite);
 
-  if (Status s = LocateDirectories(platform_, &state_.directories, !binkd_.paths.empty()); !s.ok())
+  if (Status s = LocateDirectories(platform_, &state_.directories,
+                                   sources_.empty() ? MailLogs::kDBridgeOnly : MailLogs::kOthersGiven); !s.ok())
     return Stop(s);
 
   console_.SetColor(kBlinkingLightRed);
@@ -104,10 +104,9 @@ int ProgramRun::Run() {
     return Stop(s);
 
   DbridgeLogSource dbridge(state_.directories.dbridge_directory);
-  BinkdLogSource binkd(binkd_.paths);
   std::vector<MailSource*> mail_sources;
   if (!state_.directories.dbridge_source.empty()) mail_sources.push_back(&dbridge);
-  if (!binkd_.paths.empty()) mail_sources.push_back(&binkd);
+  mail_sources.insert(mail_sources.end(), sources_.begin(), sources_.end());
   if (Status s = ReadTodaysMail(
           platform_, mail_sources,
           SystemNameFunction(
@@ -173,12 +172,12 @@ int ProgramRun::Stop(const Status& status) {
 
 }  // namespace
 
-int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd,
+int RunProgram(const Platform& platform, const ProgramTitles& titles, std::span<MailSource* const> sources,
                std::span<const ReportFile> files, const TrialRun& trial) {
   // A trial day is today for the stages that ask the clock.
   TrialClock clock(platform.clock, trial.date);
   const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
-  ProgramRun run(trial.date ? dated : platform, titles, binkd, files, trial);
+  ProgramRun run(trial.date ? dated : platform, titles, sources, files, trial);
   return run.Run();
 }
 

@@ -6,7 +6,7 @@
 #include "base/program_identity.h"
 #include "platform/platform.h"
 #include "report/report_files.h"
-#include "run/binkd_logs.h"
+#include "activity/mail_source.h"
 #include "run/trial_run.h"
 
 namespace logtally {
@@ -14,11 +14,11 @@ namespace logtally {
 // The whole run, start to exit, on the given platform, writing the report
 // files `files` (the bulletin's, and the optional ones asked for). Returns
 // the exit code: 0, a fatal code, or the DOS error number of an unchecked
-// failure. With binkd's logs, their sessions join D'Bridge's on the mail
-// pages, and a run that finds no D'Bridge directory goes on with them
-// alone. A trial run writes the report files into its own directory and
+// failure. With other mailers' sources (run/mail_sources.h), their
+// sessions join D'Bridge's on the mail pages, and a run that finds no
+// D'Bridge directory goes on with them alone. A trial run writes the report files into its own directory and
 // lists the mail of its own day.
-int RunProgram(const Platform& platform, const ProgramTitles& titles, const BinkdLogs& binkd = {},
+int RunProgram(const Platform& platform, const ProgramTitles& titles, std::span<MailSource* const> sources = {},
                std::span<const ReportFile> files = BulletinFiles(), const TrialRun& trial = {});
 
 }  // namespace logtally

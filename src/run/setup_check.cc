@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "activity/activity_lists.h"
-#include "activity/binkd_log.h"
 #include "activity/caller_log.h"
 #include "activity/dbridge_log.h"
 #include "base/bbs_file_names.h"
@@ -92,14 +91,14 @@ std::string Plural(uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-class SetupCheck {
+class SetupCheck : public StageReport {
  public:
   SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options,
-             const BinkdLogs& binkd, std::span<const ReportFile> report_files, const TrialRun& trial)
+             std::span<MailSource* const> sources, std::span<const ReportFile> report_files, const TrialRun& trial)
       : files_(platform.files),
         platform_{platform.env, files_, platform.clock, platform.console},
         drive_options_(drive_options),
-        binkd_(binkd),
+        sources_(sources),
         report_files_(report_files),
         windows_(platform.env.WindowsConventions()),
         trial_(trial) {}
@@ -108,12 +107,13 @@ class SetupCheck {
 
  private:
   void Line(const std::string& text) { platform_.console.OutputLine(text); }
-  void Problem(const std::string& text) {
+  void Summary(const std::string& line) override { Line(line); }
+  void Problem(const Finding& finding) override { ProblemText(finding.Text()); }
+  void ProblemText(const std::string& text) {
     Line("PROBLEM: " + text);
     ++problems_;
   }
-  // The run would end with `code` here, unless an earlier stage ends it.
-  void Stage(int code) {
+  void Stop(int code) override {
     if (code_ == 0) code_ = code;
   }
 
@@ -126,17 +126,17 @@ class SetupCheck {
   }
   // The same as text; the first use of a drive says how the drive was
   // found.
-  std::string HostOf(std::string_view dos_path);
+  std::string HostOf(std::string_view dos_path) override;
   // How a directory was found: its variable, or the marker file and where.
   std::string FoundBy(const std::string& source, const std::string& found_as, std::string_view marker);
   // A DOS path as the sysop writes it: on Windows, file names in upper
   // case.
-  std::string Written(std::string_view dos_path) const {
+  std::string Written(std::string_view dos_path) const override {
     return Shown(windows_ ? NameInUpperCase(dos_path) : std::string(dos_path));
   }
   // A DOS path as written, and the host path it becomes; the empty path
   // of a directory is the current directory.
-  std::string Where(std::string_view dos_path) {
+  std::string Where(std::string_view dos_path) override {
     return (dos_path.empty() ? std::string("the current directory") : Written(dos_path)) + " (host path " +
            HostOf(dos_path) + ")";
   }
@@ -158,14 +158,13 @@ class SetupCheck {
   bool CheckConfig();
   void CheckNodelist();
   void CheckCallers();
-  void CheckMailLogs();
-  void CheckBinkdLogs();
+  void CheckMailSources();
   void CheckReportDirectory();
 
   ReadOnlyFiles files_;
   Platform platform_;
   std::span<const std::pair<char, std::string>> drive_options_;
-  const BinkdLogs& binkd_;
+  std::span<MailSource* const> sources_;
   std::span<const ReportFile> report_files_;
   bool windows_;
   const TrialRun& trial_;
@@ -190,8 +189,7 @@ int SetupCheck::Run() {
     CheckNodelist();
     CheckCallers();
   }
-  if (!directories_.dbridge_source.empty()) CheckMailLogs();
-  if (!binkd_.paths.empty()) CheckBinkdLogs();
+  CheckMailSources();
   if (config_read_) CheckReportDirectory();
   std::string summary = problems_ == 0 ? "All is in place" : Plural(uint64_t(problems_), "problem", "problems");
   Line(summary + ": a run would end with exit code " + std::to_string(code_) + ".");
@@ -218,7 +216,7 @@ void SetupCheck::NoteDrive(char drive) {
   }
   std::optional<std::string> root = HostPath(letter + ":");
   if (!root) {
-    Problem("drive " + letter + ": has no " + variable + "; set it to the host directory that is " +
+    ProblemText("drive " + letter + ": has no " + variable + "; set it to the host directory that is " +
             letter + ": to the BBS");
     return;
   }
@@ -233,7 +231,7 @@ void SetupCheck::NoteDrive(char drive) {
   Line("Drive " + letter + ": is " + directory + (source.empty() ? "" : " (from " + source + ")"));
   std::vector<std::string> names;
   if (Status listed = files_.ListDirectory(letter + ":\\", &names); !listed.ok())
-    Problem("drive " + letter + ": " + listed.message() + "; set " +
+    ProblemText("drive " + letter + ": " + listed.message() + "; set " +
             (source.empty() ? variable : source) + " to the host directory that is " + letter +
             ": to the BBS" +
             (!directory.empty() && directory[0] == '~' ? " ('~' is not expanded here, as cron does not: write the full path)" : ""));
@@ -249,20 +247,20 @@ std::string SetupCheck::HostOf(std::string_view dos_path) {
 
 void SetupCheck::NotOpened(std::string_view name, const Status& failed) {
   // The open rule keeps the host's reason for the last attempt.
-  Problem(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
+  ProblemText(std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
           failed.cause_message() +
           "): let the user of the run read it, and no other program hold it open for writing");
 }
 
 bool SetupCheck::Unreached(const FileState& state, int code) {
   if (state.is_file() || state.absent()) return false;
-  Problem(state.status().message() + (state.failed() ? ": a run stops there" : ""));
-  Stage(state.failed() || code == 0 ? state.status().error_number() : code);
+  ProblemText(state.status().message() + (state.failed() ? ": a run stops there" : ""));
+  Stop(state.failed() || code == 0 ? state.status().error_number() : code);
   return true;
 }
 
 void SetupCheck::NoIndexFile(std::string_view name, const std::string& path) {
-  Problem("no " + std::string(name) + " at " + Where(path) +
+  ProblemText("no " + std::string(name) + " at " + Where(path) +
           ": run RANODE.EXE, or set NodelistPath in CONFIG.RA to the directory of the nodelist index");
 }
 
@@ -296,7 +294,7 @@ void SetupCheck::CheckCaseTwins(const std::string& path) {
   std::string read = host ? std::string(SplitPath(*host, windows_ ? PathSeparators::kWindowsHost
                                                                   : PathSeparators::kPosixHost).name)
                           : files_.PathText(twins.front());
-  Problem(listed + " in " + Where(directory) + " differ only in letter case; a run reads " + read +
+  ProblemText(listed + " in " + Where(directory) + " differ only in letter case; a run reads " + read +
           ": remove or rename the other");
 }
 
@@ -312,27 +310,29 @@ std::string SetupCheck::FoundBy(const std::string& source, const std::string& fo
 }
 
 void SetupCheck::CheckDirectories() {
-  const bool binkd = !binkd_.paths.empty();
-  (void)LocateDirectories(platform_, &directories_, binkd);
+  const bool others = !sources_.empty();
+  (void)LocateDirectories(platform_, &directories_, others ? MailLogs::kOthersGiven : MailLogs::kDBridgeOnly);
   if (directories_.ra_source.empty()) {
-    Problem("the RemoteAccess directory was not found: set LOGTALLY to the directory of CONFIG.RA "
+    ProblemText("the RemoteAccess directory was not found: set LOGTALLY to the directory of CONFIG.RA "
             "(LOGTALLY='C:\\RA', say), or put that directory on the PATH");
   } else {
     Line("RemoteAccess directory: " + Where(directories_.ra_directory) + ", from " +
          FoundBy(directories_.ra_source, directories_.ra_found_as, kConfigSearchName));
   }
-  if (directories_.dbridge_source.empty() && binkd) {
+  if (directories_.dbridge_source.empty() && others) {
+    std::string names;
+    for (MailSource* source : sources_) names += (names.empty() ? "" : " and ") + source->Name() + "'s";
     Line("D'Bridge directory: not found (no Dbridge.Prm on the PATH, DB and DBRIDGE not set): the "
-         "mail pages hold binkd's sessions alone");
+         "mail pages hold " + names + " sessions alone");
   } else if (directories_.dbridge_source.empty()) {
-    Problem("the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1 and "
+    ProblemText("the D'Bridge directory was not found: set DB to the directory of DBRIDGE.DL1 and "
             "DBRIDGE.DL2 (DB='C:\\DB', say)");
   } else {
     Line("D'Bridge directory: " + Where(directories_.dbridge_directory) + ", from " +
          FoundBy(directories_.dbridge_source, directories_.dbridge_found_as, kDBridgeSearchName));
   }
-  if (directories_.dbridge_source.empty() && !binkd) Stage(kExitNoDBridgeDirectory);
-  else if (directories_.ra_source.empty()) Stage(kExitNoRaDirectory);
+  if (directories_.dbridge_source.empty() && !others) Stop(kExitNoDBridgeDirectory);
+  else if (directories_.ra_source.empty()) Stop(kExitNoRaDirectory);
 }
 
 bool SetupCheck::CheckConfig() {
@@ -341,28 +341,28 @@ bool SetupCheck::CheckConfig() {
   FileState config = files_.IsFile(path);
   if (Unreached(config, kExitConfigUnusable)) return false;
   if (!config.is_file()) {
-    Problem("no CONFIG.RA at " + Where(path) +
+    ProblemText("no CONFIG.RA at " + Where(path) +
             ": set LOGTALLY (or RA, or the PATH) to the directory of RemoteAccess's CONFIG.RA");
-    Stage(kExitConfigUnusable);
+    Stop(kExitConfigUnusable);
     return false;
   }
   std::unique_ptr<InputFile> file;
   if (Status opened = OpenWithRetries(platform_, path, kConfigWaitMs, kExitConfigUnusable, &file);
       !opened.ok()) {
     NotOpened(kConfigName, opened);
-    Stage(kExitConfigUnusable);
+    Stop(kExitConfigUnusable);
     return false;
   }
   uint64_t size = file->Size();
   Line("CONFIG.RA: " + Where(path) + ", " + Plural(size, "byte", "bytes"));
   if (size < kConfigRecordSize) {
     if (size == kRemoteAccess1ConfigSize)
-      Problem("CONFIG.RA is 3191 bytes, the size of RemoteAccess 1.x's; a run reads the 6331 bytes of "
+      ProblemText("CONFIG.RA is 3191 bytes, the size of RemoteAccess 1.x's; a run reads the 6331 bytes of "
               "RemoteAccess 2.x's: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
     else
-      Problem("CONFIG.RA is " + std::to_string(size) + " bytes, shorter than the 6331 of "
+      ProblemText("CONFIG.RA is " + std::to_string(size) + " bytes, shorter than the 6331 of "
               "RemoteAccess 2.x's record: point LOGTALLY at the CONFIG.RA of RemoteAccess 2.x");
-    Stage(kExitConfigUnusable);
+    Stop(kExitConfigUnusable);
     return false;
   }
   if (size > kConfigRecordSize)
@@ -370,8 +370,8 @@ bool SetupCheck::CheckConfig() {
   std::vector<uint8_t> record(kConfigRecordSize);
   size_t got = 0;
   if (Status read = file->Read(record.data(), record.size(), &got); !read.ok() || got != record.size()) {
-    Problem("CONFIG.RA could not be read whole: " + (read.ok() ? std::string("it ended early") : read.message()));
-    Stage(kExitConfigUnusable);
+    ProblemText("CONFIG.RA could not be read whole: " + (read.ok() ? std::string("it ended early") : read.message()));
+    Stop(kExitConfigUnusable);
     return false;
   }
   file.reset();
@@ -384,7 +384,7 @@ bool SetupCheck::CheckConfig() {
   else if (config_.exclude_sysop == 1) Line(exclude + " (the sysop's own calls are left out)");
   else {
     Line(exclude);
-    Problem("the exclude-sysop flag of CONFIG.RA is " + std::to_string(config_.exclude_sysop) +
+    ProblemText("the exclude-sysop flag of CONFIG.RA is " + std::to_string(config_.exclude_sysop) +
             ": the callers page would list no call at all; set it to 0 or 1 in RemoteAccess's CONFIG");
   }
   struct Named {
@@ -415,11 +415,11 @@ void SetupCheck::CheckNodelist() {
   if (Unreached(inc_state, kExitNodeIncUnusable)) {
   } else if (!inc_state.is_file()) {
     NoIndexFile(kNodeIncName, inc);
-    Stage(kExitNoNodeInc);
+    Stop(kExitNoNodeInc);
   } else if (Status opened = OpenWithRetries(platform_, inc, kIndexWaitMs, kExitNodeIncUnusable, &file);
              !opened.ok()) {
     NotOpened(kNodeIncName, opened);
-    Stage(kExitNodeIncUnusable);
+    Stop(kExitNodeIncUnusable);
   } else {
     Line(std::string(kNodeIncName) + ": " + Where(inc) + ", " +
          Plural(file->Size() / kNodeIncRecordSize, "nodelist file", "nodelist files") + " listed");
@@ -427,8 +427,8 @@ void SetupCheck::CheckNodelist() {
     for (;;) {
       std::span<const uint8_t> record;
       if (Status s = reader.Next(&record); !s.ok()) {
-        Problem(s.message() + ": run RANODE.EXE to build the nodelist index again");
-        Stage(s.error_number());
+        ProblemText(s.message() + ": run RANODE.EXE to build the nodelist index again");
+        Stop(s.error_number());
         break;
       }
       if (record.empty()) break;
@@ -438,16 +438,16 @@ void SetupCheck::CheckNodelist() {
       if (Unreached(listed_state, 0)) continue;
       if (!listed_state.is_file()) {
         Line("  " + Shown(name) + ": missing");
-        Problem(Shown(name) + ", named in NODEINC.RA, is not at " + Where(listed) +
+        ProblemText(Shown(name) + ", named in NODEINC.RA, is not at " + Where(listed) +
                 ": put it there, or run RANODE.EXE to index the nodelists that are there");
-        Stage(kExitMissingNodelist);
+        Stop(kExitMissingNodelist);
         continue;
       }
       CheckCaseTwins(listed);
       std::unique_ptr<InputFile> nodelist;
       if (Status opened = files_.OpenInput(listed, ShareMode::kDenyNone, &nodelist); !opened.ok()) {
         Line("  " + Shown(name) + ": found, cannot be read");
-        Problem(opened.message() + ": its systems would show as \"* Unknown Node *\"; let the user of "
+        ProblemText(opened.message() + ": its systems would show as \"* Unknown Node *\"; let the user of "
                 "the run read it");
       } else {
         Line("  " + Shown(name) + ": found, " + Where(listed) + ", " +
@@ -462,20 +462,20 @@ void SetupCheck::CheckNodelist() {
   if (Unreached(idx_state, kExitNodeIdxUnusable)) {
   } else if (!idx_state.is_file()) {
     NoIndexFile(kNodeIdxName, idx);
-    Stage(kExitNoNodeIdx);
+    Stop(kExitNoNodeIdx);
   } else if (Status opened = OpenWithRetries(platform_, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file);
              !opened.ok()) {
     NotOpened(kNodeIdxName, opened);
-    Stage(kExitNodeIdxUnusable);
+    Stop(kExitNodeIdxUnusable);
   } else {
     uint64_t size = file->Size();
     Line(std::string(kNodeIdxName) + ": " + Where(idx) + ", " + Plural(size / kNodeIdxRecordSize, "entry", "entries"));
     if (size % kNodeIdxRecordSize != 0) {
-      Problem("NODEIDX.RA ends inside a record (a run stops with error 100): run RANODE.EXE to build "
+      ProblemText("NODEIDX.RA ends inside a record (a run stops with error 100): run RANODE.EXE to build "
               "the nodelist index again");
-      Stage(kDosReadError);
+      Stop(kDosReadError);
     } else if (size == 0) {
-      Problem("NODEIDX.RA holds no entry: every system would show as \"* Unknown Node *\"; run "
+      ProblemText("NODEIDX.RA holds no entry: every system would show as \"* Unknown Node *\"; run "
               "RANODE.EXE to index the nodelists");
     }
   }
@@ -487,7 +487,7 @@ void SetupCheck::CheckNodelist() {
     SystemNameLookup lookup(platform_, index_);
     std::vector<std::string> mismatched;
     if (lookup.FindMismatches(&mismatched).ok())
-      for (const std::string& nodelist : mismatched) Problem(NodelistMismatchWarning(nodelist));
+      for (const std::string& nodelist : mismatched) ProblemText(NodelistMismatchWarning(nodelist));
   }
 }
 
@@ -500,7 +500,7 @@ void SetupCheck::CheckCallers() {
     return;
   }
   if (state.absent()) {
-    Problem("no LASTCALL.BBS at " + Where(path) + ": the callers page would be empty; set LastCallPath "
+    ProblemText("no LASTCALL.BBS at " + Where(path) + ": the callers page would be empty; set LastCallPath "
             "in CONFIG.RA to the directory of RemoteAccess's LASTCALL.BBS");
     return;
   }
@@ -510,10 +510,10 @@ void SetupCheck::CheckCallers() {
   if (read.is_fatal()) {
     NotOpened(kLastCallLabel, read);
   } else if (!read.ok()) {
-    Problem(read.message() + ": a run stops there; cut LASTCALL.BBS to whole records of 118 bytes");
+    ProblemText(read.message() + ": a run stops there; cut LASTCALL.BBS to whole records of 118 bytes");
   }
   if (!read.ok()) {
-    Stage(read.error_number());
+    Stop(read.error_number());
     return;
   }
   Line(std::string(kLastCallLabel) + ": " + Where(path) + ", " +
@@ -521,87 +521,7 @@ void SetupCheck::CheckCallers() {
        Plural(lists.caller_count, "caller", "callers") + " of today listed");
 }
 
-void SetupCheck::CheckMailLogs() {
-  const std::string& directory = directories_.dbridge_directory;
-  struct Log {
-    std::string_view file;  // as the run appends it
-    std::string_view name;
-    const char* page;
-    size_t record_size;
-  };
-  const Log logs[] = {
-      {kOutboundLogName, kOutboundLogLabel, "the page of mail calls made", kOutboundRecordSize},
-      {kInboundLogName, kInboundLogLabel, "the page of mail calls received", kInboundRecordSize},
-  };
-  std::vector<std::string> listed;
-  if (Status listing = files_.ListDirectory(directory, &listed); !listing.ok()) {
-    // A directory that is there but may not be listed still gives up logs
-    // whose names are spelt as the run spells them.
-    if (listing.error_number() == kDosAccessDenied) {
-      Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
-              "; a log there is found only when its name is spelt " + std::string(kOutboundLogName) +
-              " or " + std::string(kInboundLogName) + ": let the user of the run read the directory");
-    } else {
-      Problem("the D'Bridge directory " + Shown(directory) + ": " + listing.message() +
-              "; the mail pages would be empty: set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2");
-      return;
-    }
-  }
-  for (const Log& log : logs) {
-    std::string path = directory + std::string(log.file);
-    CheckCaseTwins(path);
-    FileState state = files_.IsFile(path);
-    if (state.failed()) Unreached(state, 0);
-    else if (state.absent())
-      Problem("no " + std::string(log.name) + " at " + Where(path) + ": " + log.page +
-              " would be empty; set DB to the directory of D'Bridge's logs");
-  }
-  std::unique_ptr<SystemNameLookup> names_lookup;
-  if (index_loaded_) names_lookup = std::make_unique<SystemNameLookup>(platform_, index_);
-  std::vector<bool> named;  // of each session, in the order read: outbound first
-  ActivityLists lists;
-  Status read = ReadTodaysMailSessions(
-      platform_, directory,
-      [&](const FidoAddress& address, SystemName* name) {
-        if (!names_lookup) {
-          *name = kUnknownNode;
-          named.push_back(false);
-          return Status::Ok();
-        }
-        Status looked = names_lookup->LookupSystemName(address, name);
-        named.push_back(name->view() != kUnknownNode);
-        return looked;
-      },
-      &lists);
-  if (read.is_fatal()) {
-    // The stop names the log that did not open.
-    for (const Log& log : logs)
-      if (directory + std::string(log.file) == read.file()) NotOpened(log.name, read);
-  } else if (!read.ok()) {
-    Problem(read.message() + ": a run stops there");
-  }
-  if (!read.ok()) {
-    Stage(read.error_number());
-    return;
-  }
-  const uint32_t sessions[] = {lists.outbound.count, lists.inbound.count};
-  auto first = named.begin();
-  for (int i = 0; i < 2; ++i) {
-    auto last = first + long(sessions[i]);
-    std::string path = directory + std::string(logs[i].file);
-    if (files_.IsFile(path).is_file())
-      Line(std::string(logs[i].name) + ": " + Where(path) + ", " +
-           Plural(SizeOf(path) / logs[i].record_size, "record", "records") + ", " +
-           Plural(sessions[i], "session", "sessions") + " of today, " +
-           std::to_string(std::count(first, last, true)) + " of their addresses named by the nodelist");
-    first = last;
-  }
-  if (files_.IsFile(kScratchFileName).is_file())
-    Line(std::string(kScratchFileName) + " in the current directory (host path " +
-         HostPath(kScratchFileName).value_or("") + "): a run deletes it");
-}
-
-void SetupCheck::CheckBinkdLogs() {
+void SetupCheck::CheckMailSources() {
   std::unique_ptr<SystemNameLookup> names_lookup;
   if (index_loaded_) names_lookup = std::make_unique<SystemNameLookup>(platform_, index_);
   SystemNameFunction lookup = [&](const FidoAddress& address, SystemName* name) {
@@ -609,33 +529,9 @@ void SetupCheck::CheckBinkdLogs() {
     *name = kUnknownNode;
     return Status::Ok();
   };
-  for (const std::string& path : binkd_.paths) {
-    // A host path: shown as it is given.
-    std::string where = path + " (host path " + HostOf(path) + ", from " + binkd_.source + ")";
-    std::vector<MailSessionEntry> made, received;
-    BinkdLogSummary summary;
-    Status read = ReadTodaysBinkdSessions(platform_, path, lookup, &made, &received, &summary);
-    if (!summary.found) {
-      Problem("no binkd log at " + where + ": the mail pages would lack its sessions; name the file "
-              "that the log keyword of binkd's configuration names");
-      continue;
-    }
-    if (read.is_fatal()) {
-      NotOpened("the binkd log " + path, read);
-    } else if (!read.ok()) {
-      Problem(read.message() + ": a run stops there");
-    }
-    if (!read.ok()) {
-      Stage(read.error_number());
-      continue;
-    }
-    Line("binkd log: " + where + ", " + Plural(SizeOf(path), "byte", "bytes") + ", " +
-         Plural(summary.outbound, "session", "sessions") + " made and " + std::to_string(summary.inbound) +
-         " received today, " + std::to_string(summary.named) + " of their addresses named by the nodelist");
-    if (summary.read_whole)
-      Line("  (a line dated after today: the log is not in time order and is read whole, so the lines of "
-           "this day in earlier years count too)");
-  }
+  DbridgeLogSource dbridge(directories_.dbridge_directory);
+  if (!directories_.dbridge_source.empty()) dbridge.Check(platform_, lookup, *this);
+  for (MailSource* source : sources_) source->Check(platform_, lookup, *this);
 }
 
 void SetupCheck::CheckReportDirectory() {
@@ -650,15 +546,15 @@ void SetupCheck::CheckReportDirectory() {
     // The root directory of the current drive, if a drive holds the
     // current directory.
     if (!HostPath(directory)) {
-      Problem("the report directory (ReportPath) of CONFIG.RA is empty: the root directory of the current "
+      ProblemText("the report directory (ReportPath) of CONFIG.RA is empty: the root directory of the current "
               "drive, and " + files_.Locate(directory).problem +
               ", so a run finds no directory for the bulletin; start logtally in the directory of a drive, "
               "or set ReportPath in RemoteAccess's CONFIG.RA to the directory of the bulletins, with its "
               "drive letter");
-      Stage(kDosPathNotFound);
+      Stop(kDosPathNotFound);
       return;
     }
-    Problem("the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the "
+    ProblemText("the report directory (ReportPath) of CONFIG.RA is empty: the bulletin would go to the "
             "root directory of the current drive, " + Where(directory) +
             "; set ReportPath in RemoteAccess's CONFIG.RA to the directory of the bulletins");
   }
@@ -668,16 +564,16 @@ void SetupCheck::CheckReportDirectory() {
   }
   std::string why;
   if (!IsDirectory(directory, &why) && !files_.CanWrite(directory)) {
-    Problem("the report directory " + Shown(report_path) + ": " + why +
+    ProblemText("the report directory " + Shown(report_path) + ": " + why +
             (trial_.report_dir.empty() ? ": make it, or set ReportPath in CONFIG.RA to the directory of the bulletins"
                                        : ": make it, or give --report-dir a directory that is there"));
-    Stage(kDosPathNotFound);
+    Stop(kDosPathNotFound);
     return;
   }
   if (!files_.CanWrite(directory)) {
-    Problem("the report directory " + Where(directory) +
+    ProblemText("the report directory " + Where(directory) +
             " may not be written by this user: let the user of the run write it");
-    Stage(kDosAccessDenied);
+    Stop(kDosAccessDenied);
     return;
   }
   std::string optional;
@@ -692,21 +588,21 @@ void SetupCheck::CheckReportDirectory() {
       // Windows tells a file that may not be written by its read-only
       // attribute alone.
       if (windows_)
-        Problem(Where(path) + " is read-only: clear its read-only attribute with attrib -r " +
+        ProblemText(Where(path) + " is read-only: clear its read-only attribute with attrib -r " +
                 CommandArgument(HostPath(path).value_or(Shown(path))));
       else
-        Problem(Where(path) + " may not be written by this user: let the user of the run write it");
-      Stage(kDosAccessDenied);
+        ProblemText(Where(path) + " may not be written by this user: let the user of the run write it");
+      Stop(kDosAccessDenied);
     }
   }
   // The lock a run takes before it replaces the reports, tried once.
   if (files_.TryLock(directory).error_number() == kDosSharingViolation) {
     std::string host = HostPath(directory).value_or(directory);
-    Problem("the report directory " + Where(directory) + " is locked now, by another LOGTALLY run or by " +
+    ProblemText("the report directory " + Where(directory) + " is locked now, by another LOGTALLY run or by " +
             "another program (fuser -v " + host + " names it): a run would wait " +
             std::to_string(kReportLockWaitMs / 1000) + " seconds for it and then end with 32; run when it " +
             "has let go");
-    Stage(kDosSharingViolation);
+    Stop(kDosSharingViolation);
     return;
   }
   Line("Report directory: " + Where(directory) + ", can be written");
@@ -716,11 +612,11 @@ void SetupCheck::CheckReportDirectory() {
 }  // namespace
 
 int CheckSetup(const Platform& platform,
-               std::span<const std::pair<char, std::string>> drive_options, const BinkdLogs& binkd,
+               std::span<const std::pair<char, std::string>> drive_options, std::span<MailSource* const> sources,
                std::span<const ReportFile> files, const TrialRun& trial) {
   TrialClock clock(platform.clock, trial.date);
   const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
-  SetupCheck check(dated, drive_options, binkd, files, trial);
+  SetupCheck check(dated, drive_options, sources, files, trial);
   return check.Run();
 }
 

@@ -19,21 +19,23 @@
 
 #include "platform/platform.h"
 #include "report/report_files.h"
-#include "run/binkd_logs.h"
+#include "activity/mail_source.h"
 #include "run/trial_run.h"
 
 namespace logtally {
 
 // Returns the exit code a run would end with: 0 when all is in place.
 // `drive_options` are the --drive X=DIR of the command line, already
-// mapped; they name where a drive's directory came from. `binkd` are the
-// binkd logs a run would read: each is looked at after D'Bridge's. `files`
+// mapped; they name where a drive's directory came from. `sources` are the
+// other mailers' sources a run would read: each is looked at after
+// D'Bridge's. `files`
 // are the report files the run would write; the optional ones among them
 // are listed by name. `trial` is a trial run's other report directory and
 // day, looked at instead.
 int CheckSetup(const Platform& platform,
                std::span<const std::pair<char, std::string>> drive_options,
-               const BinkdLogs& binkd = {}, std::span<const ReportFile> files = BulletinFiles(),
+               std::span<MailSource* const> sources = {},
+               std::span<const ReportFile> files = BulletinFiles(),
                const TrialRun& trial = {});
 
 }  // namespace logtally

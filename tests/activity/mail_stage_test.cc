@@ -36,6 +36,7 @@ class GivenSource : public MailSource {
     inbound->Add(in);
     return result_;
   }
+  void Check(const Platform&, const SystemNameFunction&, StageReport&) override {}
 
  private:
   std::vector<std::pair<uint32_t, std::string>> outbound_;

@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "bbs_records.h"
-#include "run/binkd_logs.h"
+#include "activity/binkd_log.h"
 #include "run/command_line.h"
+#include "run/mail_sources.h"
 #include "run/program_run.h"
 #include "run/setup_check.h"
 #include "support/fake_platform.h"
 
 namespace logtally {
 namespace {
+
+constexpr char kBinkdLogVariable[] = "LOGTALLY_BINKD_LOG";
 
 // A BBS on drive C:, its nodelist naming 2:254/100 "Node" and 2:254/7 "Seven";
 // D'Bridge in C:\DB with one session made at 12:00 when `dbridge`.
@@ -83,25 +86,43 @@ std::string CountLine(const std::string& text, const std::string& heading) {
   return "";
 }
 
+// binkd's source of the option's logs, else of the variable's; null when
+// there is none.
+struct GivenBinkd {
+  std::vector<std::unique_ptr<MailSource>> sources;
+  const BinkdLogSource* binkd() const {
+    return sources.size() == 1 ? dynamic_cast<const BinkdLogSource*>(sources[0].get()) : nullptr;
+  }
+};
+GivenBinkd Given(FakePlatform& fake, const std::vector<std::string>& options) {
+  std::vector<std::pair<const MailSourceKind*, std::string>> logs;
+  for (const std::string& log : options) logs.emplace_back(FindMailSourceKind("binkd-log"), log);
+  return {GivenMailSources(fake.platform(), logs)};
+}
+
 TEST(BinkdRunTest, TheLogsOfTheOptionWinOverThoseOfTheVariable) {
   FakePlatform fake;
   fake.env.vars[kBinkdLogVariable] = "/a/binkd::/b/binkd.1:";
-  std::vector<std::string> none;
-  BinkdLogs from_variable = FindBinkdLogs(fake.platform(), none);
-  EXPECT_EQ(from_variable.paths, (std::vector<std::string>{"/a/binkd", "/b/binkd.1"}));
-  EXPECT_EQ(from_variable.source, "LOGTALLY_BINKD_LOG");
+  GivenBinkd from_variable = Given(fake, {});
+  ASSERT_NE(from_variable.binkd(), nullptr);
+  EXPECT_EQ(from_variable.binkd()->paths(), (std::vector<std::string>{"/a/binkd", "/b/binkd.1"}));
+  EXPECT_EQ(from_variable.binkd()->from(), "LOGTALLY_BINKD_LOG");
   std::vector<std::string> options = {"/c/binkd"};
-  BinkdLogs from_option = FindBinkdLogs(fake.platform(), options);
-  EXPECT_EQ(from_option.paths, options);
-  EXPECT_EQ(from_option.source, "--binkd-log");
+  GivenBinkd from_option = Given(fake, options);
+  ASSERT_NE(from_option.binkd(), nullptr);
+  EXPECT_EQ(from_option.binkd()->paths(), options);
+  EXPECT_EQ(from_option.binkd()->from(), "--binkd-log");
   // Windows separates as its PATH does; a drive's colon stays.
   fake.env.path_separator = ';';
   fake.env.vars[kBinkdLogVariable] = "C:\\DB\\binkd.log;D:\\binkd\\binkd.log";
-  EXPECT_EQ(FindBinkdLogs(fake.platform(), none).paths,
+  GivenBinkd on_windows = Given(fake, {});
+  ASSERT_NE(on_windows.binkd(), nullptr);
+  EXPECT_EQ(on_windows.binkd()->paths(),
             (std::vector<std::string>{"C:\\DB\\binkd.log", "D:\\binkd\\binkd.log"}));
   fake.env.vars[kBinkdLogVariable] = "";
-  EXPECT_TRUE(FindBinkdLogs(fake.platform(), none).paths.empty());
-  EXPECT_EQ(FindBinkdLogs(fake.platform(), none).source, "");
+  EXPECT_TRUE(Given(fake, {}).sources.empty());
+  fake.env.vars[kBinkdLogVariable] = ";;";
+  EXPECT_TRUE(Given(fake, {}).sources.empty());
 }
 
 TEST(BinkdRunTest, BinkdsSessionsJoinDBridgesInTimeOrder) {

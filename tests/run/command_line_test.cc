@@ -74,7 +74,7 @@ TEST(ParseCommandLineTest, BinkdLogsInTheOrderGiven) {
                             "-starts-with-a-dash"});
   EXPECT_EQ(line.action, Action::kRun);
   EXPECT_TRUE(line.check);
-  EXPECT_EQ(line.binkd_logs,
+  EXPECT_EQ(line.MailLogs("binkd-log"),
             (std::vector<std::string>{"/var/log/binkd/binkd", "binkd.1", "-starts-with-a-dash"}));
   for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--binkd-log"}, {"--binkd-log="}}) {
     CommandLine wrong = Parse(args);
