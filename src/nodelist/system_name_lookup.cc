@@ -1,9 +1,7 @@
 #include "nodelist/system_name_lookup.h"
 
 #include <algorithm>
-#include <thread>
 
-#include "base/side_by_side.h"
 #include "base/text_helpers.h"
 #include "base/warnings.h"
 #include "platform/case_twins.h"
@@ -131,7 +129,7 @@ Status SystemNameLookup::FileOf(int file_number, NodelistFile** nodelist) {
   return Status::Ok();
 }
 
-Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist, bool threads) {
+Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist) {
   if (by_number_[size_t(file_number)] != nullptr) {
     *nodelist = by_number_[size_t(file_number)];
     return Status::Ok();
@@ -170,7 +168,7 @@ Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist, bool thr
       }
       bytes.resize(have);
       file.reset();
-      ScanNets(key, bytes, threads);
+      ScanNets(key, bytes);
     }
   }
   *nodelist = by_number_[size_t(file_number)] = made.get();
@@ -190,7 +188,7 @@ bool SystemNameLookup::PrepareForThreads() {
     NodelistFile* nodelist = nullptr;
     // A file that fails, or that would be read for each address or warned
     // of, is left to the lookups of the one thread, which meet it in order.
-    if (!Load(entry.file_number, &nodelist, true).ok() || !nodelist->whole ||
+    if (!Load(entry.file_number, &nodelist).ok() || !nodelist->whole ||
         !nodelist->warnings.lines().empty())
       return false;
     nodelist->told = true;  // nothing to tell: the lookups then only read
@@ -205,7 +203,7 @@ bool SystemNameLookup::PrepareForThreads() {
   return true;
 }
 
-void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_t>& bytes, bool threads) {
+void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_t>& bytes) {
   // Which file numbers name this file.
   std::array<bool, NodelistFileTable::kEntries + 1> same{};
   for (int k = 1; k <= NodelistFileTable::kEntries; ++k)
@@ -225,70 +223,43 @@ void SystemNameLookup::ScanNets(const std::string& key, const std::vector<uint8_
     if (added) offsets.push_back(entry.line_offset);
     net_of_entry_[position] = shared->second;
   }
-  // Each net's line and node lines, the nets of a large file read side by
-  // side in stretches; a stretch's node lines lie side by side in one list
-  // of its own, each net's sorted in its place.
+  // Each net's line and node lines, each net's nodes sorted in their place.
   using NodeLine = std::pair<uint16_t, SystemName>;
-  struct Net {
+  std::vector<NodeLine> nodes;
+  for (int32_t line_offset : offsets) {
+    size_t offset = size_t(line_offset);
     NetLines lines;
-    size_t begin = 0, end = 0;  // in its stretch's node lines
-  };
-  std::vector<Net> nets(offsets.size());
-  const size_t stretches = threads && bytes.size() >= kNetsSideBySideBytes
-                               ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)
-                               : 1;
-  std::vector<std::vector<NodeLine>> stretch_nodes(stretches);
-  auto read_nets = [&](size_t stretch) {
-    std::vector<NodeLine>& nodes = stretch_nodes[stretch];
-    for (size_t i = nets.size() * stretch / stretches; i < nets.size() * (stretch + 1) / stretches; ++i) {
-      size_t offset = size_t(offsets[i]);
-      Net& net = nets[i];
-      net.begin = net.end = nodes.size();
-      if (offset >= bytes.size()) continue;
-      net.lines.in_file = true;
-      net.lines.line_start = offset == 0 || IsLineEnd(bytes[offset - 1]);
+    size_t begin = nodes.size();
+    if (offset < bytes.size()) {
+      lines.in_file = true;
+      lines.line_start = offset == 0 || IsLineEnd(bytes[offset - 1]);
       NodelistLineReader reader(std::span<const uint8_t>(bytes).subspan(offset));
       // Reading bytes in memory cannot fail.
       (void)ScanNet(
           reader,
           [&](ParsedInteger number, std::string_view name) {
-            net.lines.net_ok = number.ok;
-            net.lines.net = number.value;
-            net.lines.net_name = FinishSystemName(name);
+            lines.net_ok = number.ok;
+            lines.net = number.value;
+            lines.net_name = FinishSystemName(name);
             return true;
           },
           [&](int16_t number, std::string_view name) {
             nodes.emplace_back(uint16_t(number), FinishSystemName(name));
             return true;
           });
-      net.end = nodes.size();
       // A net's nodes are nearly always listed in order already.
-      auto first = nodes.begin() + std::ptrdiff_t(net.begin), last = nodes.end();
+      auto first = nodes.begin() + std::ptrdiff_t(begin), last = nodes.end();
       auto by_number = [](const NodeLine& a, const NodeLine& b) { return a.first < b.first; };
       if (!std::is_sorted(first, last, by_number)) std::stable_sort(first, last, by_number);
     }
-  };
-  {
-    SideBySide reading(stretches > 1 ? Threads::kOnePerPiece : Threads::kCallersOnly);
-    for (size_t k = 0; k < stretches; ++k) reading.Start([&, k] { read_nets(k); });
-  }
-  size_t node_lines = 0;
-  for (const std::vector<NodeLine>& nodes : stretch_nodes) node_lines += nodes.size();
-  node_numbers_.reserve(node_numbers_.size() + node_lines);
-  node_names_.reserve(node_names_.size() + node_lines);
-  for (size_t stretch = 0; stretch < stretches; ++stretch) {
-    const std::vector<NodeLine>& nodes = stretch_nodes[stretch];
-    for (size_t i = nets.size() * stretch / stretches; i < nets.size() * (stretch + 1) / stretches; ++i) {
-      NetLines& lines = nets[i].lines;
-      lines.first_node = uint32_t(node_numbers_.size());
-      for (size_t n = nets[i].begin; n < nets[i].end; ++n) {
-        if (lines.node_count != 0 && node_numbers_.back() == nodes[n].first) continue;
-        node_numbers_.push_back(nodes[n].first);
-        node_names_.push_back(nodes[n].second);
-        ++lines.node_count;
-      }
-      net_lines_.push_back(lines);
+    lines.first_node = uint32_t(node_numbers_.size());
+    for (size_t n = begin; n < nodes.size(); ++n) {
+      if (lines.node_count != 0 && node_numbers_.back() == nodes[n].first) continue;
+      node_numbers_.push_back(nodes[n].first);
+      node_names_.push_back(nodes[n].second);
+      ++lines.node_count;
     }
+    net_lines_.push_back(lines);
   }
   node_numbers_.shrink_to_fit();
   node_names_.shrink_to_fit();

@@ -47,9 +47,6 @@ constexpr uint64_t kWholeFileLimit = uint64_t(4) << 20;
 // The read buffer for a file that is not held whole: one net's lines are
 // a few kilobytes, read afresh for each new address.
 constexpr size_t kNodelistBufferBytes = 8192;
-// A file read whole from this size on has its nets read side by side when
-// the lookup is prepared for threads.
-constexpr size_t kNetsSideBySideBytes = size_t(1) << 20;
 
 class SystemNameLookup {
  public:
@@ -111,10 +108,9 @@ class SystemNameLookup {
   // file read whole has the nets of every entry that can match in it
   // scanned there and then, and its bytes let go.
   Status FileOf(int file_number, NodelistFile** nodelist);
-  // The same without telling the file's warnings; `threads`: a large
-  // file's nets may be read side by side.
-  Status Load(int file_number, NodelistFile** nodelist, bool threads = false);
-  void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes, bool threads);
+  // The same without telling the file's warnings.
+  Status Load(int file_number, NodelistFile** nodelist);
+  void ScanNets(const std::string& key, const std::vector<uint8_t>& bytes);
   // The literal search in a file that is not held whole.
   Status SearchFile(size_t position, NodelistFile& nodelist, int16_t net, int16_t node,
                     SystemName* name);

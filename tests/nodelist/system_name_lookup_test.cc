@@ -418,8 +418,9 @@ TEST_P(LookupTest, ABatchStopsAtTheFirstFailureWithTheNamesBeforeIt) {
 }
 
 TEST_P(LookupTest, PreparedForThreadsALargeNodelistGivesTheSameNames) {
-  // A nodelist of over a megabyte, its nets read side by side when the
-  // lookup is prepared for threads; two entries lead to one net's line.
+  // A nodelist of over a megabyte, each net's nodes listed backwards, read
+  // whole when the lookup is prepared for threads; two entries lead to one
+  // net's line.
   std::string text = "Zone,4,Zone_Four,Somewhere\r\n";
   std::vector<NodeIndexEntry> entries = {Zone(4, 0)};
   for (int net = 1; net <= 400; ++net) {
@@ -432,7 +433,7 @@ TEST_P(LookupTest, PreparedForThreadsALargeNodelistGivesTheSameNames) {
       text += "," + std::to_string(node) + ",Node_" + std::to_string(net) + "_" + std::to_string(node) +
               ",A_long_place_name_to_make_the_list_large,Sysop_Name,1-555-0100,9600,CM,XA\r\n";
   }
-  ASSERT_GT(text.size(), kNetsSideBySideBytes);
+  ASSERT_GT(text.size(), size_t(1) << 20);
   AddNodelist("NODELIST.BIG", text);
   SetEntries(entries);
   bool prepared = Lookup().PrepareForThreads();
