@@ -61,6 +61,7 @@ class ForwardingFileSystem : public FileSystem {
   void MapDrive(char drive, std::string host_directory) override {
     inner_.MapDrive(drive, std::move(host_directory));
   }
+  Status MakeDirectory(std::string_view dos_path) override { return inner_.MakeDirectory(dos_path); }
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override {
     return inner_.ListDirectory(dos_path, names);
   }

@@ -298,6 +298,9 @@ class FileSystem {
 
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
+  // Makes the directory the path names (one level: its parent must
+  // exist). An existing directory is no error; a file of that name is.
+  virtual Status MakeDirectory(std::string_view dos_path) = 0;
   // Where the DOS path leads, and what is wrong with its drive, if anything.
   virtual HostLocation Locate(std::string_view dos_path) = 0;
 

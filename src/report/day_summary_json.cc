@@ -95,7 +95,7 @@ std::string DaySummaryJson(const DaySummary& day) {
 }
 
 void DayFileRenderer::Begin(const ReportInputs& inputs, PageSink& sink) const {
-  sink.Append(DaySummaryJson(SummarizeDay(inputs.lists, inputs.date, inputs.system_name, callers_known_)));
+  sink.Append(DaySummaryJson(SummarizeDay(inputs.lists, date_, inputs.system_name, callers_known_)));
 }
 
 bool DayFileRenderer::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {

@@ -18,16 +18,17 @@ namespace logtally {
 std::string DaySummaryJson(const DaySummary& day);
 
 // The day file as a report file: the whole file made ahead of the pages,
-// from the lists, the date and the system name of the run.
+// from the lists and the system name of the run.
 class DayFileRenderer : public ReportRenderer {
  public:
-  // `callers_known`: whether the run's callers are the day's (LASTCALL.BBS
-  // holds today only).
-  explicit DayFileRenderer(bool callers_known) : callers_known_(callers_known) {}
+  // The day `date`, the one the file is named by; `callers_known`: whether
+  // the run's callers are the day's (LASTCALL.BBS holds today only).
+  DayFileRenderer(CivilDate date, bool callers_known) : date_(date), callers_known_(callers_known) {}
   void Begin(const ReportInputs& inputs, PageSink& sink) const override;
   bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override;
 
  private:
+  CivilDate date_;
   bool callers_known_;
 };
 

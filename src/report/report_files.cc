@@ -84,6 +84,7 @@ std::string ReportFileName(const ReportFile& file) {
 std::string WritingReportFilesLine(std::span<const ReportFile> files, size_t width) {
   std::string names, labels;
   for (const ReportFile& file : files) {
+    if (!file.path.empty()) continue;
     if (names.empty()) {
       names = ReportFileName(file);
       labels = std::string(file.label);

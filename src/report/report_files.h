@@ -22,6 +22,11 @@ struct ReportFile {
   // The word that asks for an optional file (--also, LOGTALLY_ALSO);
   // empty for the bulletin's two.
   std::string_view option = {};
+  // A file that goes elsewhere than the report directory, under a name of
+  // its own (a day file of the history, run/): its path, a DOS path or a
+  // host path as given. It is replaced together with the report files,
+  // all of them or none, and the console line leaves it out.
+  std::string path = {};
 };
 
 // The bulletin every run writes: LOGTALLY.ASC, then LOGTALLY.ANS.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/path_parts.h"
 #include "base/pieces_in_order.h"
 #include "base/program_identity.h"
 #include "base/side_by_side.h"
@@ -136,6 +137,29 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   if (Status s = LockForReplacement(platform, directory, kReportLockWaitMs, kReportLockPollMs, &lock);
       !s.ok())
     return s;
+  // The directory of a file that goes elsewhere (the history) is held the
+  // same way, once: a second lock of a directory already held would wait
+  // for this run itself.
+  auto host_directory = [&platform](std::string_view dir) {
+    std::string host = platform.files.Locate(dir).host_path;
+    while (host.size() > 1 && (host.back() == '/' || host.back() == '\\')) host.pop_back();
+    return host;
+  };
+  std::vector<std::string> held;
+  std::vector<std::unique_ptr<DirectoryLock>> elsewhere_locks;
+  for (const ReportFile& file : files) {
+    if (file.path.empty()) continue;
+    std::string dir(SplitPath(file.path, PathSeparators::kAny).directory);
+    if (dir.empty()) continue;
+    if (held.empty()) held.push_back(host_directory(directory));
+    std::string host = host_directory(dir);
+    if (std::find(held.begin(), held.end(), host) != held.end()) continue;
+    held.push_back(host);
+    if (Status s = LockForReplacement(platform, dir, kReportLockWaitMs, kReportLockPollMs,
+                                      &elsewhere_locks.emplace_back());
+        !s.ok())
+      return s;
+  }
 
   // Every new file is made before any result is looked at.
   FileReplacement replacement(platform.files, platform.clock);
@@ -145,7 +169,8 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   std::vector<Status> created;
   created.reserve(files.size());
   for (size_t i = 0; i < files.size(); ++i)
-    created.push_back(replacement.Add(base + "." + std::string(files[i].extension), &outputs[i]));
+    created.push_back(replacement.Add(
+        files[i].path.empty() ? base + "." + std::string(files[i].extension) : files[i].path, &outputs[i]));
   for (const Status& s : created)
     if (!s.ok()) return s;
 

@@ -12,7 +12,8 @@ namespace {
 
 // kMailLog: the option of a mailer's logs, one for each row of the mail
 // sources.
-enum class LongOption { kHelp, kVersion, kDrive, kMailLog, kCheck, kAlso, kReportDir, kDate };
+enum class LongOption { kHelp, kVersion, kDrive, kMailLog, kCheck, kAlso, kReportDir, kDate,
+                        kHistory };
 
 struct LongName {
   std::string_view name;
@@ -27,6 +28,7 @@ constexpr LongName kLongNames[] = {
     {"also", LongOption::kAlso},
     {"report-dir", LongOption::kReportDir},
     {"date", LongOption::kDate},
+    {"history", LongOption::kHistory},
 };
 
 // The options that take a value, and what the value is called in messages.
@@ -36,6 +38,7 @@ const char* ValueName(LongOption option) {
     case LongOption::kAlso: return "LIST";
     case LongOption::kReportDir: return "DIR";
     case LongOption::kDate: return "YYYY-MM-DD";
+    case LongOption::kHistory: return "DIR";
     default: return nullptr;
   }
 }
@@ -196,6 +199,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Conventions
         line.mail_logs.emplace_back(kind, std::string(value));
         break;
       }
+      case LongOption::kHistory:
+        if (!has_value) {
+          if (i + 1 == args.size()) return UsageError("option '--history' needs DIR after it");
+          value = args[++i];
+        }
+        if (value.empty()) return UsageError("option '--history' needs DIR after it");
+        line.history = std::string(value);
+        break;
       case LongOption::kReportDir:
       case LongOption::kDate: {
         std::string option_name = option == LongOption::kDate ? "--date" : "--report-dir";
@@ -244,7 +255,7 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conv
       "Environment: LOGTALLY_DRIVE_X (the host directory of drive X:), LOGTALLY (the RemoteAccess directory) "
       "or a Config.Ra on the PATH or RA; a Dbridge.Prm on the PATH or DB or DBRIDGE (the D'Bridge directory);";
   for (const MailSourceKind& kind : MailSourceKinds()) environment += " " + std::string(kind.variable_help);
-  environment += " LOGTALLY_ALSO (as --also); NO_COLOR.";
+  environment += " LOGTALLY_ALSO (as --also); LOGTALLY_HISTORY (as --history); NO_COLOR.";
   const std::vector<std::string> rest = {
       "      --check        show how the BBS is seen, what is missing and what to",
       "                     change; write and delete nothing; exit with the code a",
@@ -259,6 +270,9 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conv
       "      --date YYYY-MM-DD",
       "                     the mail pages of that day (for a run after",
       "                     midnight); the callers page is LASTCALL.BBS as it is",
+      "      --history DIR  keep each day as DIR/YYYYMMDD.JSN (a host path; made",
+      "                     when missing), replaced with the report files (wins",
+      "                     over LOGTALLY_HISTORY)",
       "",
       windows ? "With no option it makes the bulletin. /?, /h, /help and -? are --help;"
               : "With no option it makes the bulletin. /? is --help; any other word that",
@@ -326,7 +340,10 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   const std::vector<std::unique_ptr<MailSource>> given = GivenMailSources(platform, line.mail_logs);
   const std::vector<MailSource*> sources = SourcePointers(given);
   if (line.check) return CheckSetup(platform, line.drives, sources, files, line.trial);
-  return RunProgram(platform, titles, sources, files, line.trial);
+  HistoryRun history;
+  if (std::optional<std::string> dir = line.history ? line.history : platform.env.Get(kHistoryVariable))
+    history.directory = *dir;
+  return RunProgram(platform, titles, sources, files, line.trial, history);
 }
 
 }  // namespace logtally

@@ -4,7 +4,8 @@
 // The command line, in the GNU style: -h/--help, -V/--version, --drive X=DIR
 // (repeatable), the option of each mailer's logs (repeatable,
 // run/mail_sources.h), --check, --also LIST,
-// --report-dir DIR and --date YYYY-MM-DD (a trial run, run/trial_run.h);
+// --report-dir DIR and --date YYYY-MM-DD (a trial run, run/trial_run.h),
+// --history DIR (run/history_stage.h);
 // long options may be shortened to any unique prefix, short ones bundled
 // ("-hV"), a value given as "--drive=X=DIR" or as
 // the next word; "--" ends the options. "/?", the DOS way of asking, is
@@ -42,6 +43,8 @@ struct CommandLine {
   std::optional<std::string> also;
   // --report-dir DIR and --date YYYY-MM-DD.
   TrialRun trial;
+  // --history DIR (the last one given counts); unset when not given.
+  std::optional<std::string> history;
   // kUsageError: what is wrong, naming the word ("unknown option '-x'").
   std::string error;
 

@@ -1,6 +1,7 @@
 #include "run/program_run.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,13 @@ struct RunState {
 class ProgramRun {
  public:
   ProgramRun(const Platform& platform, const ProgramTitles& titles, std::span<MailSource* const> sources,
-             std::span<const ReportFile> files, const TrialRun& trial)
+             std::span<const ReportFile> files, const TrialRun& trial, const HistoryRun& history)
       : platform_{platform.env, platform.files, platform.clock, platform.console, &warnings_},
         titles_(titles),
         sources_(sources),
         files_(files),
         trial_(trial),
+        history_(history),
         console_(platform.console),
         windows_(console_, platform.clock) {}
 
@@ -57,6 +59,7 @@ class ProgramRun {
   std::span<MailSource* const> sources_;
   std::span<const ReportFile> files_;
   const TrialRun& trial_;
+  const HistoryRun& history_;
   ScreenConsole console_;
   WindowStack windows_;
   RunState state_;
@@ -138,8 +141,18 @@ int ProgramRun::Run() {
   if (trial_.date) console_.WriteLine(" Trial run: the mail of " + IsoDate(*trial_.date));
   const std::string& report_path = trial_.report_dir.empty() ? config.report_path : trial_.report_dir;
 
+  // The day file of the history goes with the report files.
+  std::span<const ReportFile> files = files_;
+  std::vector<ReportFile> with_day;
+  std::optional<DayFileOutput> day_file;
+  if (!history_.directory.empty()) day_file = PrepareDayFile(platform_, history_, platform_.clock.Today());
+  if (day_file) {
+    with_day.assign(files_.begin(), files_.end());
+    with_day.push_back(day_file->file);
+    files = with_day;
+  }
   if (Status s = WriteReportFiles(platform_, report_path, config.system_name,
-                                  titles_.report_title, state_.activity, files_);
+                                  titles_.report_title, state_.activity, files);
       !s.ok())
     return Stop(s);
 
@@ -173,11 +186,13 @@ int ProgramRun::Stop(const Status& status) {
 }  // namespace
 
 int RunProgram(const Platform& platform, const ProgramTitles& titles, std::span<MailSource* const> sources,
-               std::span<const ReportFile> files, const TrialRun& trial) {
+               std::span<const ReportFile> files, const TrialRun& trial, const HistoryRun& history) {
   // A trial day is today for the stages that ask the clock.
   TrialClock clock(platform.clock, trial.date);
   const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
-  ProgramRun run(trial.date ? dated : platform, titles, sources, files, trial);
+  HistoryRun kept = history;
+  if (!kept.directory.empty() && trial.date) kept.callers_known = *trial.date == platform.clock.Today();
+  ProgramRun run(trial.date ? dated : platform, titles, sources, files, trial, kept);
   return run.Run();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "report/report_files.h"
 #include "activity/mail_source.h"
+#include "run/history_stage.h"
 #include "run/trial_run.h"
 
 namespace logtally {
@@ -17,9 +18,12 @@ namespace logtally {
 // failure. With other mailers' sources (run/mail_sources.h), their
 // sessions join D'Bridge's on the mail pages, and a run that finds no
 // D'Bridge directory goes on with them alone. A trial run writes the report files into its own directory and
-// lists the mail of its own day.
+// lists the mail of its own day. With a history, the run's day is kept in
+// it as a day file, replaced together with the report files; its callers
+// are kept only when the run's day is today.
 int RunProgram(const Platform& platform, const ProgramTitles& titles, std::span<MailSource* const> sources = {},
-               std::span<const ReportFile> files = BulletinFiles(), const TrialRun& trial = {});
+               std::span<const ReportFile> files = BulletinFiles(), const TrialRun& trial = {},
+               const HistoryRun& history = {});
 
 }  // namespace logtally
 

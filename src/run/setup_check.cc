@@ -62,6 +62,9 @@ class ReadOnlyFiles : public ForwardingFileSystem {
   Status Remove(std::string_view path) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
   }
+  Status MakeDirectory(std::string_view path) override {
+    return Status::Error(kDosAccessDenied, "the check makes nothing: " + std::string(path));
+  }
   // The report directory's lock, taken without waiting and let go at once:
   // whether a run would find it free. Taking it changes nothing on the disk.
   Status TryLock(std::string_view path) {

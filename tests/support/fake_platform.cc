@@ -443,6 +443,24 @@ Status MemoryFileSystem::Remove(std::string_view dos_path) {
   return Status::Ok();
 }
 
+Status MemoryFileSystem::MakeDirectory(std::string_view dos_path) {
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
+  std::optional<std::string> host = HostPath(dos_path);
+  if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
+  std::string path = Absolute(*host);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (Node* node = Find(path)) {
+    if (node->is_dir) return Status::Ok();
+    return Status::FromErrno(EEXIST, FileOperation::kCreate, path);
+  }
+  Node* parent = Find(Parent(path));
+  if (parent == nullptr || !parent->is_dir) return Status::FromErrno(ENOENT, FileOperation::kCreate, path);
+  if (parent->read_only) return Status::FromErrno(EACCES, FileOperation::kCreate, path);
+  created.push_back(path);
+  nodes_[path].is_dir = true;
+  return Status::Ok();
+}
+
 std::string RecordingConsole::PlainText() const {
   std::string text;
   for (const Piece& piece : pieces) text += PlainConsole::ToPlain(piece.text);

@@ -118,6 +118,8 @@ class MemoryFileSystem : public FileSystem {
   uint64_t UniqueNumber() override { return temporaries_named++; }
   bool HeldOpen(const std::string& path) override;
   Status Remove(std::string_view dos_path) override;
+  // A directory's parent must be there; a file of the name is refused.
+  Status MakeDirectory(std::string_view dos_path) override;
   // --drive's directory, ahead of `drives`.
   void MapDrive(char drive, std::string host_directory) override {
     overrides_.Set(drive, std::move(host_directory));

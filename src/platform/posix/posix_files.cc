@@ -219,6 +219,20 @@ Status PosixFileSystem::ListDirectory(std::string_view dos_path,
   return listings_.List(host, names);
 }
 
+Status PosixFileSystem::MakeDirectory(std::string_view dos_path) {
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
+  std::string host;
+  if (Status s = Resolve(dos_path, FileOperation::kCreate, &host); !s.ok()) return s;
+  if (::mkdir(host.c_str(), 0777) != 0) {
+    int error = errno;
+    struct stat st;
+    if (error == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();
+    return Status::FromErrno(error == EEXIST ? ENOTDIR : error, FileOperation::kCreate, host);
+  }
+  listings_.Changed(host);
+  return Status::Ok();
+}
+
 bool PosixFileSystem::CanWrite(std::string_view dos_path) {
   std::optional<std::string> host = HostPath(dos_path);
   if (!host) return false;

@@ -60,6 +60,7 @@ class PosixFileSystem : public FileSystem {
   Status Remove(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  Status MakeDirectory(std::string_view dos_path) override;
   bool CanWrite(std::string_view dos_path) override;
   // The drive map is told by the variables of kDriveVariable.
   HostLocation Locate(std::string_view dos_path) override;

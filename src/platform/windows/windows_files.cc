@@ -267,6 +267,21 @@ Status WindowsFileSystem::ListDirectory(std::string_view dos_path,
   return Status::Ok();
 }
 
+Status WindowsFileSystem::MakeDirectory(std::string_view dos_path) {
+  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
+  std::string host = HostPath(dos_path);
+  std::wstring wide = Cp437NameToWide(host);
+  if (!::CreateDirectoryW(wide.c_str(), nullptr)) {
+    DWORD error = ::GetLastError();
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return Status::Ok();
+    return FromWindowsError(error, FileOperation::kCreate, host);
+  }
+  return Status::Ok();
+}
+
 bool WindowsFileSystem::CanWrite(std::string_view dos_path) {
   DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(HostPath(dos_path)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;

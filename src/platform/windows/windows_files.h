@@ -64,6 +64,7 @@ class WindowsFileSystem : public FileSystem {
   HostLocation Locate(std::string_view dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
   Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
+  Status MakeDirectory(std::string_view dos_path) override;
   // By the read-only attribute; the file's access control list is not
   // asked.
   bool CanWrite(std::string_view dos_path) override;

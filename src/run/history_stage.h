@@ -1,0 +1,45 @@
+#ifndef LOGTALLY_RUN_HISTORY_STAGE_H_
+#define LOGTALLY_RUN_HISTORY_STAGE_H_
+
+// The history of a run (--history DIR, LOGTALLY_HISTORY): the run's day
+// kept as DIR/YYYYMMDD.JSN (activity/day_history.h), written with the
+// report files and replaced together with them.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/civil_date.h"
+#include "platform/platform.h"
+#include "report/day_summary_json.h"
+#include "report/report_files.h"
+
+namespace logtally {
+
+// The variable of the history's directory.
+inline constexpr char kHistoryVariable[] = "LOGTALLY_HISTORY";
+
+struct HistoryRun {
+  // The history's directory, a host path as given (or a DOS path); empty
+  // when the run keeps no history.
+  std::string directory;
+  // Whether the run's callers are its day's: LASTCALL.BBS holds today's
+  // only, so a run of another day (--date) keeps its mail alone.
+  bool callers_known = true;
+};
+
+// The day file of the run's day `date` as a report file, with the renderer
+// it needs, or nullopt when the history's directory is not there and cannot
+// be made (its parent must exist): a warning then says so, and the run
+// writes its report files without it.
+struct DayFileOutput {
+  std::unique_ptr<DayFileRenderer> renderer;
+  ReportFile file;
+};
+std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const HistoryRun& history,
+                                            CivilDate date);
+
+}  // namespace logtally
+
+#endif  // LOGTALLY_RUN_HISTORY_STAGE_H_

@@ -1,0 +1,155 @@
+// The history of whole runs: a month of nights, each keeping its day
+// beside the bulletin, through the fake clock of the platform seam.
+
+#include "run/history_stage.h"
+
+#include <gtest/gtest.h>
+
+#include "activity/day_history.h"
+#include "run/command_line.h"
+#include "support/fake_platform.h"
+#include "base/exit_code.h"
+#include "support/sample_tree.h"
+
+namespace logtally {
+namespace {
+
+int RunWith(FakePlatform& fake, std::vector<std::string_view> args) {
+  fake.console = RecordingConsole();
+  return RunCommandLine(fake.platform(), kStandardTitles, args);
+}
+
+TEST(HistoryRunTest, AMonthOfNightsLeavesADayFilePerNight) {
+  FakePlatform fake;
+  fake.clock.today = {2026, 12, 20};
+  fake.files.AddDir("/var/lib/logtally");
+  std::map<std::string, std::string> kept;
+  for (int night = 0; night < 31; ++night) {
+    AddSampleBbs(fake);  // the logs and LASTCALL.BBS of the clock's day
+    ASSERT_EQ(RunWith(fake, {"--history", "/var/lib/logtally/history"}), 0) << night;
+    std::string name = "/var/lib/logtally/history/" + DayFileName(fake.clock.today);
+    // Every day file of the nights before is as that night left it.
+    for (const auto& [path, bytes] : kept) ASSERT_EQ(fake.files.Bytes(path), bytes) << path;
+    kept[name] = fake.files.Bytes(name);
+    fake.clock.today = AddDays(fake.clock.today, 1);
+  }
+  EXPECT_EQ(kept.size(), 31u);
+  EXPECT_TRUE(fake.files.Temporaries("/var/lib/logtally/history").empty());
+
+  Platform platform = fake.platform();
+  std::vector<std::optional<DaySummary>> days =
+      ReadPastDays(platform, "/var/lib/logtally/history", AddDays(fake.clock.today, -1), 31);
+  ASSERT_EQ(days.size(), 31u);
+  for (size_t i = 0; i < days.size(); ++i) {
+    ASSERT_TRUE(days[i]) << i;
+    EXPECT_EQ(IsoDate(days[i]->date), IsoDate(AddDays({2026, 12, 20}, long(i))));
+    // Six records, one a hidden caller's and one the sysop's, whom CONFIG.RA
+    // leaves out.
+    ASSERT_TRUE(days[i]->callers);
+    EXPECT_EQ(days[i]->callers->count, 4u);
+    for (const DayCaller& caller : days[i]->callers->by_name) {
+      EXPECT_NE(caller.name, "Quiet Quentin");
+      EXPECT_NE(caller.name, "Sam Sysop");
+    }
+    EXPECT_EQ(days[i]->outbound.count, 4u);
+    EXPECT_EQ(days[i]->outbound.sent, 45210 + 2048 + 870122 + 0);
+    EXPECT_EQ(days[i]->outbound.received, 128934 + 0 + 15230 + 512);
+    EXPECT_EQ(days[i]->inbound.count, 3u);
+    EXPECT_EQ(days[i]->inbound.seconds, 201 + 63 + 30);
+  }
+}
+
+TEST(HistoryRunTest, TheBulletinIsTheSameWithAHistoryAndARerunReplacesTheDay) {
+  FakePlatform plain, kept;
+  AddSampleBbs(plain);
+  AddSampleBbs(kept);
+  ASSERT_EQ(RunWith(plain, {"--also", "utf8,html,json"}), 0);
+  kept.env.vars[kHistoryVariable] = "/hist";
+  ASSERT_EQ(RunWith(kept, {"--also", "utf8,html,json"}), 0);
+  for (const char* name : {"ASC", "ANS", "UTF", "HTM", "JSN"})
+    EXPECT_EQ(kept.files.Bytes(std::string("/c/RA/TXT/LOGTALLY.") + name),
+              plain.files.Bytes(std::string("/c/RA/TXT/LOGTALLY.") + name))
+        << name;
+  EXPECT_EQ(kept.console.PlainText(), plain.console.PlainText());
+  const std::string day = "/hist/" + DayFileName(kept.clock.today);
+  std::string first = kept.files.Bytes(day);
+
+  // A second run of the day, after two more calls and another session.
+  kept.files.AddFile("/c/RA/TXT/OTHER.TXT", "x");
+  kept.files.AddFile("/hist/19991231.JSN", "not touched");
+  kept.files.Find("/c/DB/DBRIDGE.DL2")->bytes +=
+      records::Encode(records::MailLog{records::DateText(kept.clock.today.year, kept.clock.today.month,
+                                                kept.clock.today.day),
+                                       "2200", 2, 280, 1, 0, 10, 20, 30},
+                      true);
+  ASSERT_EQ(RunWith(kept, {"--history=/elsewhere-not", "--history", "/hist"}), 0);  // the last one counts
+  DaySummary again;
+  std::string why;
+  ASSERT_EQ(ParseDaySummary(kept.files.Bytes(day), &again, &why), DayFileFault::kNone) << why;
+  EXPECT_EQ(again.inbound.count, 4u);
+  EXPECT_NE(kept.files.Bytes(day), first);
+  EXPECT_EQ(kept.files.Bytes("/hist/19991231.JSN"), "not touched");
+  EXPECT_EQ(kept.files.Find("/elsewhere-not"), nullptr);
+}
+
+TEST(HistoryRunTest, AnotherDaysRunKeepsItsMailAndNotItsCallers) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  CivilDate sample_day = fake.clock.today;
+  fake.clock.today = AddDays(sample_day, 1);  // just after midnight
+  std::string date = IsoDate(sample_day);
+  ASSERT_EQ(RunWith(fake, {"--history", "/hist", "--date", date}), 0);
+  DaySummary day;
+  std::string why;
+  ASSERT_EQ(ParseDaySummary(fake.files.Bytes("/hist/" + DayFileName(sample_day)), &day, &why),
+            DayFileFault::kNone)
+      << why;
+  EXPECT_FALSE(day.callers);
+  EXPECT_EQ(day.outbound.count, 4u);
+  EXPECT_EQ(fake.files.Find("/hist/" + DayFileName(fake.clock.today)), nullptr);
+
+  // --date of today itself: today's callers are LASTCALL.BBS's.
+  fake.clock.today = sample_day;
+  ASSERT_EQ(RunWith(fake, {"--history", "/hist", "--date", date}), 0);
+  ASSERT_EQ(ParseDaySummary(fake.files.Bytes("/hist/" + DayFileName(sample_day)), &day, &why),
+            DayFileFault::kNone);
+  ASSERT_TRUE(day.callers);
+  EXPECT_EQ(day.callers->count, 4u);
+}
+
+TEST(HistoryRunTest, AHistoryWithoutItsParentIsWarnedOfAndTheBulletinWritten) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  ASSERT_EQ(RunWith(fake, {"--history", "/no/such/history"}), 0);
+  EXPECT_FALSE(fake.files.Bytes("/c/RA/TXT/LOGTALLY.ASC").empty());
+  EXPECT_EQ(fake.files.Find("/no"), nullptr);
+  ASSERT_EQ(fake.console.error_lines.size(), 1u);
+  EXPECT_NE(fake.console.error_lines[0].find("logtally: warning: history: "), std::string::npos);
+  EXPECT_NE(fake.console.error_lines[0].find("the day is not kept"), std::string::npos)
+      << fake.console.error_lines[0];
+
+  // A file in the way of the directory is not taken for one.
+  fake.files.AddFile("/hist", "a file");
+  ASSERT_EQ(RunWith(fake, {"--history", "/hist"}), 0);
+  EXPECT_EQ(fake.files.Bytes("/hist"), "a file");
+  ASSERT_EQ(fake.console.error_lines.size(), 1u);
+
+  EXPECT_EQ(RunWith(fake, {"--history"}), kExitUsage);
+  EXPECT_EQ(RunWith(fake, {"--history="}), kExitUsage);
+}
+
+// A failed write of the day file leaves every name as it was, the report
+// files too: all of them or none.
+TEST(HistoryRunTest, AFailedDayFileLeavesTheBulletinAsItWas) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  fake.files.AddFile("/c/RA/TXT/LOGTALLY.ASC", "yesterday");
+  fake.files.AddDir("/hist");
+  fake.files.Find("/hist")->read_only = true;
+  EXPECT_NE(RunWith(fake, {"--history", "/hist"}), 0);
+  EXPECT_EQ(fake.files.Bytes("/c/RA/TXT/LOGTALLY.ASC"), "yesterday");
+  EXPECT_EQ(fake.files.Find("/c/RA/TXT/LOGTALLY.ANS"), nullptr);
+}
+
+}  // namespace
+}  // namespace logtally
