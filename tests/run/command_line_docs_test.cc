@@ -286,26 +286,36 @@ std::string FirstCell(const std::string& line) {
   std::string cell = line.substr(1, line.find('|', 1) - 1);
   cell.erase(std::remove(cell.begin(), cell.end(), '`'), cell.end());
   size_t start = cell.find_first_not_of(' ');
-  return start == std::string::npos ? "" : cell.substr(start);
+  if (start == std::string::npos) return "";
+  return cell.substr(start, cell.find_last_not_of(' ') + 1 - start);
 }
 
+// A table repeats the man page when a row begins with one of the program's
+// options or variables, or when its heading calls its first column the
+// exit code. A table of another kind may number its rows.
 TEST(CommandLineDocsTest, TheGuidesPointAtTheManPageInsteadOfRepeatingItsTables) {
-  std::set<std::string> variables;
-  for (ManVariant variant : {ManVariant::kLinux, ManVariant::kWindows})
+  std::set<std::string> names;  // the options and the variables
+  for (ManVariant variant : {ManVariant::kLinux, ManVariant::kWindows}) {
+    HelpOptions help = OptionsOfHelp(HelpOf(variant));
+    names.insert(help.names.begin(), help.names.end());
     for (const std::string& tag : ManSectionTags("ENVIRONMENT", variant))
-      for (const std::string& name : Split(tag, ", ")) variables.insert(Words(name)[0]);
+      for (const std::string& name : Split(tag, ", ")) names.insert(Words(name)[0]);
+  }
+  ASSERT_TRUE(names.count("--check") && names.count("LOGTALLY_DRIVE_X"));
   for (const fs::path& file : MarkdownFiles()) {
+    std::string heading;  // the first cell of the table's first row
     for (const std::string& line : LinesOf(file)) {
-      if (!StartsWith(line, "|")) continue;
+      if (!StartsWith(line, "|")) {
+        heading.clear();
+        continue;
+      }
       std::string cell = FirstCell(line);
       if (cell.find_first_not_of("-: ") == std::string::npos) continue;  // |---|---|
-      std::string first = Words(cell)[0];
-      bool option = first.size() > 1 && first[0] == '-' &&
-                    (std::isalpha(static_cast<unsigned char>(first[1])) || (first[1] == '-' && first.size() > 2));
-      bool code = std::all_of(first.begin(), first.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) || c == ',';
-      });
-      EXPECT_FALSE(option || code || variables.count(first) || StartsWith(first, "LOGTALLY_DRIVE_"))
+      std::string first = cell.empty() ? "" : Words(cell)[0];
+      if (StartsWith(first, "LOGTALLY_DRIVE_")) first = "LOGTALLY_DRIVE_X";
+      bool codes = heading == "code" || heading == "exit code" || heading == "exit status";
+      if (heading.empty()) heading = cell;
+      EXPECT_FALSE(codes || names.count(first))
           << file.filename() << " has a table of options, variables or exit codes, which the man page "
           << "holds: " << line;
     }
