@@ -27,6 +27,7 @@ enum DosError : int {
   kDosPathNotFound = 3,
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
+  kDosNotEnoughMemory = 8,    // memory for the run's lists could not be had
   kDosFileExists = 80,        // a new file's name is taken
   kDosSharingViolation = 32,  // another program holds the file open for writing, or another run
                               // the report directory

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@ void MakePiecesInOrder(size_t pieces, size_t threads, size_t window,
   size_t next = 0;   // the first piece no thread has begun
   size_t taken = 0;  // the pieces handed on so far
   bool stopped = false;
+  bool out_of_memory = false;      // a piece could not be made on its thread
   std::vector<std::string> spare;  // texts taken, for the next pieces
 
   auto work = [&] {
@@ -37,15 +39,37 @@ void MakePiecesInOrder(size_t pieces, size_t threads, size_t window,
       }
       lock.unlock();
       text.clear();
-      make(i, &text);
+      bool made_whole = true;
+      try {
+        make(i, &text);
+      } catch (const std::bad_alloc&) {
+        made_whole = false;
+      }
       lock.lock();
+      if (!made_whole) out_of_memory = true;
       made[i] = std::move(text);
       done[i] = 1;
-      if (i == taken) made_one.notify_one();
+      if (i == taken || !made_whole) made_one.notify_one();
     }
   };
 
   std::vector<std::thread> running;
+  // However this ends, out of memory included, the threads are stopped and
+  // waited for first.
+  struct Joined {
+    std::function<void()> stop;
+    std::vector<std::thread>& running;
+    ~Joined() {
+      stop();
+      for (std::thread& thread : running)
+        if (thread.joinable()) thread.join();
+    }
+  } joined{[&] {
+             std::lock_guard<std::mutex> lock(mutex);
+             stopped = true;
+             took_one.notify_all();
+           },
+           running};
   for (size_t t = 0; t < std::min(threads, pieces); ++t) {
     try {
       running.emplace_back(work);
@@ -67,7 +91,8 @@ void MakePiecesInOrder(size_t pieces, size_t threads, size_t window,
     std::string text;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      made_one.wait(lock, [&] { return done[i] != 0; });
+      made_one.wait(lock, [&] { return done[i] != 0 || out_of_memory; });
+      if (out_of_memory) break;
       text = std::move(made[i]);
     }
     bool more = take(i, text);
@@ -81,13 +106,10 @@ void MakePiecesInOrder(size_t pieces, size_t threads, size_t window,
     }
     took_one.notify_one();
   }
-  {
-    // The threads waiting for room once every piece is begun are let go.
-    std::lock_guard<std::mutex> lock(mutex);
-    stopped = true;
-    took_one.notify_all();
-  }
+  // The threads waiting for room once every piece is begun are let go.
+  joined.stop();
   for (std::thread& thread : running) thread.join();
+  if (out_of_memory) throw std::bad_alloc();
 }
 
 }  // namespace logtally

@@ -79,9 +79,31 @@ int DosErrorFromErrno(int host_errno, FileOperation operation) {
   }
 }
 
+namespace {
+
+HostReason ReasonOfErrno(int host_errno) {
+  switch (host_errno) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return HostReason::kDiskFull;
+    case EFBIG: return HostReason::kFileTooLarge;
+    case EIO: return HostReason::kDamaged;
+    case EROFS: return HostReason::kReadOnlyFileSystem;
+    case EISDIR: return HostReason::kDirectory;
+    case ENOMEM: return HostReason::kNoMemory;
+    default: return HostReason::kOther;
+  }
+}
+
+}  // namespace
+
 Status Status::FromErrno(int host_errno, FileOperation operation, std::string_view path) {
-  return HostFailure(DosErrorFromErrno(host_errno, operation), operation, path,
-                     std::strerror(host_errno));
+  Status status = HostFailure(DosErrorFromErrno(host_errno, operation), operation, path,
+                              std::strerror(host_errno));
+  status.host_reason_ = ReasonOfErrno(host_errno);
+  return status;
 }
 
 Status Status::HostFailure(int dos_error, FileOperation operation, std::string_view path,

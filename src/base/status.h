@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/exit_code.h"
 
@@ -24,6 +25,18 @@ enum class FileKind { kRegular, kDirectory, kNamedPipe, kDevice, kSocket };
 
 // "a directory", "a named pipe", "a device", "a socket"; empty for kRegular.
 std::string_view FileKindText(FileKind kind);
+// What the host's refusal was, where what to do about it depends on that
+// more than on the DOS error number: a full disk and a damaged one are
+// both error 101 on a write.
+enum class HostReason {
+  kOther,
+  kDiskFull,            // no room left, or the user's quota spent
+  kFileTooLarge,        // past the run's limit on file sizes (ulimit -f)
+  kDamaged,             // an input or output error of the device
+  kReadOnlyFileSystem,  // the file system is mounted read-only
+  kDirectory,           // a directory where a file belongs
+  kNoMemory,
+};
 
 // The outcome of an operation, one of three kinds:
 //  - ok;
@@ -100,6 +113,22 @@ class [[nodiscard]] Status {
     return std::move(*this);
   }
   FileKind refused_kind() const { return refused_kind_; }
+  // What the host said, for a failure that came from an errno.
+  HostReason host_reason() const { return host_reason_; }
+  // A failed write to a report file written over its old bytes: the
+  // bulletin is damaged, not left as it was.
+  Status&& OverOldBytes() && {
+    over_old_bytes_ = true;
+    return std::move(*this);
+  }
+  bool over_old_bytes() const { return over_old_bytes_; }
+  // The run's own new files that could not be removed after the failure
+  // either: the stop's line names them.
+  Status&& LeavingBehind(std::vector<std::string> paths) && {
+    left_behind_ = std::move(paths);
+    return std::move(*this);
+  }
+  const std::vector<std::string>& left_behind() const { return left_behind_; }
 
  private:
   Status(int error, std::string file, std::string message)
@@ -113,6 +142,9 @@ class [[nodiscard]] Status {
   std::string cause_message_;
   bool says_what_to_do_ = false;
   FileKind refused_kind_ = FileKind::kRegular;
+  HostReason host_reason_ = HostReason::kOther;
+  bool over_old_bytes_ = false;
+  std::vector<std::string> left_behind_;
 };
 
 // True for the operations that put bytes on the disk: a failure that no

@@ -29,13 +29,16 @@ class GatheredFile : public OutputFile {
   std::string bytes_;
 };
 
+constexpr std::string_view kLeftBehindEnd = " is left behind; delete it, or let the next run clear it away";
+
 // The text of a warning about a file of the run's own that stays.
 std::string LeftBehind(const Status& failed, const std::string& path) {
-  return failed.message() + ": the run's own " + path +
-         " is left behind; delete it, or let the next run clear it away";
+  return failed.message() + ": the run's own " + path + std::string(kLeftBehindEnd);
 }
 
 }  // namespace
+
+bool IsLeftBehindWarning(std::string_view line) { return line.ends_with(kLeftBehindEnd); }
 
 std::string KeptCopyName(const std::string& file) {
   const size_t base = SplitPath(file, PathSeparators::kAny).directory.size();
@@ -226,15 +229,22 @@ Status FileReplacement::Commit() {
   // Every new file whole and on the disk before any name changes: after a
   // power cut a name holds the old file or the whole new one, and a disk
   // found full when the host writes the bytes out fails the run here.
+  // Files written in place: room for all of them first, so that a full
+  // disk or a limit on file sizes leaves every old file whole.
+  for (const std::unique_ptr<Entry>& entry : entries_)
+    if (entry->gathered_bytes != nullptr)
+      if (Status s = entry->file->Reserve(entry->gathered_bytes->size()); !s.ok()) return s;
   for (const std::unique_ptr<Entry>& entry : entries_) {
     if (entry->gathered_bytes != nullptr) {
-      // Written in place: room first, so that a full disk leaves the old
-      // bytes whole; then the new bytes, cut to their length at Close.
+      // Then the new bytes, cut to their length at Close.
       const std::string& bytes = *entry->gathered_bytes;
-      if (Status s = entry->file->Reserve(bytes.size()); !s.ok()) return s;
-      if (Status s = entry->file->Write(bytes); !s.ok()) return s;
+      // From here on a failure leaves the file part today's, part yesterday's.
+      if (Status s = entry->file->Write(bytes); !s.ok()) return std::move(s).OverOldBytes();
+      if (Status s = entry->file->Sync(); !s.ok()) return std::move(s).OverOldBytes();
+      if (Status s = entry->file->Close(); !s.ok()) return std::move(s).OverOldBytes();
+      continue;
     }
-    if (!entry->target.in_place || entry->gathered_bytes != nullptr)
+    if (!entry->target.in_place)
       if (Status s = entry->synced ? entry->sync_result : entry->file->Sync(); !s.ok()) return s;
     if (Status s = entry->file->Close(); !s.ok()) return s;
   }

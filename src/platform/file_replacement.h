@@ -39,6 +39,10 @@ inline constexpr int kReplaceWaitMs = 500;
 Status LockForReplacement(const Platform& platform, std::string_view dos_dir, int wait_ms, int poll_ms,
                           std::unique_ptr<DirectoryLock>* lock);
 
+// True for the warning of a file of the run's own (a new file, a copy of an
+// old one) that could not be removed: a run that stops says so in its line.
+bool IsLeftBehindWarning(std::string_view line);
+
 // The name under which yesterday's `file` is kept when it could not be put
 // back ("LOGTALLY.~ASC" for "LOGTALLY.ASC"): outside the pattern of new
 // files, so that no clearing up removes it, and put back by the next

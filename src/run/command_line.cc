@@ -1,8 +1,11 @@
 #include "run/command_line.h"
 
+#include <new>
+
 #include "base/exit_code.h"
 #include "platform/file_replacement.h"
 #include "run/mail_sources.h"
+#include "run/fatal_error.h"
 #include "run/program_run.h"
 #include "run/setup_check.h"
 
@@ -339,11 +342,17 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);
   const std::vector<std::unique_ptr<MailSource>> given = GivenMailSources(platform, line.mail_logs);
   const std::vector<MailSource*> sources = SourcePointers(given);
-  if (line.check) return CheckSetup(platform, line.drives, sources, files, line.trial);
-  HistoryRun history;
-  if (std::optional<std::string> dir = line.history ? line.history : platform.env.Get(kHistoryVariable))
-    history.directory = *dir;
-  return RunProgram(platform, titles, sources, files, line.trial, history);
+  try {
+    if (line.check) return CheckSetup(platform, line.drives, sources, files, line.trial);
+    HistoryRun history;
+    if (std::optional<std::string> dir = line.history ? line.history : platform.env.Get(kHistoryVariable))
+      history.directory = *dir;
+    return RunProgram(platform, titles, sources, files, line.trial, history);
+  } catch (const std::bad_alloc&) {
+    // Thrown through the run, which has let go of all it held, new files
+    // removed, on the way here.
+    return OutOfMemoryStop(platform);
+  }
 }
 
 }  // namespace logtally

@@ -155,6 +155,15 @@ int FatalError(ScreenConsole& console, int code, const FatalContext& context) {
   return code;
 }
 
+int OutOfMemoryStop(const Platform& platform) {
+  platform.console.LeaveWindows();
+  platform.console.RestoreCursor();
+  platform.console.ErrorLine(IoFailureLine(
+      Status::Error(kDosNotEnoughMemory, "cannot go on: not enough memory for the run (error 8)"), platform.files,
+      platform.env.WindowsConventions()));
+  return kDosNotEnoughMemory;
+}
+
 int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,
                         std::string_view nodelist_path) {
   console.WriteLine();
@@ -190,6 +199,16 @@ std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows
                        : "let the run open more files (ulimit -n), or end the programs that hold many open";
       break;
     case kDosAccessDenied:
+      if (failure.host_reason() == HostReason::kReadOnlyFileSystem) {
+        remedy = "the file system is mounted read-only" +
+                 (windows || file.empty() ? std::string() : " (findmnt -T " + file + " shows it)") +
+                 ": mount it for writing, or set ReportPath in CONFIG.RA to a directory that can be written";
+        break;
+      }
+      if (failure.host_reason() == HostReason::kDirectory) {
+        remedy = "a directory stands where the file belongs: move it away, then run again";
+        break;
+      }
       remedy = windows ? "let the user of the run read and write there (the Security tab of the file's or "
                          "folder's Properties), or run LOGTALLY as the user who owns the BBS's files"
                        : "let the user of the run read and write there (ls -l shows the owner and the mode), or "
@@ -208,8 +227,29 @@ std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows
                              : "the disk or the file is damaged: check the disk (dmesg names the device), then run again";
       break;
     case kDosWriteError:
-      remedy = std::string("make room on the disk of the report directory") + (windows ? "" : " (df shows it)") +
-               ", then run again; yesterday's bulletin is left as it was";
+      switch (failure.host_reason()) {
+        case HostReason::kFileTooLarge:
+          remedy = "the file grew past the run's limit on file sizes (ulimit -f; LimitFSIZE= of a service): "
+                   "raise the limit, then run again";
+          break;
+        case HostReason::kDamaged:
+          remedy = windows ? "the disk is damaged: check the disk (chkdsk), then run again"
+                           : "the disk is damaged: check the disk (dmesg names the device), then run again";
+          break;
+        default:
+          remedy = std::string("make room on the disk of the report directory") + (windows ? "" : " (df shows it)") +
+                   ", then run again";
+          break;
+      }
+      remedy += failure.over_old_bytes()
+                    ? "; the bulletin " + file + " is damaged: it is written over its old bytes (its directory "
+                      "takes no new file), and holds part of today's and part of yesterday's"
+                    : "; yesterday's bulletin is left as it was";
+      break;
+    case kDosNotEnoughMemory:
+      remedy = windows ? "end other programs to free memory, then run again"
+                       : "let the run have more memory (ulimit -v; MemoryMax= of a service), or end other "
+                         "programs, then run again";
       break;
     default:
       remedy = "run again; logtally --check shows what a run finds";

@@ -32,6 +32,12 @@ std::string FatalErrorLine(const Status& fatal, const Directories& directories,
 // says what to do is the line as it is.
 std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows = false);
 
+// The stop of a run that could not have the memory it needed, once
+// everything of it is let go (its new report files among them): back to
+// the plain screen with the normal cursor, its line on standard error,
+// and DOS error 8 (not enough memory).
+int OutOfMemoryStop(const Platform& platform);
+
 // The stop for a nodelist file that NODEINC.RA names but that is missing:
 // its own text, then exit code 10.
 int MissingNodelistStop(ScreenConsole& console, std::string_view file_name,

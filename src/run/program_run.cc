@@ -12,6 +12,7 @@
 #include "base/bbs_file_names.h"
 #include "nodelist/nodelist_index.h"
 #include "nodelist/system_name_lookup.h"
+#include "platform/file_replacement.h"
 #include "run/screen_console.h"
 #include "run/console_windows.h"
 #include "run/directories.h"
@@ -179,7 +180,11 @@ int ProgramRun::Stop(const Status& status) {
   }
   console_.StopInWindows();
   console_.RestoreCursor();
-  platform_.console.ErrorLine(IoFailureLine(status, platform_.files, platform_.env.WindowsConventions()));
+  std::string line = IoFailureLine(status, platform_.files, platform_.env.WindowsConventions());
+  // The run's own files that its failure could not clear away either.
+  for (const std::string& warning : warnings_.lines())
+    if (IsLeftBehindWarning(warning)) line += "; " + warning;
+  platform_.console.ErrorLine(line);
   return status.error_number();
 }
 

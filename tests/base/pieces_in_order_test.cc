@@ -93,5 +93,39 @@ TEST(PiecesInOrderTest, StopsWhereTakeSaysSo) {
   }
 }
 
+// A piece that runs out of memory on a thread is out of memory in the
+// caller, once every thread has ended; the pieces before it are taken.
+TEST(PiecesInOrderTest, OutOfMemoryOnAThreadReachesTheCaller) {
+  for (size_t threads : {size_t(0), size_t(4)}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    std::atomic<int> begun{0}, ended{0};
+    std::vector<size_t> order;
+    EXPECT_THROW(MakePiecesInOrder(
+                     100, threads, 4,
+                     [&](size_t i, std::string* text) {
+                       ++begun;
+                       struct Ended {
+                         std::atomic<int>& ended;
+                         ~Ended() { ++ended; }
+                       } counted{ended};
+                       if (i == 5) throw std::bad_alloc();
+                       *text = std::to_string(i);
+                     },
+                     [&](size_t i, const std::string&) {
+                       order.push_back(i);
+                       return true;
+                     }),
+                 std::bad_alloc);
+    // In their order, none from the one that failed on; on threads the
+    // failure may be seen before all those ahead of it are taken.
+    for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(order[k], k);
+    EXPECT_LE(order.size(), 5u);
+    if (threads == 0) {
+      EXPECT_EQ(order.size(), 5u);
+    }
+    EXPECT_EQ(begun.load(), ended.load());
+  }
+}
+
 }  // namespace
 }  // namespace logtally

@@ -54,5 +54,24 @@ TEST(SideBySideTest, EveryPieceHasEndedWhenTheWorkGoes) {
   EXPECT_EQ(ended.load(), 4);
 }
 
+// A piece that runs out of memory on its thread is out of memory where
+// the work is waited for, after every piece has ended.
+TEST(SideBySideTest, OutOfMemoryOnAThreadIsThrownByWait) {
+  for (Threads threads : {Threads::kOnePerPiece, Threads::kCallersOnly}) {
+    std::atomic<int> ended{0};
+    auto run = [&] {
+      SideBySide work(threads);
+      work.Start([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++ended;
+      });
+      work.Start([] { throw std::bad_alloc(); });
+      work.Wait();
+    };
+    EXPECT_THROW(run(), std::bad_alloc);
+    EXPECT_EQ(ended.load(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace logtally

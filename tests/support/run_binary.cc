@@ -229,6 +229,13 @@ BinaryResult RunBinary(const BinaryRun& run) {
     for (int fd = 3; fd < 1024; ++fd)
       if (fd != fail_fd) ::close(fd);
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    for (auto [resource, bytes] : {std::pair{RLIMIT_FSIZE, run.file_size_limit},
+                                   std::pair{RLIMIT_AS, run.address_space_limit}}) {
+      if (bytes < 0) continue;
+      struct rlimit limit = {rlim_t(bytes), rlim_t(bytes)};
+      if (::setrlimit(resource, &limit) != 0) ChildFail(fail_fd, "setrlimit");
+    }
     if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0) ChildFail(fail_fd, "chdir");
     if (drop) {
       if (::setgroups(0, nullptr) != 0) ChildFail(fail_fd, "setgroups");

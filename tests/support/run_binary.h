@@ -36,6 +36,11 @@ struct BinaryRun {
   // copy of the binary in a directory that user can reach, since the build
   // may lie below a directory only its owner may enter.
   bool drop_privileges = false;
+  // Limits of the child (setrlimit), as ulimit -f and -v set them: the
+  // largest file it may write and its address space, in bytes; -1 leaves
+  // the limit as it is.
+  long long file_size_limit = -1;
+  long long address_space_limit = -1;
   // The run is killed after this long (counted from the end of
   // while_running).
   int timeout_ms = 120000;

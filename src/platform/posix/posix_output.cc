@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -79,6 +80,12 @@ class PosixOutputFile : public OutputFile {
 
   Status Reserve(uint64_t size) override {
     if (!fd_.valid()) return NotOpen("cannot write", name_);
+    // A limit on file sizes (ulimit -f, LimitFSIZE=) refuses a write past
+    // it even over old bytes, and a reservation within the old size never
+    // meets it: it is met here, before the first old byte is written over.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+      return Status::FromErrno(EFBIG, FileOperation::kWrite, name_);
     int err = ::posix_fallocate(fd_.get(), 0, off_t(size));
     // A file system that cannot reserve room, or a device or a pipe.
     if (err == 0 || err == EOPNOTSUPP || err == EINVAL || err == ENODEV || err == ESPIPE) return Status::Ok();

@@ -13,13 +13,17 @@ namespace logtally {
 
 namespace {
 
-constexpr int kBreakSignals[] = {SIGINT, SIGQUIT, SIGPIPE};
-struct sigaction g_break_saved[3];
+// The keys that break a run, a closed pipe, and a file grown past the
+// size limit (ulimit -f, LimitFSIZE=): the write then fails with EFBIG,
+// a write failure like a full disk.
+constexpr int kBreakSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+constexpr int kBreakCount = sizeof kBreakSignals / sizeof kBreakSignals[0];
+struct sigaction g_break_saved[kBreakCount];
 
 // The signals whose default action ends the process and that a run can
 // meet: kill, a hang-up, timers and limits, abort.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGALRM,   SIGUSR1, SIGUSR2,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGALRM, SIGUSR1, SIGUSR2,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT};
 constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 struct sigaction g_ending_saved[kEndingCount];
 bool g_ending_set[kEndingCount];
@@ -105,11 +109,11 @@ BreakKeysOff::BreakKeysOff() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (int i = 0; i < 3; ++i) ::sigaction(kBreakSignals[i], &ignore, &g_break_saved[i]);
+  for (int i = 0; i < kBreakCount; ++i) ::sigaction(kBreakSignals[i], &ignore, &g_break_saved[i]);
 }
 
 BreakKeysOff::~BreakKeysOff() {
-  for (int i = 0; i < 3; ++i) ::sigaction(kBreakSignals[i], &g_break_saved[i], nullptr);
+  for (int i = 0; i < kBreakCount; ++i) ::sigaction(kBreakSignals[i], &g_break_saved[i], nullptr);
 }
 
 namespace terminal_hold {

@@ -3,9 +3,9 @@
 
 // Every signal disposition of the program, in one place.
 //
-// BreakKeysOff: while it lives, Ctrl-C and Ctrl-\ do not interrupt the run
-// and a closed pipe is an ordinary write error; its end puts back what it
-// found.
+// BreakKeysOff: while it lives, Ctrl-C and Ctrl-\ do not interrupt the run,
+// and a closed pipe and a file past the size limit (SIGXFSZ) are ordinary
+// write errors; its end puts back what it found.
 //
 // TerminalHold: while a run holds its terminal, typed keys are not echoed,
 // and the terminal is given back on every way out: a signal that ends the
