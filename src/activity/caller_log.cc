@@ -14,6 +14,13 @@ namespace logtally {
 
 namespace {
 
+// The finding of a LASTCALL.BBS that is not there: `where` it was looked
+// for, and how the page `is` ("is", "would be") for it.
+Finding AbsentCallers(const std::string& where, std::string_view is) {
+  return {"no LASTCALL.BBS at " + where + ": the callers page " + std::string(is) + " empty",
+          "set LastCallPath in CONFIG.RA to the directory of RemoteAccess's LASTCALL.BBS", ';'};
+}
+
 // Offsets and capacities of the fields read from a record.
 constexpr size_t kLineAt = 0;
 constexpr size_t kNameAt = 1;
@@ -92,9 +99,7 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
   if (state.failed()) return state.status();
   if (state.absent()) {
     std::string why = state.status().ok() ? "" : " (" + state.status().message() + ")";
-    Warn(platform, "no LASTCALL.BBS at " + platform.files.Locate(path).host_path + why +
-                       ": the callers page is empty; set LastCallPath in CONFIG.RA to the directory of "
-                       "RemoteAccess's LASTCALL.BBS");
+    Warn(platform, AbsentCallers(platform.files.Locate(path).host_path + why, "is").Text());
     return Status::Ok();
   }
   // A file, or one the run may not reach: the open rule tells.
@@ -114,6 +119,35 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
     ++lists->caller_count;
   }
   return Status::Ok();
+}
+
+void CheckCallers(const Platform& platform, StageReport& report, std::string_view last_call_path,
+                  std::string_view sysop_name, uint8_t exclude_sysop) {
+  std::string path = std::string(last_call_path) + "\\" + std::string(kLastCallName);
+  report.CaseTwins(platform, path);
+  FileState state = platform.files.IsFile(path);
+  if (state.failed()) {
+    report.Unreached(state, 0);
+    return;
+  }
+  if (state.absent()) {
+    report.Problem(AbsentCallers(report.Where(path), "would be"));
+    return;
+  }
+  ActivityLists lists;
+  Status read = ReadTodaysCallers(platform, last_call_path, sysop_name, exclude_sysop, &lists);
+  if (read.is_fatal()) {
+    report.NotOpened(kLastCallLabel, read);
+  } else if (!read.ok()) {
+    report.Problem({read.message() + ": a run stops there", "cut LASTCALL.BBS to whole records of 118 bytes", ';'});
+  }
+  if (!read.ok()) {
+    report.Stop(read.error_number());
+    return;
+  }
+  report.Summary(std::string(kLastCallLabel) + ": " + report.Where(path) + ", " +
+                 Plural(SizeOf(platform.files, path) / kLastCallRecordSize, "record", "records") + ", " +
+                 Plural(lists.caller_count, "caller", "callers") + " of today listed");
 }
 
 }  // namespace logtally

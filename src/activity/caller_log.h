@@ -13,6 +13,7 @@
 #include "base/exit_code.h"
 #include "activity/activity_lists.h"
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 
 namespace logtally {
 
@@ -46,6 +47,11 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
 // kept before the failure stay listed.
 Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_path,
                          std::string_view sysop_name, uint8_t exclude_sysop, ActivityLists* lists);
+
+// The set-up check of LASTCALL.BBS: where it lies, its records and the
+// callers of today a run would list, or what is wrong with it.
+void CheckCallers(const Platform& platform, StageReport& report, std::string_view last_call_path,
+                  std::string_view sysop_name, uint8_t exclude_sysop);
 
 }  // namespace logtally
 

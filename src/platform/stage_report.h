@@ -41,6 +41,8 @@ class StageReport {
   virtual void Problem(const Finding& finding) = 0;
   // A run would end with `code` here, unless an earlier stage ends it.
   virtual void Stop(int code) = 0;
+  // True when a run would have stopped by now.
+  virtual bool Stopped() const = 0;
 
   // A DOS path as the sysop writes it, and the host path it becomes
   // ("C:\RA\CONFIG.RA (host path /c/RA/CONFIG.RA)"); the empty path of a

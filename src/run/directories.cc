@@ -108,4 +108,50 @@ Status LocateDirectories(const Platform& platform, Directories* directories, Mai
   return pending == 0 ? Status::Ok() : Status::Fatal(pending);
 }
 
+namespace {
+
+// How a directory was found: its variable, or the marker file and where.
+std::string FoundBy(const Platform& platform, const StageReport& report, const std::string& source,
+                    const std::string& found_as, std::string_view marker) {
+  if (found_as.empty()) return "the variable " + source;
+  std::string own = platform.env.ProgramDirectory();
+  std::string where = found_as == marker                              ? "in the current directory"
+                      : !own.empty() && found_as.rfind(own, 0) == 0 ? "in the program's own directory"
+                                                                    : "on the PATH";
+  if (platform.env.WindowsConventions())
+    return report.Written(marker) + " found as " + report.Written(found_as) + " " + where;
+  return std::string(marker) + " found as " + found_as + " " + where;
+}
+
+}  // namespace
+
+void CheckDirectories(const Platform& platform, StageReport& report,
+                      const std::vector<std::string>& other_mailers, Directories* directories) {
+  const bool others = !other_mailers.empty();
+  (void)LocateDirectories(platform, directories, others ? MailLogs::kOthersGiven : MailLogs::kDBridgeOnly);
+  const Directories& found = *directories;
+  if (found.ra_source.empty()) {
+    report.Problem({"the RemoteAccess directory was not found",
+                    "set LOGTALLY to the directory of CONFIG.RA (LOGTALLY='C:\\RA', say), or put that directory "
+                    "on the PATH"});
+  } else {
+    report.Summary("RemoteAccess directory: " + report.Where(found.ra_directory) + ", from " +
+                   FoundBy(platform, report, found.ra_source, found.ra_found_as, kConfigSearchName));
+  }
+  if (found.dbridge_source.empty() && others) {
+    std::string names;
+    for (const std::string& name : other_mailers) names += (names.empty() ? "" : " and ") + name + "'s";
+    report.Summary("D'Bridge directory: not found (no Dbridge.Prm on the PATH, DB and DBRIDGE not set): the "
+                   "mail pages hold " + names + " sessions alone");
+  } else if (found.dbridge_source.empty()) {
+    report.Problem({"the D'Bridge directory was not found",
+                    "set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2 (DB='C:\\DB', say)"});
+  } else {
+    report.Summary("D'Bridge directory: " + report.Where(found.dbridge_directory) + ", from " +
+                   FoundBy(platform, report, found.dbridge_source, found.dbridge_found_as, kDBridgeSearchName));
+  }
+  if (found.dbridge_source.empty() && !others) report.Stop(kExitNoDBridgeDirectory);
+  else if (found.ra_source.empty()) report.Stop(kExitNoRaDirectory);
+}
+
 }  // namespace logtally

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 
 namespace logtally {
 
@@ -42,6 +44,12 @@ enum class MailLogs { kDBridgeOnly, kOthersGiven };
 // number is the exit code.
 Status LocateDirectories(const Platform& platform, Directories* directories,
                          MailLogs logs = MailLogs::kDBridgeOnly);
+
+// The set-up check of both searches: how each directory was found, or what
+// to set when it was not. `other_mailers` are the names of the mailers
+// given beside D'Bridge (none: D'Bridge's logs alone).
+void CheckDirectories(const Platform& platform, StageReport& report,
+                      const std::vector<std::string>& other_mailers, Directories* directories);
 
 // The name itself, then the program's own directory, then each element of
 // PATH (split at ":"), the first existing file winning. Gives the full name

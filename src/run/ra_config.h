@@ -8,6 +8,7 @@
 
 #include "base/exit_code.h"
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 
 namespace logtally {
 
@@ -36,6 +37,13 @@ RaConfig ParseConfigRecord(std::span<const uint8_t> record);
 // Status::Fatal(244).
 Status ReadConfiguration(const Platform& platform, std::string_view ra_directory,
                          RaConfig* config);
+
+// The set-up check of CONFIG.RA in `ra_directory`: where it lies, its
+// size, its fields and whether the directories it names exist; a record a
+// run could not read is a problem and a stop with 244. True when *config
+// was read.
+bool CheckConfiguration(const Platform& platform, StageReport& report, std::string_view ra_directory,
+                        RaConfig* config);
 
 }  // namespace logtally
 
