@@ -17,6 +17,16 @@ std::vector<int> TargetOccurrences(const std::vector<TracedCall>& calls) {
   return occurrences;
 }
 
+// A file the dynamic loader reads: its preload list, its cache, or a
+// shared object ("libc.so.6", "ld-linux-x86-64.so.2", "libfoo.so").
+bool LoaderFile(const std::string& target) {
+  if (target == "/etc/ld.so.preload" || target == "/etc/ld.so.cache") return true;
+  if (target.empty() || target[0] != '/') return false;
+  std::string name = target.substr(target.rfind('/') + 1);
+  size_t so = name.find(".so");
+  return so != std::string::npos && so > 0 && (so + 3 == name.size() || name[so + 3] == '.');
+}
+
 }  // namespace
 
 std::string SyscallCase::Key() const {
@@ -69,6 +79,15 @@ std::vector<std::string> ErrorsThatFit(const TracedCall& call) {
   if (n == "access" || n == "faccessat" || n == "faccessat2") return {"EACCES", "EIO", "ENOENT"};
   if (n == "getcwd") return {"ENOENT", "EACCES"};
   return {};
+}
+
+size_t ProgramStart(const std::vector<TracedCall>& calls) {
+  size_t start = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (LoaderFile(calls[i].target)) start = i + 1;
+    else if (!calls[i].target.empty() && calls[i].name != "execve") break;
+  }
+  return start;
 }
 
 size_t ReportStageStart(const std::vector<TracedCall>& calls, const std::string& report_dir) {

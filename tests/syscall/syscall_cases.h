@@ -30,6 +30,14 @@ struct SyscallCase {
 // not file-related.
 std::vector<std::string> ErrorsThatFit(const TracedCall& call);
 
+// Where the program's own calls begin in a trace: past the dynamic
+// loader's, which look for /etc/ld.so.preload, read /etc/ld.so.cache and
+// open, read, map and close the shared libraries before the program's first
+// call on a file of its own (0 for a static program). Those calls are the
+// system's: a library that cannot be loaded ends the run with 127 before
+// the program starts.
+size_t ProgramStart(const std::vector<TracedCall>& calls);
+
 // Where the report stage begins in a trace: the first open of the report
 // directory `report_dir` (a normalized target, "C:/RA/TXT"); the size of
 // `calls` when there is none.

@@ -53,6 +53,7 @@ struct Reference {
   bool skip = false;
   std::vector<TracedCall> calls;
   Expected expected;
+  size_t program_start = 0;  // past the dynamic loader's calls
   size_t report_stage = 0;
 };
 
@@ -87,6 +88,7 @@ const Reference& TheReference() {
     std::map<std::string, std::string> reports = day.Reports();
     r.expected.today = {reports["LOGTALLY.ASC"], reports["LOGTALLY.ANS"]};
     r.calls = std::move(run.calls);
+    r.program_start = ProgramStart(r.calls);
     r.report_stage = ReportStageStart(r.calls, kReportDirTarget);
     if (r.report_stage == r.calls.size()) r.why_not = "no open of the report directory in the trace";
     return r;
@@ -181,11 +183,12 @@ class SyscallFaultsTest : public testing::Test {
   }
 };
 
-// Before the report stage: the directory searches, CONFIG.RA, the nodelist
+// Before the report stage, from the program's first call on (a dynamically
+// linked build's loader is the system's): the directory searches, CONFIG.RA, the nodelist
 // index, LASTCALL.BBS, the mail logs and the nodelist, the scratch file.
 TEST_F(SyscallFaultsTest, EachCallBeforeTheReportStageFailedWithEachErrorThatFits) {
   const Reference& r = TheReference();
-  RunAll(FaultCases(r.calls, 0, r.report_stage), RunFaultCase);
+  RunAll(FaultCases(r.calls, r.program_start, r.report_stage), RunFaultCase);
 }
 
 // The report stage: the lock, the new files, their writes, syncs, links
