@@ -11,8 +11,9 @@
 #                               the system-call tests, the parsers and the
 #                               browser that read LOGTALLY.HTM and
 #                               LOGTALLY.JSN back, debhelper, lintian and
-#                               systemd (systemd-analyze) for the Debian
-#                               package's build and checks (the default)
+#                               systemd (systemd-analyze) and autopkgtest
+#                               for the Debian package's build and checks
+#                               (the default)
 #   .ci/install-deps.sh windows the Windows build and its tests
 #                               (scripts/build-windows.sh, .ci/windows.sh):
 #                               the mingw-w64 compilers, GoogleTest's source,
@@ -35,8 +36,9 @@ test_packages+=(strace e2fsprogs)
 # The HTML5 and JSON parsers and the browser of the optional report files'
 # tests.
 test_packages+=(libgumbo-dev nlohmann-json3-dev chromium fonts-dejavu-core)
-# The Debian package's build (dpkg-buildpackage) and its checks.
-test_packages+=(debhelper lintian systemd)
+# The Debian package's build (dpkg-buildpackage) and its checks, its own
+# test (autopkgtest) included.
+test_packages+=(debhelper lintian systemd autopkgtest)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
                   groff-base wine wine64)
 # The targets' libraries come from their own architectures' packages.
@@ -93,19 +95,16 @@ if [ "${1:-test}" = arm ]; then
   done
 fi
 # No service starts while the packages are installed: invoke-rc.d asks
-# policy-rc.d, and 101 is "action forbidden". The machine's own policy-rc.d
-# (a container's, say) is put back afterwards.
+# policy-rc.d, and 101 is "action forbidden". A policy-rc.d the machine has
+# already (a container's, say) is left as it is; one made here is removed
+# afterwards. Whatever starts all the same is stopped by quiet_binkd.
 policy=/usr/sbin/policy-rc.d
-if [ -e "$policy" ] || [ -L "$policy" ]; then mv "$policy" "$policy.logtally-saved"; fi
-restore_policy() {
-  rm -f "$policy"
-  if [ -e "$policy.logtally-saved" ] || [ -L "$policy.logtally-saved" ]; then
-    mv "$policy.logtally-saved" "$policy"
-  fi
-}
-trap restore_policy EXIT
-printf '#!/bin/sh\n# .ci/install-deps.sh: no service starts during the install\nexit 101\n' >"$policy"
-chmod 755 "$policy"
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n# made by LOGTALLY'"'"'s .ci/install-deps.sh for one install\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+  trap 'if grep -q "LOGTALLY.s .ci/install-deps.sh" "$policy" 2>/dev/null; then rm -f "$policy"; fi' EXIT
+fi
+# Another install on the machine holds dpkg's lock a while: wait for it.
+apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 quiet_binkd
