@@ -26,8 +26,9 @@ void PlainConsole::LeaveWindows() {
   if (!at_line_start_) Emit("\n");
 }
 
-void PlainConsole::ErrorLine(std::string_view line) {
-  std::string text(line);
+void PlainConsole::ErrorLine(std::string_view line, Severity severity) {
+  std::string text(journal_ ? JournalPriority(severity) : "");
+  text += line;
   text += '\n';
   err_(text);
 }

@@ -17,8 +17,11 @@ class PlainConsole : public ConsoleDevice {
   // Where the bytes go: standard output and standard error of the host. A
   // writer that fails gives up quietly: a closed or broken standard output
   // loses the progress lines, never the bulletin.
+  // With `journal` (standard error is the systemd journal's stream), each
+  // line of diagnostics starts with its priority.
   using Writer = std::function<void(std::string_view bytes)>;
-  PlainConsole(Writer out, Writer err) : out_(std::move(out)), err_(std::move(err)) {}
+  PlainConsole(Writer out, Writer err, bool journal = false)
+      : out_(std::move(out)), err_(std::move(err)), journal_(journal) {}
 
   void Start() override {}
   void Text(std::string_view cp437, uint8_t attr, Area area) override;
@@ -28,7 +31,7 @@ class PlainConsole : public ConsoleDevice {
   // The windows' texts are already on the lines.
   void StopInWindows(const TextScreen&) override { LeaveWindows(); }
   void RestoreCursor() override {}
-  void ErrorLine(std::string_view line) override;
+  void ErrorLine(std::string_view line, Severity severity) override;
   void OutputLine(std::string_view line) override;
 
   // The UTF-8 text of console output: CR dropped, LF a newline.
@@ -39,6 +42,7 @@ class PlainConsole : public ConsoleDevice {
 
   Writer out_;
   Writer err_;
+  bool journal_;
   bool at_line_start_ = true;
 };
 

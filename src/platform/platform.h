@@ -344,6 +344,13 @@ class ConsoleDevice {
     kScreen,  // the plain screen, outside any window
     kWindow,  // inside the current window
   };
+  // What a line of diagnostics tells: where standard error is the systemd
+  // journal, the line goes in with the matching priority.
+  enum class Severity {
+    kStop,     // the run stops: err
+    kWarning,  // the bulletin lacks something: warning
+    kNotice,   // the run waits or goes on another way: notice
+  };
 
   virtual ~ConsoleDevice() = default;
   // Console start-up: break keys off, cursor hidden.
@@ -366,7 +373,7 @@ class ConsoleDevice {
   // The normal cursor shape, shown again.
   virtual void RestoreCursor() = 0;
   // One line of diagnostics (UTF-8), on standard error.
-  virtual void ErrorLine(std::string_view line) = 0;
+  virtual void ErrorLine(std::string_view line, Severity severity) = 0;
   // One line of plain text (UTF-8) on standard output, with no colour or
   // other control sequence: help, version and the set-up check.
   virtual void OutputLine(std::string_view line) = 0;
@@ -374,6 +381,17 @@ class ConsoleDevice {
   // monochrome colour set.
   virtual bool Monochrome() const { return false; }
 };
+
+// The prefix that files a line written to the systemd journal's stream
+// under its priority (sd-daemon(3)): "<3>" err, "<4>" warning, "<5>" notice.
+inline std::string_view JournalPriority(ConsoleDevice::Severity severity) {
+  switch (severity) {
+    case ConsoleDevice::Severity::kWarning: return "<4>";
+    case ConsoleDevice::Severity::kNotice: return "<5>";
+    case ConsoleDevice::Severity::kStop: break;
+  }
+  return "<3>";
+}
 
 // The whole platform, handed down by reference.
 struct Platform {

@@ -164,7 +164,9 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   // Every new file is made before any result is looked at.
   FileReplacement replacement(platform.files, platform.clock);
   replacement.SetWarnings(platform.warnings);
-  replacement.SetWaitNotice([&platform](const std::string& line) { platform.console.ErrorLine("logtally: " + line); });
+  replacement.SetWaitNotice([&platform](const std::string& line) {
+    platform.console.ErrorLine("logtally: " + line, ConsoleDevice::Severity::kNotice);
+  });
   std::vector<OutputFile*> outputs(files.size(), nullptr);
   std::vector<Status> created;
   created.reserve(files.size());

@@ -319,7 +319,8 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   switch (line.action) {
     case CommandLine::Action::kUsageError: {
       std::string command(titles.command);
-      platform.console.ErrorLine(command + ": " + line.error + "; see '" + command + " --help'");
+      platform.console.ErrorLine(command + ": " + line.error + "; see '" + command + " --help'",
+                                 ConsoleDevice::Severity::kStop);
       return kExitUsage;
     }
     case CommandLine::Action::kHelp:
@@ -336,7 +337,8 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   if (!ChooseReportFiles(also.value_or(""), &files, &error)) {
     std::string command(titles.command);
     platform.console.ErrorLine(command + ": " + (line.also ? "--also " : "LOGTALLY_ALSO: ") + error +
-                               "; see '" + command + " --help'");
+                                   "; see '" + command + " --help'",
+                               ConsoleDevice::Severity::kStop);
     return kExitUsage;
   }
   for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);

@@ -163,7 +163,7 @@ int ProgramRun::Run() {
   console_.WriteLine();
   console_.RestoreCursor();
   for (const std::string& warning : warnings_.lines())
-    platform_.console.ErrorLine("logtally: warning: " + warning);
+    platform_.console.ErrorLine("logtally: warning: " + warning, ConsoleDevice::Severity::kWarning);
   return 0;
 }
 
@@ -174,8 +174,8 @@ int ProgramRun::Stop(const Status& status) {
     int code = status.error_number() == kExitMissingNodelist
                    ? MissingNodelistStop(console_, status.file(), state_.config.nodelist_path)
                    : FatalError(console_, status.error_number(), context);
-    platform_.console.ErrorLine(
-        FatalErrorLine(status, dirs, state_.config.nodelist_path, platform_.files));
+    platform_.console.ErrorLine(FatalErrorLine(status, dirs, state_.config.nodelist_path, platform_.files),
+                                ConsoleDevice::Severity::kStop);
     return code;
   }
   console_.StopInWindows();
@@ -184,7 +184,7 @@ int ProgramRun::Stop(const Status& status) {
   // The run's own files that its failure could not clear away either.
   for (const std::string& warning : warnings_.lines())
     if (IsLeftBehindWarning(warning)) line += "; " + warning;
-  platform_.console.ErrorLine(line);
+  platform_.console.ErrorLine(line, ConsoleDevice::Severity::kStop);
   return status.error_number();
 }
 

@@ -210,7 +210,10 @@ class RecordingConsole : public ConsoleDevice {
     last_screen = screen;
   }
   void RestoreCursor() override { events.push_back("cursor"); }
-  void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
+  void ErrorLine(std::string_view line, Severity severity) override {
+    error_lines.emplace_back(line);
+    error_severities.push_back(severity);
+  }
   void OutputLine(std::string_view line) override { output_lines.emplace_back(line); }
 
   // Everything written, as plain UTF-8 lines.
@@ -221,6 +224,7 @@ class RecordingConsole : public ConsoleDevice {
   std::vector<Piece> pieces;
   std::vector<std::string> events;
   std::vector<std::string> error_lines;
+  std::vector<Severity> error_severities;  // of each of error_lines
   std::vector<std::string> output_lines;
   TextScreen last_screen;
   int presents = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/plain_console.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/journal_stream.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/posix_signals.h"
@@ -68,6 +69,9 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
     return host->env.Get(std::string(kDriveVariable) + drive);
   });
 
+  // Under a systemd service standard error may be the journal: each line of
+  // diagnostics then carries its priority (journalctl -p warning).
+  bool journal = IsJournalStream(host_->env.Get("JOURNAL_STREAM"), STDERR_FILENO);
   std::string term = host_->env.Get("TERM").value_or("");
   bool terminal = ::isatty(STDOUT_FILENO) == 1 && !term.empty() && term != "dumb";
   if (terminal) {
@@ -76,11 +80,11 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
     bool colours = no_color.empty() && caps.colors >= 8;
     host_->console = std::make_unique<TerminalConsole>(
         STDOUT_FILENO, STDERR_FILENO, std::move(caps),
-        colours ? ColorMode::kColor : ColorMode::kNoColor);
+        colours ? ColorMode::kColor : ColorMode::kNoColor, journal);
   } else {
     host_->console = std::make_unique<PlainConsole>(
         [](std::string_view bytes) { (void)WriteAll(STDOUT_FILENO, bytes); },
-        [](std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); });
+        [](std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); }, journal);
   }
 }
 

@@ -13,9 +13,9 @@ namespace logtally {
 // A terminal that went away loses the rest of the screen, never the bulletin.
 void TerminalConsole::FdSink::Write(std::string_view bytes) { (void)WriteAll(fd_, bytes); }
 
-TerminalConsole::TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode)
+TerminalConsole::TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode, bool journal)
     : out_(out_fd), err_(err_fd), out_fd_(out_fd), caps_(std::move(caps)), mode_(mode),
-      renderer_(caps_, mode) {}
+      journal_(journal), renderer_(caps_, mode) {}
 
 TerminalConsole::~TerminalConsole() {
   if (holding_) terminal_hold::End();
@@ -142,10 +142,11 @@ void TerminalConsole::OutputLine(std::string_view line) {
   out_.Write(text);
 }
 
-void TerminalConsole::ErrorLine(std::string_view line) {
+void TerminalConsole::ErrorLine(std::string_view line, Severity severity) {
   out_.Write(caps_.reset);
   streamed_attr_ = -1;
-  std::string text(line);
+  std::string text(journal_ ? JournalPriority(severity) : "");
+  text += line;
   text += '\n';
   err_.Write(text);
 }

@@ -21,8 +21,10 @@ namespace logtally {
 // gives it back until the run is continued, when the screen is drawn again.
 class TerminalConsole : public ConsoleDevice {
  public:
-  // Terminal bytes go to `out_fd`, diagnostics to `err_fd`.
-  TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode);
+  // Terminal bytes go to `out_fd`, diagnostics to `err_fd`; with `journal`
+  // (`err_fd` is the systemd journal's stream) each line of diagnostics
+  // starts with its priority.
+  TerminalConsole(int out_fd, int err_fd, TerminalCaps caps, ColorMode mode, bool journal = false);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -44,7 +46,7 @@ class TerminalConsole : public ConsoleDevice {
   // each cell in its colours, below what the run streamed before.
   void StopInWindows(const TextScreen& screen) override;
   void RestoreCursor() override;
-  void ErrorLine(std::string_view line) override;
+  void ErrorLine(std::string_view line, Severity severity) override;
   void OutputLine(std::string_view line) override;
   bool Monochrome() const override { return mode_ == ColorMode::kNoColor; }
 
@@ -76,6 +78,7 @@ class TerminalConsole : public ConsoleDevice {
   int out_fd_;
   TerminalCaps caps_;
   ColorMode mode_;
+  bool journal_;
   TerminalRenderer renderer_;
   Phase phase_ = Phase::kPlain;
   bool holding_ = false;

@@ -141,7 +141,7 @@ void WindowsConsole::OutputLine(std::string_view line) {
   WriteUtf8ToHandle(out_, text);
 }
 
-void WindowsConsole::ErrorLine(std::string_view line) {
+void WindowsConsole::ErrorLine(std::string_view line, Severity) {
   std::string text(line);
   text += '\n';
   WriteUtf8ToHandle(err_, text);

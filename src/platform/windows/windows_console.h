@@ -33,7 +33,8 @@ class WindowsConsole : public ConsoleDevice {
   // held, so that the windows and the report stay in view after the end.
   void StopInWindows(const TextScreen& screen) override;
   void RestoreCursor() override;
-  void ErrorLine(std::string_view line) override;
+  // The severity is not shown: Windows has no journal stream.
+  void ErrorLine(std::string_view line, Severity severity) override;
   void OutputLine(std::string_view line) override;
   bool Monochrome() const override { return no_color_; }
 
