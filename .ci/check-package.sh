@@ -3,25 +3,28 @@
 #
 #   .ci/check-package.sh [BUILD_DIR]
 #
-# The Debian package: built by dpkg-buildpackage from a copy of the tree as a
-# fresh clone has it (the tracked files and the new ones git does not
-# ignore), checked by lintian (no error, no warning), listed, unpacked into a
-# temporary root, and its program run on the sample BBS by hand and through
-# the three ways the package sets it up, all reading the one set-up file
-# /etc/default/logtally: the service's command line, the cron line and the
-# dosemu2 wrapper of the examples (their paths moved to the sample). Each
-# bulletin must equal, byte for byte, the one the program of BUILD_DIR
-# (default: build) makes. Then the standalone tarball of BUILD_DIR's static
-# programs (cpack -G TGZ).
+# The Debian package: built by dpkg-buildpackage, with its tests, from a
+# copy of the tree as a fresh clone has it (the tracked files and the new
+# ones git does not ignore), checked by lintian (no error, no warning),
+# built a second time from another copy in another directory, later and in
+# another time zone, to the same bytes, listed, unpacked into a temporary
+# root, and its program run on the sample BBS by hand and through the ways
+# the package sets it up, all reading the one set-up file
+# /etc/default/logtally: the command lines of the services, the cron line
+# and the dosemu2 wrapper of the examples (their paths moved to the sample).
+# Each bulletin must equal, byte for byte, the one the program of BUILD_DIR
+# (default: build) makes. As root, the package's own test runs on this
+# machine (autopkgtest ... -- null), the package installed for it and
+# removed again. Then the standalone tarball of BUILD_DIR's static programs
+# (cpack -G TGZ).
 #
-# DEB_BUILD_OPTIONS is passed on; when it is not set the package's build
-# runs no tests (nocheck), since CI has run the suite already. With
-# DEB_BUILD_OPTIONS= (set, empty) the suite runs inside the package build.
+# DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES are passed on to the first build
+# (DEB_BUILD_PROFILES=nocheck leaves its tests out); the second is built
+# with the nocheck profile, since the tests change no byte of the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 fail() { echo "check-package: $*" >&2; exit 1; }
-export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
 
 cmake --build "$build" -j8 --target logtally logtally286 make_sample_bbs man_pages >/dev/null
 
@@ -30,12 +33,21 @@ trap 'rm -rf "$work"' EXIT
 # Others (the service's user) reach the sample trees below.
 chmod 755 "$work"
 
-echo "=== dpkg-buildpackage -us -uc -b (DEB_BUILD_OPTIONS=$DEB_BUILD_OPTIONS)"
-mkdir "$work/src"
-git ls-files -z --cached --others --exclude-standard |
-  tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -x -C "$work/src"
-(cd "$work/src" && dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) ||
+copy_tree() {  # into the directory $1, as a fresh clone has it
+  mkdir -p "$1"
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -x -C "$1"
+}
+
+echo "=== dpkg-buildpackage -us -uc -b (DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-}, DEB_BUILD_PROFILES=${DEB_BUILD_PROFILES-})"
+# Both copies now, from the same files: the second is built later, after
+# the first and its tests.
+copy_tree "$work/src"
+copy_tree "$work/again/elsewhere/logtally-3.50"
+copy_tree "$work/tests-src"
+(cd "$work/src" && dpkg-buildpackage -us -uc -b -Jauto >"$work/build.log" 2>&1) ||
   { tail -50 "$work/build.log"; fail "dpkg-buildpackage failed"; }
+grep -E '^[0-9]+% tests passed|tests failed out of' "$work/build.log" || true
 deb=$(ls "$work"/logtally_*.deb)
 dbgsym=$(ls "$work"/logtally-dbgsym_*.deb) || fail "no logtally-dbgsym package was made"
 
@@ -44,6 +56,20 @@ lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v 'running wi
   true
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports an error or a warning on $deb"
 echo "check-package: lintian, no error and no warning"
+
+echo "=== the same package from another copy, elsewhere, later (-Pnocheck)"
+(cd "$work/again/elsewhere/logtally-3.50" && umask 0002 &&
+  TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS= dpkg-buildpackage -us -uc -b -Jauto -Pnocheck \
+    >"$work/again.log" 2>&1) || { tail -50 "$work/again.log"; fail "the second dpkg-buildpackage failed"; }
+again=$(ls "$work/again/elsewhere"/logtally_*.deb)
+if ! cmp -s "$deb" "$again"; then
+  mkdir "$work/one" "$work/two"
+  dpkg-deb -R "$deb" "$work/one"
+  dpkg-deb -R "$again" "$work/two"
+  diff -r "$work/one" "$work/two" | head -20 || true
+  fail "two builds of the same tree gave different packages: $(basename "$deb")"
+fi
+echo "check-package: reproducible: $(basename "$deb") of both builds, sha256 $(sha256sum "$deb" | cut -c1-16)..."
 
 echo "=== $(basename "$deb")"
 dpkg-deb -I "$deb"
@@ -57,6 +83,8 @@ for path in usr/bin/logtally usr/bin/logtally286 usr/share/man/man1/logtally.1.g
             usr/share/doc/logtally/copyright usr/share/doc/logtally/changelog.gz \
             usr/share/doc/logtally/changelog.Debian.gz etc/default/logtally \
             lib/systemd/system/logtally.service lib/systemd/system/logtally.timer \
+            lib/systemd/system/logtally@.service lib/systemd/system/logtally@.timer \
+            usr/lib/logtally/make_sample_bbs \
             usr/share/doc/logtally/examples/cron.d/logtally \
             usr/share/doc/logtally/examples/dosemu2/logtally-event; do
   grep -q " \./$path\$" <<<"$listing" || fail "the package has no /$path"
@@ -101,10 +129,24 @@ if grep -vE '^(#|$)' "$defaults"; then fail "/etc/default/logtally sets a variab
 for variable in LOGTALLY_USER LOGTALLY_WORKDIR LOGTALLY_DRIVE_C LOGTALLY DB LOGTALLY_BINKD_LOG LOGTALLY_ALSO; do
   grep -qE "^#$variable=[^ ]" "$defaults" || fail "/etc/default/logtally has no example of $variable"
 done
-unit=$root/lib/systemd/system/logtally.service
-timer=$root/lib/systemd/system/logtally.timer
-grep -qx 'EnvironmentFile=/etc/default/logtally' "$unit" || fail "logtally.service does not read /etc/default/logtally"
-grep -qx 'OnCalendar=\*-\*-\* 23:55:00' "$timer" || fail "logtally.timer is not at 23:55"
+units=$root/lib/systemd/system
+unit=$units/logtally.service
+timer=$units/logtally.timer
+template=$units/logtally@.service
+for file in "$unit" "$template"; do
+  grep -qx 'EnvironmentFile=-/etc/default/logtally' "$file" ||
+    fail "$(basename "$file") does not read /etc/default/logtally"
+  grep -qx 'SyslogIdentifier=logtally' "$file" || fail "$(basename "$file") does not log as logtally"
+done
+for file in "$timer" "$units/logtally@.timer"; do
+  grep -qx 'OnCalendar=\*-\*-\* 23:55:00' "$file" || fail "$(basename "$file") is not at 23:55"
+done
+grep -qx 'User=%i' "$template" || fail "logtally@.service does not run as the user of its name"
+# The man page shows the unit's lines as they are.
+for line in 'EnvironmentFile=-/etc/default/logtally' "$(grep '^ExecStart=' "$template")"; do
+  zcat "$root/usr/share/man/man1/logtally.1.gz" | man -l - 2>/dev/null | grep -qF -- "$line" ||
+    fail "the man page does not show logtally@.service's $line"
+done
 # Installed disabled: debhelper's postinst then starts nothing and enables
 # the timer again only where it was enabled before (an upgrade) and the
 # package had been installed ("debian-installed").
@@ -115,9 +157,16 @@ fi
 grep -q "update-state 'logtally.timer'" "$work/control/postinst" ||
   fail "the timer is not known to deb-systemd-helper (its links would outlive a purge)"
 if command -v systemd-analyze >/dev/null; then
-  MANPATH=$root/usr/share/man systemd-analyze verify "$unit" "$timer" ||
-    fail "systemd-analyze verify finds fault with the units"
-  echo "check-package: systemd-analyze verify: the unit and the timer are clean"
+  # An instance, for the user bbs, beside the plain units.
+  mkdir "$work/units"
+  cp "$units"/logtally* "$work/units/"
+  (cd "$work/units" && MANPATH=$root/usr/share/man systemd-analyze verify logtally.service logtally.timer \
+     ./logtally@bbs.service ./logtally@bbs.timer) || fail "systemd-analyze verify finds fault with the units"
+  echo "check-package: systemd-analyze verify: the units and the timers are clean"
+  # At most 5.0 ("OK"); the figure is the last line's.
+  (cd "$work/units" && systemd-analyze security --offline=true --threshold=50 ./logtally@bbs.service \
+     >"$work/security" 2>&1) || { cat "$work/security"; fail "logtally@bbs.service is exposed more than 5.0"; }
+  echo "check-package: $(tail -n 1 "$work/security")"
 else
   echo "check-package: systemd-analyze is not installed: the units are not verified"
 fi
@@ -151,15 +200,18 @@ in_root() {  # a file of the package with its paths moved into the unpacked root
   sed -e "s|/etc/default/logtally|$work/default|g" -e "s|/usr/bin/logtally|$root/usr/bin/logtally|g" "$1"
 }
 
-# The service's command line as systemd runs it: the set-up file's variables
-# in the environment, each ${NAME} replaced by its value as one word.
-# runuser needs root, to become the user of LOGTALLY_USER (here nobody).
-if [ "$(id -u)" = 0 ]; then
-  "$build/make_sample_bbs" "$work/service/c" >/dev/null
-  chown -R nobody:nogroup "$work/service"
-  chmod 755 "$work/service"
-  set_up "$work/service/c" nobody
-  read -ra words <<<"$(in_root "$unit" | sed -n 's/^ExecStart=//p')"
+# A service's command line as systemd runs it: the set-up file's variables
+# in the environment, each ${NAME} replaced by its value as one word, in /.
+# Both need root: logtally.service's runuser becomes the user of
+# LOGTALLY_USER, and logtally@nobody.service runs as nobody (User=%i).
+run_unit() {  # unit file, sample tree, what starts the command as User= would
+  local file=$1 tree=$2
+  shift 2
+  "$build/make_sample_bbs" "$tree" >/dev/null
+  chown -R nobody:nogroup "$(dirname "$tree")"
+  chmod 755 "$(dirname "$tree")"
+  set_up "$tree" nobody
+  read -ra words <<<"$(in_root "$file" | sed -n 's/^ExecStart=//p')"
   (
     set -a
     . "$work/default"
@@ -172,13 +224,32 @@ if [ "$(id -u)" = 0 ]; then
       command+=("$word")
     done
     cd /
-    "${command[@]}" >/dev/null
-  ) || fail "logtally.service's command failed: ${words[*]}"
-  [ "$(stat -c %U "$work/service/c/RA/TXT/LOGTALLY.ASC")" = nobody ] ||
-    fail "logtally.service did not run the program as LOGTALLY_USER"
-  same_bulletin "logtally.service (as nobody)" "$work/service/c"
+    "$@" "${command[@]}" >/dev/null
+  ) || fail "$(basename "$file")'s command failed: ${words[*]}"
+  [ "$(stat -c %U "$tree/RA/TXT/LOGTALLY.ASC")" = nobody ] ||
+    fail "$(basename "$file") did not run the program as nobody"
+  same_bulletin "$(basename "$file") (as nobody)" "$tree"
+}
+if [ "$(id -u)" = 0 ]; then
+  run_unit "$unit" "$work/service/c"
+  run_unit "$template" "$work/template/c" runuser -u nobody --
 else
-  echo "check-package: not root: logtally.service's command (runuser) is not run"
+  echo "check-package: not root: the services' commands (as another user) are not run"
+fi
+
+# The package's own test (debian/tests), on this machine: autopkgtest's
+# null runner installs the package here, so only as root, and the package
+# is removed again unless it was installed before.
+if [ "$(id -u)" = 0 ] && command -v autopkgtest >/dev/null; then
+  echo "=== autopkgtest $(basename "$deb") -- null"
+  installed_before=$(dpkg-query -W -f='${Status}' logtally 2>/dev/null || true)
+  code=0
+  autopkgtest "$deb" "$work/tests-src" -- null >"$work/autopkgtest.log" 2>&1 || code=$?
+  if [[ $installed_before != *"install ok installed"* ]]; then dpkg --purge logtally >/dev/null 2>&1 || true; fi
+  [ "$code" = 0 ] || { tail -40 "$work/autopkgtest.log"; fail "autopkgtest failed ($code)"; }
+  grep -E '^sample-bbs +PASS' "$work/autopkgtest.log" || fail "autopkgtest ran no test sample-bbs"
+else
+  echo "check-package: not root or no autopkgtest: the package's own test is not run"
 fi
 
 # The cron line, run as cron would run its command (with sh), as this user.

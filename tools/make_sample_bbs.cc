@@ -24,11 +24,21 @@ bool MakeDirs(const std::string& path) {
   return true;
 }
 
+constexpr const char kUsage[] =
+    "usage: make_sample_bbs DIR\n"
+    "Writes the sample BBS, with its activity dated today, into DIR; then run\n"
+    "  LOGTALLY_DRIVE_C=DIR LOGTALLY='C:\\RA' DB='C:\\DB' logtally\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sample_bbs DIR\n");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // A directory whose name starts with "-" is given as ./-name.
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string root = argv[1];
