@@ -16,4 +16,7 @@ build/make_sample_bbs build/sample-bbs || exit 1
 LOGTALLY_DRIVE_C="$PWD/build/sample-bbs" LOGTALLY='C:\RA' DB='C:\DB' build/logtally
 code=$?
 echo "logtally ended with exit code $code; the bulletin is build/sample-bbs/RA/TXT/LOGTALLY.ASC and LOGTALLY.ANS"
+# The bulletin is in code page 437, as the BBS's callers get it.
+echo "In a UTF-8 terminal: iconv -f CP437 -t UTF-8 build/sample-bbs/RA/TXT/LOGTALLY.ANS | less -R"
+echo "(or run logtally with --also utf8 for LOGTALLY.UTF beside it)"
 exit $code
