@@ -158,9 +158,9 @@ int FatalError(ScreenConsole& console, int code, const FatalContext& context) {
 int OutOfMemoryStop(const Platform& platform) {
   platform.console.LeaveWindows();
   platform.console.RestoreCursor();
-  platform.console.ErrorLine(IoFailureLine(
-      Status::Error(kDosNotEnoughMemory, "cannot go on: not enough memory for the run (error 8)"), platform.files,
-      platform.env.WindowsConventions()));
+  Status memory = Status::Error(kDosNotEnoughMemory, "cannot go on: not enough memory for the run (error 8)");
+  platform.console.ErrorLine(IoFailureLine(memory, platform.files, platform.env.WindowsConventions()),
+                             ConsoleDevice::Severity::kStop);
   return kDosNotEnoughMemory;
 }
 
