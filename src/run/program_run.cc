@@ -192,12 +192,13 @@ int ProgramRun::Stop(const Status& status) {
 
 int RunProgram(const Platform& platform, const ProgramTitles& titles, std::span<MailSource* const> sources,
                std::span<const ReportFile> files, const TrialRun& trial, const HistoryRun& history) {
-  // A trial day is today for the stages that ask the clock.
+  // One day for every stage that asks the clock: the trial day, or the
+  // day the run starts.
   TrialClock clock(platform.clock, trial.date);
   const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
   HistoryRun kept = history;
-  if (!kept.directory.empty() && trial.date) kept.callers_known = *trial.date == platform.clock.Today();
-  ProgramRun run(trial.date ? dated : platform, titles, sources, files, trial, kept);
+  if (!kept.directory.empty() && trial.date) kept.callers_known = *trial.date == clock.Started();
+  ProgramRun run(dated, titles, sources, files, trial, kept);
   return run.Run();
 }
 

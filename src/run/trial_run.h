@@ -27,16 +27,22 @@ struct TrialRun {
 // nullopt when the text is not one. IsoDate (base/civil_date.h) writes it.
 std::optional<CivilDate> ParseIsoDate(std::string_view text);
 
-// The clock of a run: the host's waits, and for Today the day of --date
-// when one is given.
+// The clock of a run: the host's waits, and one day for the whole run:
+// the day of --date when one is given, else the host's day when the run
+// starts, asked once. A run that goes past midnight (waiting for the
+// report directory's lock, reading a hub's logs) lists, titles and files
+// one day's sessions throughout.
 class TrialClock : public Clock {
  public:
-  TrialClock(Clock& host, std::optional<CivilDate> date) : host_(host), date_(date) {}
-  CivilDate Today() override { return date_ ? *date_ : host_.Today(); }
+  TrialClock(Clock& host, std::optional<CivilDate> date) : host_(host), started_(host.Today()), date_(date) {}
+  CivilDate Today() override { return date_ ? *date_ : started_; }
   void SleepMs(int ms) override { host_.SleepMs(ms); }
+  // The host's day when the run started.
+  const CivilDate& Started() const { return started_; }
 
  private:
   Clock& host_;
+  CivilDate started_;
   std::optional<CivilDate> date_;
 };
 

@@ -176,14 +176,33 @@ class MemoryFileSystem : public FileSystem {
 class FakeClock : public Clock {
  public:
   CivilDate Today() override {
-    ++today_calls;
-    return today;
+    CivilDate now = today;
+    if (++today_calls == midnight_after_calls) PassMidnight();
+    return now;
   }
-  void SleepMs(int ms) override { sleeps_ms.push_back(ms); }
+  void SleepMs(int ms) override {
+    sleeps_ms.push_back(ms);
+    slept_ms += ms;
+    if (midnight_after_ms >= 0 && slept_ms >= midnight_after_ms) PassMidnight();
+  }
 
   CivilDate today{2026, 12, 22};
   int today_calls = 0;
   std::vector<int> sleeps_ms;
+  // Midnight passes once this many milliseconds have been slept, or right
+  // after this many looks at the day (-1: never): `today` becomes the next
+  // day.
+  int midnight_after_ms = -1;
+  int midnight_after_calls = -1;
+  int slept_ms = 0;
+
+ private:
+  void PassMidnight() {
+    if (passed_) return;
+    passed_ = true;
+    today = AddDays(today, 1);
+  }
+  bool passed_ = false;
 };
 
 // Records what the run shows.
