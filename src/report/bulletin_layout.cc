@@ -162,53 +162,45 @@ std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs) 
 
 namespace {
 
-// Entries `part` holds of `list`, each appended by `append`.
+// Every entry of `list`, each appended by `append`.
 template <typename Entry, typename Append>
-void AppendEntries(PageText& page, const ActivityList<Entry>& list, const PagePart& part,
-                   Append append) {
-  for (auto entry = list.begin() + ptrdiff_t(part.First(list.size())),
-            end = list.begin() + ptrdiff_t(part.Last(list.size()));
-       entry != end; ++entry)
-    append(page, *entry);
+void AppendEntries(PageText& page, const ActivityList<Entry>& list, Append append) {
+  for (const Entry& entry : list) append(page, entry);
 }
 
 }  // namespace
 
-void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inputs,
-                     PageSink& sink, const PagePart& part) {
+void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inputs, PageSink& sink) {
   PageText page(style, sink);
   const PageLayout& layout = kPageLayouts[page_number - 1];
   const MailSessionLists* sessions = PageSessions(inputs.lists, page_number);
 
-  if (part.head) {
-    // The title, and in the coloured file its LF CR ending.
-    if (page.coloured()) {
-      page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
-      page.Text("\n\r").EndLine();
-    } else {
-      page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
-    }
-
-    // The heading and its underline, centred by the same rule.
-    ShortString<kMaxText> heading(std::string(layout.heading_prefix) + std::string(inputs.system_name));
-    char rule = page.coloured() ? kBoxRule : kPlainRule;
-    page.Color(kWhite).Text(CenterText(heading, kPageWidth)).EndLine();
-    page.Color(kRed)
-        .Text(CenterTextFill(RepeatChar(rule, uint8_t(heading.size())), ' ', kPageWidth))
-        .EndLine();
-    page.EndLine();
-
-    // The column header and the rule below it.
-    page.Color(kGreen).Text(layout.column_header).EndLine();
-    page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
+  // The title, and in the coloured file its LF CR ending.
+  if (page.coloured()) {
+    page.Text(AnsiClearScreen()).Color(kYellow).Text(inputs.report_title).Text(kVersion);
+    page.Text("\n\r").EndLine();
+  } else {
+    page.Text(inputs.report_title).Text(kVersion).EndLine().EndLine();
   }
+
+  // The heading and its underline, centred by the same rule.
+  ShortString<kMaxText> heading(std::string(layout.heading_prefix) + std::string(inputs.system_name));
+  char rule = page.coloured() ? kBoxRule : kPlainRule;
+  page.Color(kWhite).Text(CenterText(heading, kPageWidth)).EndLine();
+  page.Color(kRed)
+      .Text(CenterTextFill(RepeatChar(rule, uint8_t(heading.size())), ' ', kPageWidth))
+      .EndLine();
+  page.EndLine();
+
+  // The column header and the rule below it.
+  page.Color(kGreen).Text(layout.column_header).EndLine();
+  page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
 
   // The entries, the totals and the count.
   if (sessions == nullptr)
-    AppendEntries(page, inputs.lists.callers, part, AppendCaller);
+    AppendEntries(page, inputs.lists.callers, AppendCaller);
   else
-    AppendEntries(page, sessions->sessions, part, AppendSession);
-  if (!part.tail) return;
+    AppendEntries(page, sessions->sessions, AppendSession);
   page.EndLine();
   if (sessions != nullptr) AppendTotals(page, *sessions);
   uint32_t count = sessions == nullptr ? inputs.lists.caller_count : sessions->count;

@@ -21,13 +21,12 @@ enum class ReportStyle {
 };
 
 // Makes page `page` (1 callers, 2 mail calls made, 3 mail calls received)
-// of one report file, or the part `part` of it, into `sink`. The entry fields
+// of one report file into `sink`. The entry fields
 // are printed as stored; the counts show the number of entries kept, also
 // past 255. The heading is the page's prefix followed by the system name,
 // cut to 255 bytes, and its underline has the length of the heading as
 // written.
-void WriteReportPage(ReportStyle style, int page, const ReportInputs& inputs, PageSink& sink,
-                     const PagePart& part = PagePart());
+void WriteReportPage(ReportStyle style, int page, const ReportInputs& inputs, PageSink& sink);
 // The same page as one text.
 std::string ReportPage(ReportStyle style, int page, const ReportInputs& inputs);
 

@@ -98,9 +98,4 @@ void DayFileRenderer::Begin(const ReportInputs& inputs, PageSink& sink) const {
   sink.Append(DaySummaryJson(SummarizeDay(inputs.lists, date_, inputs.system_name, callers_known_)));
 }
 
-bool DayFileRenderer::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
-  (void)page, (void)inputs, (void)part, (void)sink;
-  return true;
-}
-
 }  // namespace logtally

@@ -25,7 +25,6 @@ class DayFileRenderer : public ReportRenderer {
   // the run's callers are the day's (LASTCALL.BBS holds today only).
   DayFileRenderer(CivilDate date, bool callers_known) : date_(date), callers_known_(callers_known) {}
   void Begin(const ReportInputs& inputs, PageSink& sink) const override;
-  bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override;
 
  private:
   CivilDate date_;

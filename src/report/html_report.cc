@@ -137,36 +137,20 @@ class HtmlText {
 // but CR, LF and Ctrl-A.
 class AnsiScreen : public PageSink {
  public:
-  // A screen for a page from its start, or, `after_entry`, for the rest of
-  // a page from just after one of its entries.
-  AnsiScreen(int page, PageSink& out, bool after_entry) : PageSink(16 * 1024), page_(page), out_(out) {
-    if (after_entry) {
-      in_screen_ = true;
-      screens_ = 1;
-      colour_ = kEntryEndColour;
-      bold_ = true;
-    }
-  }
+  // A screen for a page.
+  AnsiScreen(int page, PageSink& out) : PageSink(16 * 1024), page_(page), out_(out) {}
 
-  // What is left of the bytes taken, and with `end` the end of the page's
-  // last screen. Returns whether the screen is as an entry leaves it.
-  bool Finish(bool end) {
+  // What is left of the bytes taken, and the end of the page's last screen.
+  void Finish() {
     Drain();
-    if (end) {
-      ShowSequenceAsText();
-      if (!row_.empty()) EndRow();
-      if (in_screen_) html_.Append("</pre></section>\n");
-    }
+    ShowSequenceAsText();
+    if (!row_.empty()) EndRow();
+    if (in_screen_) html_.Append("</pre></section>\n");
     Flush();
-    return state_ == State::kText && column_ == 0 && row_.empty() && in_screen_ && screens_ == 1 &&
-           colour_ == kEntryEndColour && bold_ && !blink_ && background_ == 0;
   }
 
  private:
   enum class State { kText, kEscape, kControlSequence };
-  // An entry line ends in bold yellow (PC colour 14), on the page's first
-  // screen.
-  static constexpr uint8_t kEntryEndColour = 6;
   // Longer control sequences are not ones the bulletin writes.
   static constexpr size_t kMaxSequence = 32;
 
@@ -397,10 +381,10 @@ void HtmlReport::Begin(const ReportInputs& inputs, PageSink& sink) const {
   sink.Append(head);
 }
 
-bool HtmlReport::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
-  AnsiScreen screen(page, sink, !part.head);
-  WriteReportPage(ReportStyle::kColoured, page, inputs, screen, part);
-  return screen.Finish(part.tail);
+void HtmlReport::Page(int page, const ReportInputs& inputs, PageSink& sink) const {
+  AnsiScreen screen(page, sink);
+  WriteReportPage(ReportStyle::kColoured, page, inputs, screen);
+  screen.Finish();
 }
 
 void HtmlReport::End(const ReportInputs& inputs, PageSink& sink) const {

@@ -29,7 +29,7 @@ class HtmlReport : public ReportRenderer {
   // The document's head (title: the system name and the date) and the
   // opening of its body.
   void Begin(const ReportInputs& inputs, PageSink& sink) const override;
-  bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override;
+  void Page(int page, const ReportInputs& inputs, PageSink& sink) const override;
   void End(const ReportInputs& inputs, PageSink& sink) const override;
 };
 

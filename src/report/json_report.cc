@@ -63,35 +63,31 @@ void AppendSession(const MailSessionEntry& e, std::string* out) {
   out->push_back('}');
 }
 
-// The array of the entries, one to a line, or the part of it `part` holds,
-// handed on as they are made.
+// The array of the entries, one to a line, handed on as they are made.
 template <typename Entry, typename AppendEntry>
-void AppendEntries(const ActivityList<Entry>& entries, const PagePart& part, AppendEntry append,
-                   PageSink& sink) {
-  if (part.head) sink.Append("[");
+void AppendEntries(const ActivityList<Entry>& entries, AppendEntry append, PageSink& sink) {
+  sink.Append("[");
   std::string line;
-  size_t i = part.First(entries.size()), to = part.Last(entries.size());
-  for (auto entry = entries.begin() + ptrdiff_t(i); i < to; ++i, ++entry) {
-    line.assign(i == 0 ? "\n      " : ",\n      ");
-    append(*entry, &line);
+  bool first = true;
+  for (const Entry& entry : entries) {
+    line.assign(first ? "\n      " : ",\n      ");
+    first = false;
+    append(entry, &line);
     sink.Append(line);
   }
-  if (part.tail) sink.Append(entries.empty() ? "]" : "\n    ]");
+  sink.Append(entries.empty() ? "]" : "\n    ]");
 }
 
-void AppendDirection(std::string_view name, const MailSessionLists& lists, const PagePart& part,
-                     PageSink& sink) {
-  if (part.head) {
-    std::string head = "  \"" + std::string(name) + "\": {\n";
-    head += "    \"count\": " + std::to_string(lists.count) + ",\n";
-    head += "    \"seconds\": " + std::to_string(lists.seconds) + ",\n";
-    head += "    \"sent_bytes\": " + std::to_string(lists.sent) + ",\n";
-    head += "    \"received_bytes\": " + std::to_string(lists.received) + ",\n";
-    head += "    \"sessions\": ";
-    sink.Append(head);
-  }
-  AppendEntries(lists.sessions, part, AppendSession, sink);
-  if (part.tail) sink.Append("\n  }");
+void AppendDirection(std::string_view name, const MailSessionLists& lists, PageSink& sink) {
+  std::string head = "  \"" + std::string(name) + "\": {\n";
+  head += "    \"count\": " + std::to_string(lists.count) + ",\n";
+  head += "    \"seconds\": " + std::to_string(lists.seconds) + ",\n";
+  head += "    \"sent_bytes\": " + std::to_string(lists.sent) + ",\n";
+  head += "    \"received_bytes\": " + std::to_string(lists.received) + ",\n";
+  head += "    \"sessions\": ";
+  sink.Append(head);
+  AppendEntries(lists.sessions, AppendSession, sink);
+  sink.Append("\n  }");
 }
 
 // Each page's member of the object, and what follows its end.
@@ -138,19 +134,17 @@ void JsonReport::Begin(const ReportInputs& inputs, PageSink& sink) const {
   sink.Append(head);
 }
 
-bool JsonReport::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
+void JsonReport::Page(int page, const ReportInputs& inputs, PageSink& sink) const {
   const ActivityLists& lists = inputs.lists;
   if (const MailSessionLists* sessions = PageSessions(lists, page)) {
-    AppendDirection(kDirectionNames[page - 1], *sessions, part, sink);
+    AppendDirection(kDirectionNames[page - 1], *sessions, sink);
   } else {
-    if (part.head)
-      sink.Append("  \"callers\": {\n    \"count\": " + std::to_string(lists.caller_count) +
-                  ",\n    \"entries\": ");
-    AppendEntries(lists.callers, part, AppendCaller, sink);
-    if (part.tail) sink.Append("\n  }");
+    sink.Append("  \"callers\": {\n    \"count\": " + std::to_string(lists.caller_count) +
+                ",\n    \"entries\": ");
+    AppendEntries(lists.callers, AppendCaller, sink);
+    sink.Append("\n  }");
   }
-  if (part.tail) sink.Append(kAfterPage[page - 1]);
-  return true;
+  sink.Append(kAfterPage[page - 1]);
 }
 
 void JsonReport::End(const ReportInputs& inputs, PageSink& sink) const {

@@ -25,7 +25,7 @@ constexpr int kJsonReportVersion = 1;
 class JsonReport : public ReportRenderer {
  public:
   void Begin(const ReportInputs& inputs, PageSink& sink) const override;
-  bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override;
+  void Page(int page, const ReportInputs& inputs, PageSink& sink) const override;
   void End(const ReportInputs& inputs, PageSink& sink) const override;
 };
 

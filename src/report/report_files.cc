@@ -15,9 +15,8 @@ namespace {
 class StyledRenderer : public ReportRenderer {
  public:
   explicit StyledRenderer(ReportStyle style) : style_(style) {}
-  bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override {
-    WriteReportPage(style_, page, inputs, sink, part);
-    return true;
+  void Page(int page, const ReportInputs& inputs, PageSink& sink) const override {
+    WriteReportPage(style_, page, inputs, sink);
   }
 
  private:

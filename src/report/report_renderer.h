@@ -4,9 +4,7 @@
 // One report file's way of making the bulletin: the run hands every
 // renderer the same inputs, page by page, each into its own file's sink.
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,42 +45,24 @@ struct ReportInputs {
   CivilDate date{};
 };
 
-// A part of a page: what stands before the entries if `head`, the entries
-// from `from` to before `to` (cut to those there are), and what stands after
-// them if `tail`. The whole page is the one part of its default.
-struct PagePart {
-  bool head = true;
-  size_t from = 0;
-  size_t to = SIZE_MAX;
-  bool tail = true;
-
-  // Of a list of `count` entries, the part holds those from First to
-  // before Last.
-  size_t Last(size_t count) const { return std::min(to, count); }
-  size_t First(size_t count) const { return std::min(from, Last(count)); }
-};
-
+// A renderer makes what its file holds ahead of the pages, each page and
+// what follows them; each part it has nothing for is left as it is (the
+// bulletin's renderers have pages only, a file made whole from the lists
+// has a beginning only).
 class ReportRenderer {
  public:
   virtual ~ReportRenderer() = default;
-  // Before the first page: whatever the file holds ahead of the pages.
+  // Before the first page.
   virtual void Begin(const ReportInputs& inputs, PageSink& sink) const {
     (void)inputs;
     (void)sink;
   }
   // Page `page` (1 callers, 2 mail calls made, 3 mail calls received).
-  void Page(int page, const ReportInputs& inputs, PageSink& sink) const {
-    Part(page, inputs, PagePart(), sink);
+  virtual void Page(int page, const ReportInputs& inputs, PageSink& sink) const {
+    (void)page;
+    (void)inputs;
+    (void)sink;
   }
-  // Part `part` of page `page`, for a long page made in parts on threads
-  // of their own and written in their order. A part that does not begin
-  // the page is made as the page goes on after an entry. Returns whether a
-  // part made that way may follow this one: it may not where this part's
-  // entries left the page otherwise than an entry leaves it (as an ANSI
-  // sequence in the data does the HTML file's screen), and the rest of the
-  // page is then made in one part from this one's start.
-  virtual bool Part(int page, const ReportInputs& inputs, const PagePart& part,
-                    PageSink& sink) const = 0;
   // After the last page.
   virtual void End(const ReportInputs& inputs, PageSink& sink) const {
     (void)inputs;

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/path_parts.h"
-#include "base/pieces_in_order.h"
 #include "base/program_identity.h"
 #include "base/side_by_side.h"
 #include "platform/file_replacement.h"
@@ -19,76 +16,11 @@ namespace logtally {
 
 namespace {
 
-// The three pages in parts made on `threads` threads, written in their
-// order, page_made(page) called after each page's last part; returns false
-// where the buffer failed or page_made returned false, and nothing more is
-// then written. Where a part leaves the page so that the next cannot be
-// made apart from it, the rest of the page is made from that part's start
-// in this thread, and the page's later parts are dropped.
-bool MakePagesInParts(const ReportRenderer& renderer, const ReportInputs& inputs, ReportBuffer& buffer,
-                      size_t threads, const std::function<bool(int)>& page_made) {
-  struct Piece {
-    int page;
-    PagePart part;
-  };
-  std::vector<Piece> pieces;
-  for (int page = 1; page <= kReportPages; ++page) {
-    size_t parts = std::max<size_t>(1, (PageEntries(inputs.lists, page) + kPartEntries - 1) / kPartEntries);
-    for (size_t i = 0; i < parts; ++i)
-      pieces.push_back({page, {i == 0, i * kPartEntries, (i + 1) * kPartEntries, i + 1 == parts}});
-    pieces.back().part.to = SIZE_MAX;
-  }
-  std::vector<char> may_follow(pieces.size(), 0);
-  int page_made_whole = 0;  // a page whose rest was made in one part here
-  bool whole = true;
-  MakePiecesInOrder(
-      pieces.size(), threads, 2 * threads,
-      [&](size_t i, std::string* text) {
-        StringSink sink(std::move(*text));
-        may_follow[i] = renderer.Part(pieces[i].page, inputs, pieces[i].part, sink);
-        *text = sink.Finish();
-      },
-      [&](size_t i, const std::string& text) {
-        const Piece& piece = pieces[i];
-        if (piece.page != page_made_whole) {
-          if (!may_follow[i] && !piece.part.tail) {
-            PagePart rest = piece.part;
-            rest.to = SIZE_MAX;
-            rest.tail = true;
-            renderer.Part(piece.page, inputs, rest, buffer);
-            page_made_whole = piece.page;
-          } else {
-            buffer.Append(text);
-          }
-          if (!buffer.status().ok()) {
-            page_made(piece.page);  // the page's failure, as in one thread
-            whole = false;
-            return false;
-          }
-        }
-        if (piece.part.tail && !page_made(piece.page)) {
-          whole = false;
-          return false;
-        }
-        return true;
-      });
-  return whole;
-}
-
 // Each file made whole and synced on a thread of its own, each stopping at
 // its first failure; the failure returned is the one of FirstFailure.
 Status MakeSideBySide(std::span<const ReportFile> files, const ReportInputs& inputs,
                       const std::vector<std::unique_ptr<ReportBuffer>>& buffers,
                       const std::vector<OutputFile*>& outputs, FileReplacement& replacement) {
-  // The processors the files' own threads leave, shared among the files
-  // made in parts, two to four a file: with two, the file's own thread
-  // already waits on its writes rather than on its parts, and more threads
-  // only cost processor time and memory (a hub day's HTML file, measured).
-  size_t in_parts = 0;
-  for (const ReportFile& file : files) in_parts += file.option.empty() ? 0 : 1;
-  size_t processors = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-  size_t part_threads =
-      in_parts == 0 ? 0 : std::clamp<size_t>((processors - std::min(processors, files.size())) / in_parts, 2, 4);
   {
     SideBySide work(Threads::kOnePerPiece);
     // The last file is made in the calling thread meanwhile: one thread
@@ -99,16 +31,9 @@ Status MakeSideBySide(std::span<const ReportFile> files, const ReportInputs& inp
       ReportBuffer& buffer = *buffers[i];
       renderer.Begin(inputs, buffer);
       if (!buffer.Passed(write_step::kBegin)) return;
-      auto page_made = [&buffer](int page) {
-        return buffer.Passed(write_step::Made(page)) && buffer.Passed(write_step::Flushed(page), true);
-      };
-      if (!files[i].option.empty()) {
-        if (!MakePagesInParts(renderer, inputs, buffer, part_threads, page_made)) return;
-      } else {
-        for (int page = 1; page <= kReportPages; ++page) {
-          renderer.Page(page, inputs, buffer);
-          if (!page_made(page)) return;
-        }
+      for (int page = 1; page <= kReportPages; ++page) {
+        renderer.Page(page, inputs, buffer);
+        if (!buffer.Passed(write_step::Made(page)) || !buffer.Passed(write_step::Flushed(page), true)) return;
       }
       renderer.End(inputs, buffer);
       if (!buffer.Passed(write_step::kEnd, true)) return;

@@ -27,9 +27,7 @@ struct ReportFile;
 // How the report files are made. In one thread, page by page: page 1 of
 // every file, then page 2 of every file, and so on, each file synced in
 // turn at the end. Side by side: each file made whole and synced on a
-// thread of its own (the long pages of a file beside the bulletin made in
-// parts on further threads, see kPartEntries), the names then replaced as
-// in one thread and the copies of yesterday's files removed side by side
+// thread of its own, the names then replaced as in one thread and the copies of yesterday's files removed side by side
 // again. The result is the same either way, bytes and failure alike; only
 // the order of the file operations differs. kBySize makes a day of
 // kSideBySideEntries entries or more side by side: starting a thread and
@@ -39,13 +37,6 @@ struct ReportFile;
 // system in memory).
 enum class ReportThreads { kBySize, kOne, kSideBySide };
 constexpr size_t kSideBySideEntries = 8000;
-// Side by side, the pages of a file beside the bulletin are made in parts
-// of this many entries, on threads of their own, and each part is written
-// once it and those before it are made: these files make several times the
-// bulletin's bytes an entry (markup, escapes, UTF-8), and made on their one
-// thread each would take several times as long as the bulletin's. The
-// bulletin's two files are made whole, within the memory a run promises.
-constexpr size_t kPartEntries = 2048;
 
 // Writes the report files `files` into `report_path` (the directory used
 // as stored): `report_path` + "\LOGTALLY." + each file's extension. The

@@ -56,11 +56,10 @@ std::string DrawnAsUtf8(std::string_view cp437) {
   return text;
 }
 
-bool Utf8Report::Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const {
+void Utf8Report::Page(int page, const ReportInputs& inputs, PageSink& sink) const {
   DrawingSink drawing(sink);
-  WriteReportPage(ReportStyle::kPlain, page, inputs, drawing, part);
+  WriteReportPage(ReportStyle::kPlain, page, inputs, drawing);
   drawing.Finish();
-  return true;
 }
 
 }  // namespace logtally

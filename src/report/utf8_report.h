@@ -19,7 +19,7 @@ namespace logtally {
 
 class Utf8Report : public ReportRenderer {
  public:
-  bool Part(int page, const ReportInputs& inputs, const PagePart& part, PageSink& sink) const override;
+  void Page(int page, const ReportInputs& inputs, PageSink& sink) const override;
 };
 
 // Code page 437 text as UTF-8, the bytes CR, LF and Ctrl-A kept.

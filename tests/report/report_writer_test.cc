@@ -394,39 +394,6 @@ TEST_F(ReportFilesSideBySideTest, SameFilesAsOneThread) {
     EXPECT_EQ(threads_of_file, std::set<std::thread::id>({std::this_thread::get_id()})) << name;
 }
 
-// A long page of a file beside the bulletin is made in parts on threads of
-// their own; whatever its entries hold, even the sequences no reader lets
-// through, which stop the HTML file's parts, the files are those of one
-// thread, byte for byte and write for write.
-TEST_F(ReportFilesSideBySideTest, PagesInPartsWhateverTheEntriesHold) {
-  ASSERT_GT(kEntries, kPartEntries + 64);  // two parts a page at least
-  size_t at = 0;
-  for (const std::string& text : report_days::HostileTexts()) {
-    // Into the first part, and into a later one, of every page.
-    for (size_t i : {at, kPartEntries + 1 + at}) {
-      lists_.callers[i].name = text;
-      lists_.callers[i].location = text;
-      lists_.outbound.sessions[i].remote_system = text;
-      lists_.inbound.sessions[i].address = text;
-    }
-    at += 3;
-  }
-  // A colour that outlasts its entry, at the end of a first part: the next
-  // part cannot be made apart from it.
-  lists_.callers[kPartEntries - 1].location = "\x1b[5;44mblue";
-  lists_.outbound.sessions[kPartEntries - 1].received = "\x1b[5;44m";
-  FakePlatform one;
-  one.files.drives['C'] = "/bbs";
-  one.files.AddDir("/bbs/TXT");
-  ASSERT_TRUE(Write(one, one.files, ReportThreads::kOne).ok());
-  FakePlatform side;
-  side.files.drives['C'] = "/bbs";
-  side.files.AddDir("/bbs/TXT");
-  ASSERT_TRUE(Write(side, side.files, ReportThreads::kSideBySide).ok());
-  EXPECT_TRUE(side.files.Snapshot() == one.files.Snapshot());
-  EXPECT_EQ(side.files.writes, one.files.writes);
-}
-
 // Failures of several files side by side end the run as in one thread: the
 // first failure in its order wins (page by page, file by file within a page,
 // then the syncs and closes file by file), yesterday's files stay and no new
