@@ -1,25 +1,17 @@
 #include "run/setup_check.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
-#include "activity/caller_log.h"
-#include "activity/dbridge_log.h"
 #include "base/cp437.h"
 #include "base/path_parts.h"
 #include "base/program_identity.h"
-#include "nodelist/nodelist_index.h"
-#include "nodelist/nodelist_stage.h"
-#include "nodelist/system_name_lookup.h"
 #include "platform/dos_path.h"
 #include "platform/forwarding_file_system.h"
 #include "platform/stage_report.h"
-#include "report/report_stage.h"
-#include "run/directories.h"
-#include "run/ra_config.h"
+#include "run/run_stages.h"
 
 namespace logtally {
 
@@ -75,7 +67,7 @@ std::string NameInUpperCase(std::string_view dos_path) {
   return path;
 }
 
-// The check asks each stage of a run in turn, in the run's order, what it
+// The check asks each stage of a run in turn (run/run_stages.h) what it
 // finds, and prints what they tell: the lines of what each found, a line
 // "PROBLEM: " for each finding, and last the exit code a run would end
 // with, the first stop's.
@@ -110,13 +102,6 @@ class SetupCheck : public StageReport {
   }
 
  private:
-  // A stage of the run as the check asks it.
-  struct Stage {
-    std::string name;
-    std::function<void()> check;
-  };
-  std::vector<Stage> Stages();
-
   void Line(const std::string& text) { Summary(text); }
   void ProblemLine(const std::string& text) {
     Line("PROBLEM: " + text);
@@ -139,58 +124,9 @@ class SetupCheck : public StageReport {
   bool windows_;
   const TrialRun& trial_;
   std::set<char> drives_seen_;
-  Directories directories_;
-  RaConfig config_;
-  bool config_read_ = false;
-  NodelistIndex index_;
-  bool index_loaded_ = false;
-  std::unique_ptr<SystemNameLookup> names_;
   int problems_ = 0;
   int code_ = 0;
 };
-
-std::vector<SetupCheck::Stage> SetupCheck::Stages() {
-  // The names of the sessions: the nodelist's where a run would load it.
-  SystemNameFunction lookup = [this](const FidoAddress& address, SystemName* name) {
-    if (index_loaded_ && !names_) names_ = std::make_unique<SystemNameLookup>(platform_, index_);
-    if (names_) return names_->LookupSystemName(address, name);
-    *name = kUnknownNode;
-    return Status::Ok();
-  };
-  std::vector<Stage> stages = {
-      {"set-up",
-       [this] {
-         std::vector<std::string> others;
-         for (MailSource* source : sources_) others.push_back(source->Name());
-         CheckDirectories(platform_, *this, others, &directories_);
-         config_read_ = !directories_.ra_source.empty() &&
-                        CheckConfiguration(platform_, *this, directories_.ra_directory, &config_);
-       }},
-      {"nodelist",
-       [this] {
-         if (config_read_) index_loaded_ = CheckNodelist(platform_, *this, config_.nodelist_path, &index_);
-       }},
-      {"callers",
-       [this] {
-         if (config_read_)
-           CheckCallers(platform_, *this, config_.last_call_path, config_.sysop_name, config_.exclude_sysop);
-       }},
-      {"D'Bridge",
-       [this, lookup] {
-         if (directories_.dbridge_source.empty()) return;
-         DbridgeLogSource dbridge(directories_.dbridge_directory);
-         dbridge.Check(platform_, lookup, *this);
-       }},
-  };
-  for (MailSource* source : sources_)
-    stages.push_back({source->Name(), [this, source, lookup] { source->Check(platform_, lookup, *this); }});
-  stages.push_back({"reports", [this] {
-                      if (config_read_)
-                        CheckReportDirectory(platform_, *this, config_.report_path, trial_.report_dir,
-                                             report_files_);
-                    }});
-  return stages;
-}
 
 int SetupCheck::Run() {
   Line(std::string(kProgramName) + " " + std::string(kVersion) +
@@ -198,7 +134,11 @@ int SetupCheck::Run() {
   if (trial_.date)
     Line("Trial run: the mail of " + IsoDate(*trial_.date) +
          " (--date); the callers are LASTCALL.BBS as it stands");
-  for (const Stage& stage : Stages()) stage.check();
+  const HistoryRun no_history;
+  const RunInputs inputs{sources_, report_files_, trial_, no_history};
+  RunState state;
+  for (const RunStage& stage : RunStages())
+    if (stage.check != nullptr) stage.check(platform_, inputs, &state, *this);
   std::string summary = problems_ == 0 ? "All is in place" : Plural(uint64_t(problems_), "problem", "problems");
   Line(summary + ": a run would end with exit code " + std::to_string(code_) + ".");
   return code_;
