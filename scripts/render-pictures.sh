@@ -35,7 +35,9 @@ fi
 
 work=$(mktemp -d /tmp/logtally-pictures.XXXXXX)
 socket=logtally-pictures-$$
+holder=
 cleanup() {
+  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
@@ -63,10 +65,15 @@ chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --force-prefers
   "file://$work/bbs/RA/TXT/LOGTALLY.HTM" >/dev/null 2>&1
 [ -s "$out/bulletin-web.png" ] || { echo "render-pictures: chromium made no picture of LOGTALLY.HTM" >&2; exit 1; }
 
-# The window phase.
+# The window phase: the run held at its report stage by the report
+# directory's lock, taken here as another run takes it (flock on the
+# directory) and given up once the pane is captured. flock(1) holds it
+# while its command, a sleep that has written its process id, runs.
 "$build/make_sample_bbs" "$work/held" >/dev/null
-fifo=$work/held/RA/NODELIST/NODELIST.001
-rm "$fifo" && mkfifo "$fifo"
+flock -x "$work/held/RA/TXT" sh -c 'echo $$ >"$1.new" && mv "$1.new" "$1" && exec sleep 600' sh "$work/locked" &
+for _ in $(seq 200); do [ -s "$work/locked" ] && break; sleep 0.05; done
+[ -s "$work/locked" ] || { echo "render-pictures: the report directory's lock was not taken" >&2; exit 1; }
+holder=$(cat "$work/locked")
 cat >"$work/run.sh" <<EOF
 cd '$work'
 env -u NO_COLOR LOGTALLY_DRIVE_C='$work/held' LOGTALLY='C:\\RA' DB='C:\\DB' '$build/logtally'
@@ -79,8 +86,8 @@ held=no
 for _ in $(seq 200); do
   [ -e "$work/status" ] && break
   pane=$(tmux -L "$socket" capture-pane -p -t run 2>/dev/null) || pane=
-  if [[ $pane == *" Processing.... "* ]]; then
-    sleep 0.3   # the status window's last line is written
+  if [[ $pane == *" Writing report files: "* ]]; then
+    sleep 0.3   # the run waits for the lock
     held=yes
     break
   fi
@@ -88,10 +95,11 @@ for _ in $(seq 200); do
 done
 [ "$held" = yes ] || { echo "render-pictures: the run did not stay inside its windows" >&2; exit 1; }
 tmux -L "$socket" capture-pane -p -e -N -t run >"$work/pane.txt"
-# Let every name lookup through: each opens the pipe once.
+kill "$holder"
+holder=
 for _ in $(seq 1000); do
   [ -e "$work/status" ] && break
-  timeout 0.05 sh -c ": >'$fifo'" 2>/dev/null || true
+  sleep 0.05
 done
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] ||
   { echo "render-pictures: the held run did not end with 0" >&2; exit 1; }
