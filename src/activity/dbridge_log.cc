@@ -179,9 +179,8 @@ Status OpenLogFile(const Platform& platform, std::string_view directory, const D
   if (state.absent()) {
     HostLocation where = platform.files.Locate(path);
     if (!where.absent_directory.empty())
-      Warn(platform, "the D'Bridge directory " + where.absent_directory +
-                         " does not exist: the mail pages are empty; set DB to the directory of DBRIDGE.DL1 "
-                         "and DBRIDGE.DL2");
+      Warn(platform, "the D'Bridge directory " + where.absent_directory + " does not exist: the mail pages are empty; " +
+                         kSetDBridgeDirectory);
     else if (!state.status().ok())
       Warn(platform, state.status().message() + ": " + std::string(d.page) +
                          " is empty unless the log is spelt " + std::string(d.file_name) +
@@ -503,7 +502,7 @@ void DbridgeLogSource::Check(const Platform& platform, const SystemNameFunction&
     } else {
       report.Problem({"the D'Bridge directory " + Cp437ToUtf8(directory_) + ": " + listing.message() +
                           "; the mail pages would be empty",
-                      "set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2"});
+                      kSetDBridgeDirectory});
       return;
     }
   }

@@ -23,6 +23,8 @@ constexpr size_t kOutboundRecordSize = 32;
 constexpr size_t kInboundRecordSize = 36;
 // The wait after each failed attempt to open a log.
 constexpr int kMailLogWaitMs = 50;
+// What to do when the logs are not where the D'Bridge directory says.
+inline constexpr char kSetDBridgeDirectory[] = "set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2";
 
 // The fields of one log record (the first 32 bytes of both kinds).
 struct MailLogRecord {

@@ -18,6 +18,10 @@ std::vector<std::string> CaseTwins(FileSystem& files, std::string_view dos_path)
   return twins;
 }
 
+Finding CaseTwinsFinding(const std::string& listed, const std::string& directory, const std::string& read) {
+  return {listed + " in " + directory + " differ only in letter case; " + read, "remove or rename the other"};
+}
+
 void WarnOfCaseTwins(const Platform& platform, std::string_view dos_path, const std::string& read) {
   if (platform.warnings == nullptr) return;
   std::vector<std::string> twins = CaseTwins(platform.files, dos_path);
@@ -27,8 +31,7 @@ void WarnOfCaseTwins(const Platform& platform, std::string_view dos_path, const 
   const PathParts parts = SplitPath(read, PathSeparators::kWindowsHost);
   std::string directory = parts.directory.empty() ? "." : std::string(parts.directory.substr(0, parts.directory.size() - 1));
   std::string name(parts.name);
-  Warn(platform, listed + " in " + directory + " differ only in letter case; " + name +
-                     " was read: remove or rename the other");
+  Warn(platform, CaseTwinsFinding(listed, directory, name + " was read").Text());
 }
 
 }  // namespace logtally

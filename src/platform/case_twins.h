@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 
 namespace logtally {
 
@@ -16,6 +17,10 @@ namespace logtally {
 // case, in byte order; fewer than two when there are no twins, or when the
 // directory cannot be listed.
 std::vector<std::string> CaseTwins(FileSystem& files, std::string_view dos_path);
+
+// The finding of the twins `listed` in `directory`; `read` says which one
+// a run reads ("lastcall.bbs was read", "a run reads lastcall.bbs").
+Finding CaseTwinsFinding(const std::string& listed, const std::string& directory, const std::string& read);
 
 // Warns when the file `dos_path`, read as the host file `read` (its host
 // path), has case twins: which names, where, and which one was read.

@@ -33,9 +33,7 @@ void StageReport::CaseTwins(const Platform& platform, std::string_view dos_path)
       platform.env.WindowsConventions() ? PathSeparators::kWindowsHost : PathSeparators::kPosixHost;
   const std::string read = !host.empty() ? std::string(SplitPath(host, host_separators).name)
                                          : platform.files.PathText(twins.front());
-  Problem({listed + " in " + Where(SplitPath(dos_path, PathSeparators::kAny).directory) +
-               " differ only in letter case; a run reads " + read,
-           "remove or rename the other"});
+  Problem(CaseTwinsFinding(listed, Where(SplitPath(dos_path, PathSeparators::kAny).directory), "a run reads " + read));
 }
 
 std::string Plural(uint64_t n, std::string_view one, std::string_view many) {

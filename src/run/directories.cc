@@ -1,5 +1,6 @@
 #include "run/directories.h"
 
+#include "activity/dbridge_log.h"
 #include "base/bbs_file_names.h"
 #include "base/exit_code.h"
 #include "base/path_parts.h"
@@ -145,7 +146,7 @@ void CheckDirectories(const Platform& platform, StageReport& report,
                    "mail pages hold " + names + " sessions alone");
   } else if (found.dbridge_source.empty()) {
     report.Problem({"the D'Bridge directory was not found",
-                    "set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2 (DB='C:\\DB', say)"});
+                    std::string(kSetDBridgeDirectory) + " (DB='C:\\DB', say)"});
   } else {
     report.Summary("D'Bridge directory: " + report.Where(found.dbridge_directory) + ", from " +
                    FoundBy(platform, report, found.dbridge_source, found.dbridge_found_as, kDBridgeSearchName));
