@@ -1,11 +1,14 @@
 #include "activity/binkd_log.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 
 #include "activity/session_fields.h"
 #include "activity/text_log.h"
+#include "base/cp437.h"
 #include "base/decimal_text.h"
 #include "base/text_helpers.h"
 
@@ -107,122 +110,303 @@ std::string_view CountText(uint64_t value, char (&buffer)[24]) {
   return std::string_view(p, size_t(end - p));
 }
 
-// Where a line's date lies from today's: the year is not written, so a
-// date up to three months ahead is taken as after today, any other as
-// before it.
-class Today {
- public:
-  explicit Today(const CivilDate& date) : ordinal_(Ordinal(date.day, date.month)) {}
-  LogDay Of(int day, int month) const {
-    int ahead = (Ordinal(day, month) - ordinal_ + kYear) % kYear;
-    if (ahead == 0) return LogDay::kToday;
-    return ahead <= 92 ? LogDay::kAfter : LogDay::kBefore;
+// The bytes of a SYS name that are kept: the name's width in characters
+// of UTF-8.
+constexpr size_t kSysBytes = kSystemNameWidth * 4;
+
+// The code page 437 byte of a character beyond ASCII, or 0 where the code
+// page has none.
+uint8_t Cp437Of(uint32_t code) {
+  static const auto table = [] {
+    std::array<std::pair<char16_t, uint8_t>, 128> pairs;
+    for (int b = 0x80; b <= 0xFF; ++b) pairs[size_t(b - 0x80)] = {Cp437Glyph(uint8_t(b)), uint8_t(b)};
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+  }();
+  if (code > 0xFFFF) return 0;
+  auto it = std::lower_bound(table.begin(), table.end(), std::pair<char16_t, uint8_t>(char16_t(code), 0));
+  return it != table.end() && it->first == code ? it->second : 0;
+}
+
+// The characters of `text` when it is valid UTF-8 with a character beyond
+// ASCII; false otherwise (the text is then code page 437).
+bool DecodeUtf8(std::string_view text, std::vector<uint32_t>* codes) {
+  codes->clear();
+  bool beyond_ascii = false;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t lead = uint8_t(text[i]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const uint8_t next = uint8_t(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and codes past Unicode are not UTF-8.
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    if (length > 1) beyond_ascii = true;
+    codes->push_back(code);
+    i += length;
   }
+  return beyond_ascii;
+}
 
- private:
-  static constexpr int kYear = 12 * 31;
-  static int Ordinal(int day, int month) { return (month - 1) * 31 + (day - 1); }
-  int ordinal_;
-};
+// The first `bytes` of `text`, or fewer so as not to end inside a UTF-8
+// sequence.
+std::string_view CutAtCharacter(std::string_view text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t cut = bytes;
+  while (cut > 0 && bytes - cut < 3 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, (uint8_t(text[cut]) & 0xC0) == 0x80 ? bytes : cut);
+}
 
-// A session between its start line and its done line.
+// A session between its start line and its end.
 struct OpenSession {
-  uint64_t order;
-  uint32_t start_second;
+  uint64_t order = 0;
+  int64_t start_day = 0;
+  uint32_t start_second = 0;
+  bool outbound = false;
   char time[5];
-  SystemName sys;  // blank-padded; empty when the remote sent none
+  std::string sys;  // the first SYS line's text, cut to kSysBytes
+  std::vector<FidoAddress> akas;  // of the addr: lines, in order
+  std::string first_aka;          // the first one as shown
+  // The bytes of the files the log shows as sent and received whole.
+  uint64_t sent = 0;
+  uint64_t received = 0;
 };
 
-// The sessions of today's lines, put together line by line.
+// The count N of "(N, " in a sent: or rcvd: line, after the file's name.
+bool FileBytes(std::string_view text, uint64_t* bytes) {
+  size_t open = text.rfind(" (");
+  if (open == std::string_view::npos) return false;
+  text.remove_prefix(open + 2);
+  return TakeNumber(&text, 20, bytes) && text.starts_with(", ");
+}
+
+// The sessions of a day's lines, put together line by line.
 class SessionCollector {
  public:
-  SessionCollector(const SystemNameFunction& lookup, std::vector<MailSessionEntry>* outbound,
-                   std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary)
-      : lookup_(lookup), outbound_(outbound), inbound_(inbound), summary_(summary) {}
+  SessionCollector(int64_t day, const SystemNameFunction& lookup, BinkdLogSummary* summary)
+      : day_(day), lookup_(lookup), summary_(summary) {}
 
-  Status Take(std::string_view raw, const BinkdLine& line) {
+  // Takes a line of the day `line_day`; `raw` is the whole line.
+  Status Take(std::string_view raw, const BinkdLine& line, int64_t line_day) {
     std::string_view text = line.text;
-    // Most lines are none of the session's start, SYS and done.
-    if (text.empty() || (text[0] != 'i' && text[0] != 'o' && text[0] != 'S' && text[0] != 'd'))
+    // Most lines are none of the session's start, SYS, addr:, file counts,
+    // signals and done.
+    if (text.empty()) return Status::Ok();
+    const char first = text[0];
+    if (first != 'i' && first != 'o' && first != 'S' && first != 'a' && first != 's' && first != 'r' &&
+        first != 'p' && first != 'g' && first != 'd')
       return Status::Ok();
-    if (text.starts_with("incoming session with") || text.starts_with("outgoing session with")) {
+    const bool incoming = text.starts_with("incoming session with");
+    if (incoming || text.starts_with("outgoing session with")) {
+      if (line_day != day_) {
+        open_.erase(line.id);
+        return Status::Ok();
+      }
       if (open_.size() >= kBinkdOpenSessions) DropOldest();
       OpenSession& session = open_[line.id];
+      session = OpenSession();
       session.order = next_order_++;
+      session.start_day = line_day;
       session.start_second = line.second;
+      session.outbound = !incoming;
       std::memcpy(session.time, raw.data() + 9, 5);
-      session.sys.Clear();
+      return Status::Ok();
+    }
+    if (text.starts_with("process ")) {
+      // The server's word that a session's process was killed.
+      std::string_view rest = text.substr(8);
+      uint64_t id = 0;
+      if (TakeNumber(&rest, 20, &id) && rest.starts_with(" exited by signal")) return Killed(id, line, line_day);
       return Status::Ok();
     }
     auto it = open_.find(line.id);
     if (it == open_.end()) return Status::Ok();
+    OpenSession& session = it->second;
     if (TakePrefix(&text, "SYS ")) {
-      if (it->second.sys.empty()) SetSys(text, &it->second.sys);
-      return Status::Ok();
+      if (session.sys.empty()) session.sys.assign(CutAtCharacter(text, kSysBytes));
+    } else if (TakePrefix(&text, "addr: ")) {
+      FidoAddress address;
+      std::string shown;
+      if (ParseAddress(text.substr(0, text.find(' ')), &address, &shown) &&
+          std::find(session.akas.begin(), session.akas.end(), address) == session.akas.end()) {
+        if (session.akas.empty()) session.first_aka = shown;
+        session.akas.push_back(address);
+      }
+    } else if (TakePrefix(&text, "sent: ")) {
+      uint64_t bytes = 0;
+      if (FileBytes(text, &bytes)) session.sent += bytes;
+    } else if (TakePrefix(&text, "rcvd: ")) {
+      uint64_t bytes = 0;
+      if (FileBytes(text, &bytes)) session.received += bytes;
+    } else if (text.starts_with("got signal")) {
+      return Killed(line.id, line, line_day);
+    } else if (text.starts_with("done (")) {
+      OpenSession ended = std::move(session);
+      open_.erase(it);
+      BinkdDone done;
+      if (!ParseBinkdDone(line.text, &done)) return Status::Ok();
+      return Add(ended, line_day, line.second, done.outbound, done.address, done.address_text, done.sent,
+                 done.received);
     }
-    if (!text.starts_with("done (")) return Status::Ok();
-    OpenSession session = it->second;
-    open_.erase(it);
-    BinkdDone done;
-    if (!ParseBinkdDone(line.text, &done)) return Status::Ok();
-    return Add(session, line.second, done);
+    return Status::Ok();
+  }
+
+  // No session of the day is waiting for its end.
+  bool Idle() const { return open_.empty(); }
+
+  // The sessions listed, each direction in order of start: by time, at
+  // equal times in the stream's order.
+  void Finish(std::vector<MailSessionEntry>* outbound, std::vector<MailSessionEntry>* inbound) {
+    for (auto* list : {&outbound_, &inbound_}) {
+      std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) {
+        return a.second.start_second != b.second.start_second ? a.second.start_second < b.second.start_second
+                                                                : a.first < b.first;
+      });
+      for (auto& item : *list) (list == &outbound_ ? outbound : inbound)->push_back(item.second);
+    }
   }
 
  private:
-  static void SetSys(std::string_view text, SystemName* sys) {
+  // A session whose process ended by a signal: listed as a failed one with
+  // its first addr: line's address and the bytes of the files it moved
+  // whole; without an address line it is left out.
+  Status Killed(uint64_t id, const BinkdLine& line, int64_t line_day) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return Status::Ok();
+    OpenSession ended = std::move(it->second);
+    open_.erase(it);
+    if (ended.akas.empty()) return Status::Ok();
+    ++summary_->killed;
+    FidoAddress address = ended.akas.front();
+    std::string shown = ended.first_aka;
+    return Add(ended, line_day, line.second, ended.outbound, address, shown, ended.sent, ended.received);
+  }
+
+  // The name shown for a session: the nodelist's for its address, else for
+  // another of its addresses in order, else the SYS name, else the unknown
+  // name.
+  Status NameOf(const OpenSession& session, const FidoAddress& address, SystemName* name, bool* named) {
+    *named = false;
+    if (Status s = lookup_(address, name); !s.ok()) return s;
+    if (name->view() != kUnknownNode) {
+      *named = true;
+      return Status::Ok();
+    }
+    for (const FidoAddress& aka : session.akas) {
+      if (aka == address) continue;
+      if (Status s = lookup_(aka, name); !s.ok()) return s;
+      if (name->view() != kUnknownNode) {
+        *named = true;
+        return Status::Ok();
+      }
+    }
+    SetSys(session.sys, name);
+    return Status::Ok();
+  }
+
+  // The SYS name as the bulletin's field, blank-padded: UTF-8 made code
+  // page 437 character by character ('?' where the code page has none),
+  // else the bytes as they are; control characters blanked. A blank name
+  // leaves the unknown name.
+  void SetSys(std::string_view text, SystemName* sys) {
     char name[kSystemNameWidth];
+    size_t length = 0;
+    if (DecodeUtf8(text, &codes_)) {
+      for (uint32_t code : codes_) {
+        if (length == kSystemNameWidth) break;
+        if (code < 0x80) {
+          name[length++] = BlankControl(char(code));
+        } else {
+          const uint8_t byte = Cp437Of(code);
+          name[length++] = byte == 0 ? '?' : char(byte);
+        }
+      }
+    } else {
+      for (; length < kSystemNameWidth && length < text.size(); ++length) name[length] = BlankControl(text[length]);
+    }
     bool blank = true;
     for (size_t i = 0; i < kSystemNameWidth; ++i) {
-      name[i] = i < text.size() ? BlankControl(text[i]) : ' ';
+      if (i >= length) name[i] = ' ';
       if (name[i] != ' ') blank = false;
     }
     if (!blank) sys->Assign(std::string_view(name, kSystemNameWidth));
   }
 
-  Status Add(const OpenSession& session, uint32_t end_second, const BinkdDone& done) {
+  Status Add(const OpenSession& session, int64_t end_day, uint32_t end_second, bool outbound,
+             const FidoAddress& address, std::string_view address_text, uint64_t sent, uint64_t received) {
     MailSessionEntry entry;
     entry.source = SessionSource::kBinkd;
     entry.time = std::string_view(session.time, 5);
     entry.start_second = session.start_second;
-    entry.seconds = end_second > session.start_second ? int32_t(end_second - session.start_second) : 0;
-    entry.sent_bytes = int64_t(done.sent);
-    entry.received_bytes = int64_t(done.received);
-    SetPaddedRight(done.address_text, &entry.address);
+    const int64_t seconds =
+        (end_day - session.start_day) * 86400 + int64_t(end_second) - int64_t(session.start_second);
+    entry.seconds = seconds > 0 ? int32_t(std::min<int64_t>(seconds, INT32_MAX)) : 0;
+    entry.sent_bytes = int64_t(sent);
+    entry.received_bytes = int64_t(received);
+    SetPaddedRight(address_text, &entry.address);
     SetDuration(entry.seconds, &entry.duration);
     char digits[24];
-    SetPaddedLeft(CountText(done.received, digits), &entry.received);
-    SetPaddedLeft(CountText(done.sent, digits), &entry.sent);
+    SetPaddedLeft(CountText(received, digits), &entry.received);
+    SetPaddedLeft(CountText(sent, digits), &entry.sent);
     SystemName name;
-    if (Status s = lookup_(done.address, &name); !s.ok()) return s;
-    if (name.view() != kUnknownNode) {
-      ++summary_->named;
-    } else if (!session.sys.empty()) {
-      name = session.sys;
-    }
+    bool named = false;
+    if (Status s = NameOf(session, address, &name, &named); !s.ok()) return s;
+    if (named) ++summary_->named;
     entry.remote_system = name.view();
-    if (done.outbound) {
-      outbound_->push_back(entry);
+    if (outbound) {
+      outbound_.emplace_back(session.order, entry);
       ++summary_->outbound;
     } else {
-      inbound_->push_back(entry);
+      inbound_.emplace_back(session.order, entry);
       ++summary_->inbound;
     }
     return Status::Ok();
   }
 
   // Keeps the later half of the open sessions: the others are sessions
-  // whose done line never came.
+  // whose end never came.
   void DropOldest() {
     uint64_t keep_from = next_order_ - kBinkdOpenSessions / 2;
     std::erase_if(open_, [keep_from](const auto& item) { return item.second.order < keep_from; });
   }
 
+  const int64_t day_;
   const SystemNameFunction& lookup_;
-  std::vector<MailSessionEntry>* outbound_;
-  std::vector<MailSessionEntry>* inbound_;
   BinkdLogSummary* summary_;
   std::unordered_map<uint64_t, OpenSession> open_;
   uint64_t next_order_ = 0;
+  std::vector<std::pair<uint64_t, MailSessionEntry>> outbound_, inbound_;
+  std::vector<uint32_t> codes_;
+};
+
+// How binkd's lines are dated.
+DayPartSearch BinkdSearch() {
+  DayPartSearch search;
+  search.prefix_bytes = kPrefixBytes;
+  search.order_window = kBinkdOrderWindow;
+  search.stamp_of = [](std::string_view prefix, LogStamp* stamp) {
+    BinkdLine line;
+    if (!ParseBinkdLine(prefix, &line)) return false;
+    *stamp = LogStamp{line.month, line.day, line.second};
+    return true;
+  };
+  return search;
+}
+
+// One log of the stream.
+struct StreamLog {
+  std::string path;
+  std::unique_ptr<InputFile> file;
+  uint64_t size = 0;
+  int64_t last_day = INT64_MIN;  // of its last dated line
+  uint32_t last_second = 0;
+  std::unique_ptr<LogYears> years;
+  DayPart part;
 };
 
 }  // namespace
@@ -259,59 +443,133 @@ bool ParseBinkdDone(std::string_view text, BinkdDone* done) {
          TakeNumber(&text, 20, &done->received) && TakePrefix(&text, " bytes))");
 }
 
+Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> paths, const BinkdDay& day,
+                         const SystemNameFunction& lookup, std::vector<MailSessionEntry>* outbound,
+                         std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary) {
+  *summary = BinkdLogSummary();
+  const DayPartSearch search = BinkdSearch();
+  const int64_t wanted = DayNumber(day.day);
+  // The logs that are there, each file once however often it is named.
+  std::vector<StreamLog> logs;
+  std::vector<std::string> identities;
+  for (const std::string& path : paths) {
+    FileState state = platform.files.IsFile(path);
+    if (state.failed()) return state.status();
+    if (state.absent()) continue;
+    summary->found = true;
+    StreamLog log;
+    log.path = path;
+    if (Status s = OpenTextLog(platform, path, &log.file); !s.ok()) return s;
+    std::string identity = log.file->Identity();
+    if (!identity.empty()) {
+      if (std::find(identities.begin(), identities.end(), identity) != identities.end()) continue;
+      identities.push_back(std::move(identity));
+    }
+    log.size = log.file->Size();
+    LogStamp last;
+    bool dated = false;
+    if (Status s = FindLastStamp(*log.file, log.size, search, &last, &dated); !s.ok()) return s;
+    if (dated) {
+      CivilDate date{day.now.year, last.month, last.day};
+      if (last.month > day.now.month || (last.month == day.now.month && last.day > day.now.day)) --date.year;
+      log.last_day = DayNumber(date);
+      log.last_second = last.second;
+    }
+    logs.push_back(std::move(log));
+  }
+  // In time order, by their last lines; at equal times as they are named.
+  std::stable_sort(logs.begin(), logs.end(), [](const StreamLog& a, const StreamLog& b) {
+    return a.last_day != b.last_day ? a.last_day < b.last_day : a.last_second < b.last_second;
+  });
+
+  // The day's part, from the end of the latest log back: each earlier log
+  // is searched where the later one holds no line before the day.
+  size_t first = 0;
+  CivilDate latest = day.now;
+  for (size_t i = logs.size(); i-- > 0;) {
+    StreamLog& log = logs[i];
+    log.years = std::make_unique<LogYears>(latest);
+    if (Status s = FindDayStart(*log.file, log.size, search, day.day, log.years.get(), &log.part); !s.ok())
+      return s;
+    if (log.part.dated) latest = log.part.first;
+    first = i;
+    if (log.part.bounded) break;
+  }
+  if (!logs.empty()) {
+    const StreamLog& earliest = logs[first];
+    summary->start_offset = earliest.part.start;
+    if (!earliest.part.bounded && earliest.part.dated && DayNumber(earliest.part.first) > wanted) {
+      summary->reaches_day = false;
+      summary->earliest = earliest.part.first;
+    }
+  }
+
+  // The lines from there on as one stream: the sessions that start on the
+  // day, with their ends, which may come on the day after.
+  SessionCollector sessions(wanted, lookup, summary);
+  uint64_t position = 0, last_of_day = 0;
+  bool past = false;
+  for (size_t i = first; i < logs.size() && !past; ++i) {
+    StreamLog& log = logs[i];
+    const uint64_t start = i == first ? log.part.start : 0;
+    TextLogLines lines(*log.file, start, log.size);
+    if (Status s = lines.Start(); !s.ok()) return s;
+    int cached_month = 0, cached_day = 0, cached_year = 0;
+    int64_t line_day = 0;
+    for (;;) {
+      std::string_view line;
+      bool done = false;
+      if (Status s = lines.Next(&line, &done); !s.ok()) return s;
+      if (done) break;
+      BinkdLine parsed;
+      if (!ParseBinkdLine(line, &parsed)) continue;
+      const int year = log.years->YearAt(lines.LineOffset());
+      if (parsed.month != cached_month || parsed.day != cached_day || year != cached_year) {
+        cached_month = parsed.month;
+        cached_day = parsed.day;
+        cached_year = year;
+        line_day = DayNumber(CivilDate{year, parsed.month, parsed.day});
+      }
+      const uint64_t at = position + lines.LineOffset();
+      if (line_day == wanted) {
+        last_of_day = at;
+      } else if (line_day > wanted) {
+        // Past the day: on only while a session of the day waits for its
+        // end, and not past the day after.
+        if (line_day > wanted + 1 || (sessions.Idle() && at > last_of_day + kBinkdOrderWindow)) {
+          past = true;
+          break;
+        }
+      }
+      if (Status s = sessions.Take(line, parsed, line_day); !s.ok()) return s;
+    }
+    position += log.size;
+  }
+  sessions.Finish(outbound, inbound);
+  return Status::Ok();
+}
+
 Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
                                const SystemNameFunction& lookup,
                                std::vector<MailSessionEntry>* outbound,
                                std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary) {
-  *summary = BinkdLogSummary();
-  FileState state = platform.files.IsFile(path);
-  if (state.failed()) return state.status();
-  if (state.absent()) return Status::Ok();
-  summary->found = true;
-  std::unique_ptr<InputFile> file;
-  if (Status s = OpenTextLog(platform, path, &file); !s.ok()) return s;
-
-  const Today today(platform.clock.Today());
-  const uint64_t size = file->Size();
-  bool in_order = true;
-  TodaysPartSearch search;
-  search.prefix_bytes = kPrefixBytes;
-  search.order_window = kBinkdOrderWindow;
-  search.day_of = [&today](std::string_view prefix) {
-    BinkdLine line;
-    return ParseBinkdLine(prefix, &line) ? today.Of(line.day, line.month) : LogDay::kUndated;
-  };
-  if (Status s = FindTodaysStart(*file, size, search, &summary->start_offset, &in_order); !s.ok()) return s;
-  summary->read_whole = !in_order;
-
-  SessionCollector sessions(lookup, outbound, inbound, summary);
-  TextLogLines lines(*file, summary->start_offset, size);
-  if (Status s = lines.Start(); !s.ok()) return s;
-  for (;;) {
-    std::string_view line;
-    bool done = false;
-    if (Status s = lines.Next(&line, &done); !s.ok()) return s;
-    if (done) break;
-    BinkdLine parsed;
-    if (!ParseBinkdLine(line, &parsed) || today.Of(parsed.day, parsed.month) != LogDay::kToday) continue;
-    if (Status s = sessions.Take(line, parsed); !s.ok()) return s;
-  }
-  return Status::Ok();
+  const std::string paths[] = {std::string(path)};
+  return ReadBinkdSessions(platform, paths, BinkdDay{platform.clock.Today(), platform.clock.HostToday()}, lookup,
+                           outbound, inbound, summary);
 }
 
 Status BinkdLogSource::ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                                  MailSessionLists* outbound, MailSessionLists* inbound) {
+  BinkdDay day;
+  day.day = platform.clock.Today();
+  day.now = platform.clock.HostToday();
   std::vector<MailSessionEntry> made, received;
-  for (const std::string& path : paths_) {
-    BinkdLogSummary summary;
-    if (Status s = ReadTodaysBinkdSessions(platform, path, lookup, &made, &received, &summary); !s.ok())
-      return s;
-  }
-  auto by_start = [](const MailSessionEntry& a, const MailSessionEntry& b) {
-    return a.start_second < b.start_second;
-  };
-  std::stable_sort(made.begin(), made.end(), by_start);
-  std::stable_sort(received.begin(), received.end(), by_start);
+  BinkdLogSummary summary;
+  if (Status s = ReadBinkdSessions(platform, paths_, day, lookup, &made, &received, &summary); !s.ok()) return s;
+  if (!summary.reaches_day)
+    Warn(platform, "the binkd logs reach back to " + IsoDate(summary.earliest) + " only, so the mail pages lack "
+                   "the binkd sessions of " + IsoDate(day.day) + "; name the older logs too (--binkd-log or " +
+                   "LOGTALLY_BINKD_LOG)");
   for (const MailSessionEntry& entry : made) outbound->Add(entry);
   for (const MailSessionEntry& entry : received) inbound->Add(entry);
   return Status::Ok();
@@ -342,9 +600,6 @@ void BinkdLogSource::Check(const Platform& platform, const SystemNameFunction& l
                    Plural(summary.outbound, "session", "sessions") + " made and " +
                    std::to_string(summary.inbound) + " received today, " + std::to_string(summary.named) +
                    " of their addresses named by the nodelist");
-    if (summary.read_whole)
-      report.Summary("  (a line dated after today: the log is not in time order and is read whole, so the "
-                     "lines of this day in earlier years count too)");
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,40 +65,63 @@ struct BinkdDone {
 // address; "done (?, ..." and "done (from ?, ..." are not.
 bool ParseBinkdDone(std::string_view text, BinkdDone* done);
 
-// What reading one log found.
+// The day whose sessions are read, and the date of the run: no line of a
+// log is later than `now`, which gives the lines their years.
+struct BinkdDay {
+  CivilDate day;
+  CivilDate now;
+};
+
+// What reading the logs found.
 struct BinkdLogSummary {
   bool found = false;  // a file is there
   uint32_t outbound = 0;
   uint32_t inbound = 0;
-  uint32_t named = 0;  // sessions whose address the nodelist names
-  // Where today's part was taken to start, and whether the log was read
-  // whole because it was not in time order.
+  uint32_t named = 0;   // sessions named by the nodelist
+  uint32_t killed = 0;  // sessions listed whose process ended by a signal
+  // Where the day's part was taken to start in the first log read.
   uint64_t start_offset = 0;
-  bool read_whole = false;
+  // False when every log starts after the day: `earliest` is then the date
+  // of the earliest line.
+  bool reaches_day = true;
+  CivilDate earliest;
 };
 
-// Reads today's sessions of the log at `path` (a path as the user gave it)
-// into the two lists, each in the log's order of the sessions' ends.
-// Today's part is found from the end of the file: it starts at the last
-// line of another day before which kBinkdOrderWindow bytes hold no line of
-// today. A line of a day after today on the way there means the log is not
-// in time order; it is then read whole, and every line dated with today's
-// day and month counts. Only lines of today count; a session is listed
-// when its start and its done line are both there and the done line names
-// an address; the start line gives the time, the done line the end (the
-// duration, never below 0), the address and the bytes. Each session's
-// system name is `lookup`'s, or where that is kUnknownNode the SYS name the
-// remote sent in the session (cut to the name's width, control bytes
-// blanked). An absent log lists nothing; one that does not open in three
-// attempts (50 ms apart) is Fatal 250; a failed read is an unchecked
-// failure.
+// Reads the sessions of `day.day` from the logs at `paths` (host paths as
+// the user gave them) into the two lists, each in order of start. The logs
+// are one stream in time order, put in order by their last lines whatever
+// the order of `paths`; a file named twice (by any name) is read once, a
+// path where no file is counts nothing. Each line's year is inferred from
+// the end of the stream backwards (LogYears), and the day's part is found
+// from the end (FindDayStart), in an earlier log where a later one starts
+// on the day. A session is the lines of one id from its "incoming session
+// with" or "outgoing session with" line dated `day.day` to its end: its
+// "done (" line, which may be of the day after, and which must name an
+// address; or a signal that ends its process ("got signal", or the
+// server's "process N exited by signal"), when an "addr:" line named an
+// address. The start line gives the time, the end the duration (never
+// below 0), the done line or the first "addr:" line the address, the done
+// line or the "sent:" and "rcvd:" lines the bytes. Each session's system
+// name is the nodelist's (`lookup`) for the address, else for another of
+// its "addr:" addresses in their order, else the SYS name the remote sent
+// (UTF-8 made code page 437, cut to the name's width, control bytes
+// blanked), else kUnknownNode. A log that does not open in three attempts
+// (50 ms apart) is Fatal 250; a failed read is an unchecked failure.
+Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> paths, const BinkdDay& day,
+                         const SystemNameFunction& lookup, std::vector<MailSessionEntry>* outbound,
+                         std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary);
+
+// The sessions of the clock's Today from one log, the years from its
+// HostToday (ReadBinkdSessions).
 Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
                                const SystemNameFunction& lookup,
                                std::vector<MailSessionEntry>* outbound,
                                std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary);
 
-// binkd's logs as one source of mail sessions: the sessions of all the
-// logs, each direction in order of start time (ties in the logs' order).
+// binkd's logs as one source of mail sessions: the sessions of the run's
+// day (the clock's Today), the years of the lines from the host's date
+// (its HostToday). Where the logs do not reach back to the day, a warning
+// says so.
 class BinkdLogSource : public MailSource {
  public:
   // `from` says where the paths were given, for the set-up check

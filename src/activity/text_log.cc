@@ -47,15 +47,20 @@ Status TextLogLines::Next(std::string_view* line, bool* done) {
   for (;;) {
     const char* begin = buffer_.data() + head_;
     const char* stop = buffer_.data() + tail_;
+    // The file offset of the buffer's first byte.
+    const uint64_t base = position_ - tail_;
     if (const char* eol = FindEol(begin, stop)) {
       size_t length = size_t(eol - begin);
+      const uint64_t at = base + head_;
       head_ += length + 1;
       if (long_line_) {
         long_line_ = false;
+        line_offset_ = long_offset_;
         *line = long_;
         return Status::Ok();
       }
       if (length == 0) continue;
+      line_offset_ = at;
       *line = std::string_view(begin, std::min(length, kTextLogLineBytes));
       return Status::Ok();
     }
@@ -65,15 +70,18 @@ Status TextLogLines::Next(std::string_view* line, bool* done) {
     } else if (tail_ - head_ >= kTextLogLineBytes) {
       long_.assign(begin, kTextLogLineBytes);
       long_line_ = true;
+      long_offset_ = base + head_;
       head_ = tail_;
     }
     if (at_end_) {
       if (long_line_) {
         long_line_ = false;
+        line_offset_ = long_offset_;
         *line = long_;
         return Status::Ok();
       }
       if (tail_ > head_) {
+        line_offset_ = base + head_;
         *line = std::string_view(begin, tail_ - head_);
         head_ = tail_;
         return Status::Ok();
@@ -101,20 +109,85 @@ Status TextLogLines::Fill() {
   return Status::Ok();
 }
 
-Status FindTodaysStart(InputFile& file, uint64_t size, const TodaysPartSearch& search, uint64_t* start,
-                       bool* in_order) {
+int64_t DayNumber(const CivilDate& date) {
+  // Days from civil (proleptic Gregorian), counted from 1 Mar of year 0.
+  const int64_t y = date.year - (date.month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t year_of_era = y - era * 400;
+  const int64_t day_of_year = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+namespace {
+
+// How far before the line after a clock set back the lines before it may
+// be and still be taken as of that line's year.
+constexpr int64_t kSetBackDays = 7;
+
+bool SameDay(const CivilDate& a, int month, int day) { return a.month == month && a.day == day; }
+
+}  // namespace
+
+CivilDate LogYears::Back(uint64_t offset, int month, int day) {
+  CivilDate date{latest_.year, month, day};
+  if (!started_) {
+    started_ = true;
+    if (month > latest_.month || (month == latest_.month && day > latest_.day)) --date.year;
+  } else if (SameDay(later_, month, day)) {
+    date.year = later_.year;
+  } else {
+    // The latest year that makes it not more than a day after the later
+    // line (processes write either side of midnight): mostly the later
+    // line's, the year before for a month after its month.
+    const int64_t bound = DayNumber(later_) + 1;
+    date.year = later_.year + 1;
+    while (DayNumber(date) > bound) --date.year;
+    if (dropped_ && !SameDay(block_, month, day)) {
+      // The line before a block after a drop: back to the dates after the
+      // drop when it is of the week up to them.
+      dropped_ = false;
+      CivilDate returned{after_drop_.year, month, day};
+      const int64_t n = DayNumber(returned), after = DayNumber(after_drop_);
+      if (n <= after && n >= after - kSetBackDays) date = returned;
+    }
+    if (DayNumber(date) < DayNumber(later_) - 1) {
+      dropped_ = true;
+      after_drop_ = later_;
+      block_ = date;
+    }
+  }
+  later_ = date;
+  if (changes_.empty() || changes_.back().year != date.year)
+    changes_.push_back({offset, date.year});
+  else
+    changes_.back().offset = offset;
+  return date;
+}
+
+int LogYears::YearAt(uint64_t offset) const {
+  // The first change (latest first) at or before the offset.
+  auto it = std::lower_bound(changes_.begin(), changes_.end(), offset,
+                             [](const Change& change, uint64_t at) { return change.offset > at; });
+  if (it == changes_.end()) return changes_.empty() ? latest_.year : changes_.back().year;
+  return it->year;
+}
+
+namespace {
+
+// Gives the dated lines of the file to `visit` from the last backwards,
+// reading block by block, until `visit` returns false; returns *stopped
+// true then.
+template <typename Visit>
+Status ScanBackwards(InputFile& file, uint64_t size, const DayPartSearch& search, Visit visit) {
   struct Dated {
     uint64_t offset;
-    LogDay day;
+    LogStamp stamp;
   };
   const size_t prefix_bytes = search.prefix_bytes;
   std::vector<char> buffer(kBackBlockBytes + 1 + prefix_bytes);
   std::vector<Dated> dated;
-  bool found = false;  // a line of another day with no line of today after it
-  uint64_t boundary = 0, floor = 0;
-  *in_order = true;
   for (uint64_t block_end = size; block_end > 0;) {
-    if (found && block_end <= floor) break;
     uint64_t block_start = block_end > kBackBlockBytes ? block_end - kBackBlockBytes : 0;
     uint64_t read_from = block_start > 0 ? block_start - 1 : 0;
     size_t want = size_t(std::min(size, block_end + prefix_bytes) - read_from);
@@ -133,38 +206,76 @@ Status FindTodaysStart(InputFile& file, uint64_t size, const TodaysPartSearch& s
     dated.clear();
     while (p < block_stop) {
       if (!IsEol(*p)) {
-        // The line's first bytes tell its day.
+        // The line's first bytes tell its date.
         const char* prefix_end = p + std::min<ptrdiff_t>(data_end - p, ptrdiff_t(prefix_bytes));
         const char* eol = FindEol(p, prefix_end);
-        LogDay day = search.day_of(std::string_view(p, size_t((eol != nullptr ? eol : prefix_end) - p)));
-        if (day != LogDay::kUndated) dated.push_back({read_from + uint64_t(p - data), day});
+        LogStamp stamp;
+        if (search.stamp_of(std::string_view(p, size_t((eol != nullptr ? eol : prefix_end) - p)), &stamp))
+          dated.push_back({read_from + uint64_t(p - data), stamp});
       }
       const char* eol = FindEol(p, block_stop);
       if (eol == nullptr) break;
       p = eol + 1;
     }
-    for (auto line = dated.rbegin(); line != dated.rend(); ++line) {
-      if (found && line->offset < floor) {
-        *start = boundary;
-        return Status::Ok();
-      }
-      if (line->day == LogDay::kAfter) {
-        *in_order = false;
-        *start = 0;
-        return Status::Ok();
-      }
-      if (line->day == LogDay::kToday) {
-        found = false;
-      } else if (!found) {
-        found = true;
-        boundary = line->offset;
-        floor = boundary > search.order_window ? boundary - search.order_window : 0;
-      }
-    }
+    for (auto line = dated.rbegin(); line != dated.rend(); ++line)
+      if (!visit(line->offset, line->stamp)) return Status::Ok();
     block_end = block_start;
   }
-  *start = found ? boundary : 0;
   return Status::Ok();
+}
+
+}  // namespace
+
+Status FindDayStart(InputFile& file, uint64_t size, const DayPartSearch& search, const CivilDate& day,
+                    LogYears* years, DayPart* part) {
+  *part = DayPart();
+  const int64_t wanted = DayNumber(day);
+  bool found = false;  // a line before the day with no line of the day after it
+  uint64_t boundary = 0, floor = 0;
+  int64_t boundary_day = 0;
+  Status status = ScanBackwards(file, size, search, [&](uint64_t offset, const LogStamp& stamp) {
+    const CivilDate date = years->Back(offset, stamp.month, stamp.day);
+    if (!part->dated) part->last = date;
+    part->dated = true;
+    part->first = date;
+    const int64_t n = DayNumber(date);
+    if (found && offset < floor) {
+      // Past the window: the part starts at the boundary, unless the lines
+      // here are a block of one date that is not the day before, which may
+      // have lines of the day before it.
+      if (n == boundary_day && boundary_day != wanted - 1) return true;
+      if (n != wanted) {
+        part->start = boundary;
+        part->bounded = true;
+        return false;
+      }
+    }
+    if (n == wanted) {
+      found = false;
+    } else if (n < wanted && !found) {
+      found = true;
+      boundary = offset;
+      boundary_day = n;
+      floor = boundary > search.order_window ? boundary - search.order_window : 0;
+    }
+    return true;
+  });
+  if (!status.ok()) return status;
+  if (!part->bounded && found) {
+    part->start = boundary;
+    part->bounded = true;
+  }
+  return Status::Ok();
+}
+
+Status FindLastStamp(InputFile& file, uint64_t size, const DayPartSearch& search, LogStamp* stamp,
+                     bool* found) {
+  *found = false;
+  return ScanBackwards(file, size, search, [&](uint64_t, const LogStamp& last) {
+    *stamp = last;
+    *found = true;
+    return false;
+  });
 }
 
 }  // namespace logtally

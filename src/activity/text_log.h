@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/civil_date.h"
 #include "base/status.h"
 #include "platform/platform.h"
 
@@ -41,6 +42,8 @@ class TextLogLines {
   Status Start() { return file_.Seek(position_); }
   // *line is the next line, valid until the next call; *done at the end.
   Status Next(std::string_view* line, bool* done);
+  // Where the line Next gave last starts in the file.
+  uint64_t LineOffset() const { return line_offset_; }
 
  private:
   Status Fill();
@@ -54,31 +57,95 @@ class TextLogLines {
   bool at_end_ = false;
   std::string long_;
   bool long_line_ = false;
+  uint64_t long_offset_ = 0;
+  uint64_t line_offset_ = 0;
 };
 
-// Where a line's date lies from the day looked for.
-enum class LogDay { kUndated, kToday, kBefore, kAfter };
+// A line's date and time as the log writes them, without a year.
+struct LogStamp {
+  int month = 0;        // 1 to 12
+  int day = 0;          // 1 to 31
+  uint32_t second = 0;  // of the day
+};
 
-// How the search for today's part reads a log's lines.
-struct TodaysPartSearch {
+// The number of a day of the calendar: one more each day, 0 on 1 Jan 1970.
+int64_t DayNumber(const CivilDate& date);
+
+// The years of a log's lines, which the lines do not write, inferred from
+// the end of the file backwards: the last line is not later than `latest`
+// (the date of the run for a log still written to), and going back, a
+// line of a date more than a day after the later line's is of the year
+// before (a day after is a process that wrote just before midnight).
+// One thing more: a clock set back for a while (a board that starts with
+// its clock at 1 Jan 1970 and sets it right a little later) leaves a block
+// of lines of one earlier date between lines of the right dates; where the
+// lines before such a block are of the week up to the line after it, they
+// are of that line's year, whatever the block's month.
+class LogYears {
+ public:
+  explicit LogYears(const CivilDate& latest) : latest_(latest) {}
+  // The date of the line at `offset`, before (in the file) every line given
+  // so far.
+  CivilDate Back(uint64_t offset, int month, int day);
+  // The year of a line at or after the earliest offset given to Back.
+  int YearAt(uint64_t offset) const;
+
+ private:
+  struct Change {
+    uint64_t offset;  // the lines from here to the next change are of
+    int year;
+  };
+  CivilDate latest_;
+  bool started_ = false;
+  CivilDate later_;  // the line after the one given now
+  // After a drop of more than a day: the line after the drop, and the date
+  // of the block that follows it backwards.
+  bool dropped_ = false;
+  CivilDate after_drop_, block_;
+  std::vector<Change> changes_;  // by offset, the latest first
+};
+
+// How a log's lines are dated.
+struct DayPartSearch {
   // The bytes at a line's start that hold its date.
   size_t prefix_bytes = 0;
   // How far before the last line of another day the search looks for lines
-  // of today before it takes today's part to start there: processes that
-  // write either side of midnight put a few lines of yesterday after the
-  // first of today.
+  // of the day before it takes the day's part to start there: processes
+  // that write either side of midnight put a few lines of the day before
+  // after the first of the day.
   uint64_t order_window = 0;
-  // The day of a line from its first bytes (at most prefix_bytes, fewer
-  // where the line or the file ends sooner).
-  std::function<LogDay(std::string_view prefix)> day_of;
+  // The date and time of a line from its first bytes (at most
+  // prefix_bytes, fewer where the line or the file ends sooner); false for
+  // a line that is not dated.
+  std::function<bool(std::string_view prefix, LogStamp* stamp)> stamp_of;
 };
 
-// Finds where today's part of the file starts, reading backwards from
-// `size` block by block: at the last line of another day before which
-// order_window bytes hold no line of today, else at 0. *in_order is false,
-// and *start 0, when a line of a day after today is on the way there.
-Status FindTodaysStart(InputFile& file, uint64_t size, const TodaysPartSearch& search, uint64_t* start,
-                       bool* in_order);
+// What the search for a day's part of one file found.
+struct DayPart {
+  // Where the day's part starts: the last line before the day that has
+  // order_window bytes before it without a line of the day, else 0.
+  uint64_t start = 0;
+  // Whether such a line was found; when not, the day's part may begin in an
+  // earlier log, and every line of the file was dated.
+  bool bounded = false;
+  // The dates of the file's last dated line and, when the search read back
+  // to it, of its first; `dated` false when no line was dated.
+  bool dated = false;
+  CivilDate last, first;
+};
+
+// Finds where the part of `day` starts in the file, reading backwards from
+// `size` block by block and giving every dated line on the way to `years`.
+// The search does not end at a block of lines of one date that is not the
+// day before `day`, however long, when lines of `day` come before it: such
+// a block is a clock set back (or forward) for a while.
+Status FindDayStart(InputFile& file, uint64_t size, const DayPartSearch& search, const CivilDate& day,
+                    LogYears* years, DayPart* part);
+
+// The date and time of the file's last dated line; *found false when none
+// is dated.
+Status FindLastStamp(InputFile& file, uint64_t size, const DayPartSearch& search, LogStamp* stamp,
+                     bool* found);
 
 }  // namespace logtally
 

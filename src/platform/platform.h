@@ -95,6 +95,9 @@ class InputFile {
   }
   // The host path, for messages.
   virtual const std::string& Name() const = 0;
+  // Which file this is, the same for every name of it (its device and
+  // inode on POSIX); empty where the host cannot tell.
+  virtual std::string Identity() const { return std::string(); }
 };
 
 // A file being written for the replacement of a report file (see
@@ -331,6 +334,9 @@ class Clock {
   virtual ~Clock() = default;
   // Today's local date.
   virtual CivilDate Today() = 0;
+  // The host's own date, which a trial run's day (--date) leaves as it is:
+  // no line of a log being written is dated after it.
+  virtual CivilDate HostToday() { return Today(); }
   // The only way the program waits.
   virtual void SleepMs(int ms) = 0;
 };

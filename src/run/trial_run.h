@@ -36,6 +36,8 @@ class TrialClock : public Clock {
  public:
   TrialClock(Clock& host, std::optional<CivilDate> date) : host_(host), started_(host.Today()), date_(date) {}
   CivilDate Today() override { return date_ ? *date_ : started_; }
+  // The host's day when the run started, whatever the trial day.
+  CivilDate HostToday() override { return started_; }
   void SleepMs(int ms) override { host_.SleepMs(ms); }
   // The host's day when the run started.
   const CivilDate& Started() const { return started_; }

@@ -175,7 +175,6 @@ TEST_F(BinkdLogTest, SessionsOfTodaysLines) {
     EXPECT_EQ(Rows(inbound_), c.inbound) << c.what;
     EXPECT_EQ(summary_.outbound, c.outbound.size()) << c.what;
     EXPECT_EQ(summary_.inbound, c.inbound.size()) << c.what;
-    EXPECT_FALSE(summary_.read_whole) << c.what;
   }
   EXPECT_EQ(fake_.files.open_files, 0);
 }
@@ -241,7 +240,6 @@ TEST_F(BinkdLogTest, TodaysPartIsFoundFromTheEnd) {
   ASSERT_TRUE(Read(before + kInbound + kOutbound).ok());
   EXPECT_EQ(Rows(inbound_), std::vector<std::string>{kInboundRow});
   EXPECT_EQ(Rows(outbound_), std::vector<std::string>{kOutboundRow});
-  EXPECT_FALSE(summary_.read_whole);
   // Today's part starts at the last line of yesterday.
   EXPECT_EQ(summary_.start_offset, before.size() - Filler("21 Dec", 1).size());
 
@@ -264,22 +262,165 @@ TEST_F(BinkdLogTest, LinesOfYesterdayAmongTodaysNearTheStartDoNotHideThem) {
   ASSERT_TRUE(Read(log).ok());
   EXPECT_EQ(outbound_.size(), 1u);
   EXPECT_EQ(inbound_.size(), 1u);
-  EXPECT_FALSE(summary_.read_whole);
 }
 
-TEST_F(BinkdLogTest, ALogOutOfOrderIsReadWhole) {
-  // Lines dated after today (a clock set wrong for a while) between today's.
-  const std::string morning = kInbound;
-  const std::string log = Filler("21 Dec", 100000) + morning + Filler("01 Jan", 100000) + kOutbound;
+TEST_F(BinkdLogTest, ABlockOfLinesOfAClockSetBackHidesNoSessionOfToday) {
+  // A board that started with its clock at 1 Jan 1970 and set it right
+  // later, for far more than the window; or a clock set forward a while.
+  for (const char* block : {"01 Jan", "15 Mar"}) {
+    const std::string log = Filler("21 Dec", 100000) + kInbound + Filler(block, 100000) +
+                            (Start("01:00:00", 5) + Done("01:00:07", 5, "3:3/5", true, 1, 1)) + kOutbound;
+    ASSERT_TRUE(Read(log).ok());
+    EXPECT_EQ(Rows(inbound_), std::vector<std::string>{kInboundRow}) << block;
+    ASSERT_EQ(outbound_.size(), 2u) << block;
+    // In order of start.
+    EXPECT_EQ(outbound_[0].address, "3:3/5         ") << block;
+    EXPECT_EQ(Row(outbound_[1]), kOutboundRow) << block;
+  }
+}
+
+TEST_F(BinkdLogTest, TheLogsAreOneStreamInTimeOrder) {
+  // logrotate moved the log during a session: its start is in binkd.log.1,
+  // its done line in binkd.log.
+  const std::string older = Filler("21 Dec", 20000) + kInbound + Start("05:00:00", 300, false) +
+                            Line("05:00:00", 300, "addr: 3:3/3@fidonet") +
+                            Line("05:00:01", 300, "sending big.bin (40000)");
+  const std::string newer = Line("06:25:01", 300, "sent: big.bin (40000, 4000.00 CPS, 3:3/3@fidonet)") +
+                            Done("06:25:02", 300, "3:3/3@fidonet", true, 40000, 12) + Start("07:00:00", 301, false) +
+                            Done("07:00:03", 301, "3:3/4@fidonet", true, 1, 2);
+  fake_.files.AddFile("/logs/binkd.log.1", older);
+  fake_.files.AddFile("/logs/binkd.log", newer);
+  const std::vector<std::string> expected_out = {
+      "05:00|01:25.02|3:3/3         |* Unknown Node *      |        12|     40000",
+      "07:00|00:00.03|3:3/4         |* Unknown Node *      |         2|         1"};
+  for (std::vector<std::string> paths : {std::vector<std::string>{"/logs/binkd.log.1", "/logs/binkd.log"},
+                                         {"/logs/binkd.log", "/logs/binkd.log.1"},
+                                         {"/logs/binkd.log", "/logs/binkd.log.1", "/logs/binkd.log"}}) {
+    outbound_.clear();
+    inbound_.clear();
+    ASSERT_TRUE(
+        ReadBinkdSessions(fake_.platform(), paths, {fake_.clock.today, fake_.clock.today}, lookup_, &outbound_,
+                          &inbound_, &summary_)
+            .ok());
+    EXPECT_EQ(Rows(outbound_), expected_out) << paths[0];
+    EXPECT_EQ(Rows(inbound_), std::vector<std::string>{kInboundRow}) << paths[0];
+  }
+}
+
+TEST_F(BinkdLogTest, ASessionBelongsToTheDayItStarted) {
+  const std::string log = Filler("20 Dec", 20000) +
+                          Line("23:59:50", 7, "incoming session with 127.0.0.1", "21 Dec") +
+                          Line("00:00:10", 7, "done (from 2:280/2@fidonet, OK, S/R: 1/1 (5/6 bytes))", "22 Dec") +
+                          kInbound;
+  fake_.files.AddFile("/logs/binkd.log", log);
+  const std::string paths[] = {"/logs/binkd.log"};
+  // After midnight, the day before: the session is on its page, 20 seconds
+  // long; today's has only today's.
+  ASSERT_TRUE(ReadBinkdSessions(fake_.platform(), paths, {{2026, 12, 21}, fake_.clock.today}, lookup_,
+                                &outbound_, &inbound_, &summary_)
+                  .ok());
+  EXPECT_EQ(Rows(inbound_),
+            std::vector<std::string>{"23:59|00:00.20|2:280/2       |Known Node Two        |         6|         5"});
+  inbound_.clear();
   ASSERT_TRUE(Read(log).ok());
-  EXPECT_TRUE(summary_.read_whole);
-  EXPECT_EQ(summary_.start_offset, 0u);
   EXPECT_EQ(Rows(inbound_), std::vector<std::string>{kInboundRow});
-  EXPECT_EQ(Rows(outbound_), std::vector<std::string>{kOutboundRow});
-  // A line of tomorrow at the very end.
-  ASSERT_TRUE(Read(kInbound + Line("00:00:01", 1, "x", "23 Dec")).ok());
-  EXPECT_TRUE(summary_.read_whole);
-  EXPECT_EQ(inbound_.size(), 1u);
+}
+
+TEST_F(BinkdLogTest, YearsAreInferredFromTheEnd) {
+  // 22 Dec of 2025 and of 2026, with the year between in lines of the
+  // first of each month.
+  std::string log = Filler("21 Dec", 5000) + Start("01:00:00", 1) + Done("01:00:01", 1, "9:9/2025", true, 1, 1);
+  for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+    log += Filler(std::string("01 ") + month, 20000);
+  log += kInbound;
+  fake_.files.AddFile("/logs/binkd.log", log);
+  const std::string paths[] = {"/logs/binkd.log"};
+  struct Case {
+    CivilDate day;
+    size_t outbound, inbound;
+    bool reaches;
+  } cases[] = {
+      {{2026, 12, 22}, 0, 1, true},
+      {{2025, 12, 22}, 1, 0, true},
+      {{2026, 6, 1}, 0, 0, true},
+      {{2025, 12, 1}, 0, 0, false},
+      {{2024, 12, 22}, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    outbound_.clear();
+    inbound_.clear();
+    ASSERT_TRUE(ReadBinkdSessions(fake_.platform(), paths, {c.day, fake_.clock.today}, lookup_, &outbound_,
+                                  &inbound_, &summary_)
+                    .ok());
+    EXPECT_EQ(outbound_.size(), c.outbound) << IsoDate(c.day);
+    EXPECT_EQ(inbound_.size(), c.inbound) << IsoDate(c.day);
+    EXPECT_EQ(summary_.reaches_day, c.reaches) << IsoDate(c.day);
+    if (!c.reaches) {
+      EXPECT_EQ(IsoDate(summary_.earliest), "2025-12-21") << IsoDate(c.day);
+    }
+  }
+}
+
+TEST_F(BinkdLogTest, SystemNamesFromTheAkasAndUtf8SysNames) {
+  // The nodelist knows 2:280/2 alone.
+  auto session = [](unsigned id, const std::string& done_address, const std::vector<std::string>& akas,
+                    const std::string& sys) {
+    std::string lines = Start("01:00:00", id);
+    if (!sys.empty()) lines += Sys("01:00:00", id, sys);
+    for (const std::string& aka : akas) lines += Line("01:00:00", id, "addr: " + aka);
+    return lines + Done("01:00:01", id, done_address, true, 1, 1);
+  };
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string name;
+  } cases[] = {
+      {"the done line's address named", session(1, "2:280/2@fidonet", {"2:280/9@fidonet"}, "Sys"),
+       kKnown},
+      {"an unlisted AKA first, a listed one after",
+       session(1, "2:280/9@fidonet", {"2:280/9@fidonet", "2:280/2@fidonet (n/a or busy)"}, "Sys"), kKnown},
+      {"no AKA listed: the SYS name", session(1, "2:280/9", {"2:280/8@fidonet"}, "Sys"),
+       "Sys                   "},
+      {"nothing: the unknown name", session(1, "2:280/9", {}, ""), std::string(kUnknownNode)},
+      {"UTF-8 made code page 437", session(1, "2:280/9", {}, "\xc3\x84lpha B\xc3\xb6\x61rd"),
+       "\x8elpha B\x94\x61rd           "},
+      {"a character code page 437 lacks is '?'", session(1, "2:280/9", {}, "\xc5\x81\xc3\xb3\x64\xc5\xba \xe2\x82\xac"),
+       "?\xa2" "d? ?                "},
+      {"cut at a character, not a byte",
+       session(1, "2:280/9", {}, "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+                                 "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+                                 "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"),
+       std::string(22, '\x84')},
+      {"not UTF-8: code page 437 as it is", session(1, "2:280/9", {}, "\x8elpha \xc3"), "\x8elpha \xc3               "},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Read(c.log).ok()) << c.what;
+    ASSERT_EQ(outbound_.size(), 1u) << c.what;
+    EXPECT_EQ(outbound_[0].remote_system.str(), c.name) << c.what;
+    EXPECT_EQ(outbound_[0].address, "2:280/" + std::string(c.log.find("done (to 2:280/2") != std::string::npos ? "2" : "9") + "       ") << c.what;
+  }
+}
+
+TEST_F(BinkdLogTest, AKilledSessionIsListedWithItsAddressAndBytes) {
+  const std::string log =
+      // The session's own process got a signal.
+      Start("01:00:00", 10) + Line("01:00:00", 10, "addr: 2:280/9@fidonet") +
+      Line("01:00:00", 10, "addr: 2:280/2@fidonet") +
+      Line("01:00:05", 10, "rcvd: small.bin (3000, 3000.00 CPS, 2:280/9@fidonet)") +
+      Line("01:00:06", 10, "rcvd: more.bin (10, 10.00 CPS, 2:280/9@fidonet)") +
+      Line("01:00:09", 10, "got signal #15.", "22 Dec", '!') +
+      // The server says the process was killed.
+      Start("02:00:00", 11, false) + Line("02:00:00", 11, "addr: 3:3/3@fidonet") +
+      Line("02:00:01", 11, "sent: /tmp/a b (1).bin (700, 700.00 CPS, 3:3/3@fidonet)") +
+      Line("02:00:30", 1, "process 11 exited by signal 9") +
+      // Killed before any address: left out.
+      Start("03:00:00", 12) + Line("03:00:01", 1, "process 12 exited by signal 9");
+  ASSERT_TRUE(Read(log).ok());
+  EXPECT_EQ(Rows(inbound_),
+            std::vector<std::string>{"01:00|00:00.09|2:280/9       |Known Node Two        |      3010|         0"});
+  EXPECT_EQ(Rows(outbound_),
+            std::vector<std::string>{"02:00|00:00.30|3:3/3         |* Unknown Node *      |         0|       700"});
+  EXPECT_EQ(summary_.killed, 2u);
 }
 
 TEST_F(BinkdLogTest, BadInputListsWhatIsWholeAndNothingElse) {

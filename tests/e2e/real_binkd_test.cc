@@ -322,7 +322,6 @@ class RealBinkdTest : public ::testing::Test {
     Status status = ReadTodaysBinkdSessions(platform, LogOf(system), lookup, outbound, inbound, &summary);
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_TRUE(summary.found);
-    EXPECT_FALSE(summary.read_whole);
   }
 
   // A session's numbers and fields against what the test knows of it.

@@ -50,6 +50,8 @@ class MemoryInputFile : public InputFile {
   Status Stamp(FileStamp* now) override;
   const std::string& Name() const override { return name_; }
   std::function<FileStamp()> stamp;
+  // A file of the fake is the one of its name.
+  std::string Identity() const override { return name_; }
 
  private:
   std::string bytes_;

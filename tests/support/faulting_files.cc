@@ -64,6 +64,7 @@ class FaultingInputFile : public InputFile {
   uint64_t Size() const override { return inner_->Size(); }
   Status Stamp(FileStamp* now) override { return inner_->Stamp(now); }
   const std::string& Name() const override { return inner_->Name(); }
+  std::string Identity() const override { return inner_->Identity(); }
 
  private:
   FaultingFileSystem& fs_;

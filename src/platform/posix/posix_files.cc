@@ -16,8 +16,8 @@ namespace {
 
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(FileDescriptor fd, std::string name, uint64_t size)
-      : fd_(std::move(fd)), name_(std::move(name)), size_(size) {}
+  PosixInputFile(FileDescriptor fd, std::string name, uint64_t size, std::string identity)
+      : fd_(std::move(fd)), name_(std::move(name)), size_(size), identity_(std::move(identity)) {}
 
   Status Read(uint8_t* buffer, size_t size, size_t* got) override {
     return Fill(size, got, [&](size_t total) { return ::read(fd_.get(), buffer + total, size - total); });
@@ -44,6 +44,7 @@ class PosixInputFile : public InputFile {
     return Status::Ok();
   }
   const std::string& Name() const override { return name_; }
+  std::string Identity() const override { return identity_; }
 
  private:
   // Reads until `size` bytes are in or the end is reached, each step by
@@ -68,6 +69,7 @@ class PosixInputFile : public InputFile {
   FileDescriptor fd_;
   std::string name_;
   uint64_t size_;
+  std::string identity_;
 };
 
 }  // namespace
@@ -192,7 +194,8 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
       return Status::FromErrno(err, FileOperation::kOpen, host);
     }
   }
-  *file = std::make_unique<PosixInputFile>(std::move(fd), host, uint64_t(st.st_size));
+  *file = std::make_unique<PosixInputFile>(std::move(fd), host, uint64_t(st.st_size),
+                                           std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
   return Status::Ok();
 }
 

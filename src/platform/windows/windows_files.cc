@@ -132,6 +132,13 @@ class WindowsInputFile : public InputFile {
     if (!shown_name_) shown_name_ = FullPathText(name_);
     return *shown_name_;
   }
+  // The volume's serial number and the file's index on it.
+  std::string Identity() const override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_, &info)) return std::string();
+    return std::to_string(info.dwVolumeSerialNumber) + ":" +
+           std::to_string(uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow);
+  }
 
  private:
   HANDLE handle_;
