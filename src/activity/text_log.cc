@@ -109,16 +109,6 @@ Status TextLogLines::Fill() {
   return Status::Ok();
 }
 
-int64_t DayNumber(const CivilDate& date) {
-  // Days from civil (proleptic Gregorian), counted from 1 Mar of year 0.
-  const int64_t y = date.year - (date.month <= 2 ? 1 : 0);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t year_of_era = y - era * 400;
-  const int64_t day_of_year = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
 namespace {
 
 // How far before the line after a clock set back the lines before it may

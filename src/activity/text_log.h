@@ -68,9 +68,6 @@ struct LogStamp {
   uint32_t second = 0;  // of the day
 };
 
-// The number of a day of the calendar: one more each day, 0 on 1 Jan 1970.
-int64_t DayNumber(const CivilDate& date);
-
 // The years of a log's lines, which the lines do not write, inferred from
 // the end of the file backwards: the last line is not later than `latest`
 // (the date of the run for a log still written to), and going back, a
