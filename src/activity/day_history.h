@@ -27,6 +27,22 @@ std::string DayFileName(CivilDate date);
 // separator ("/" for a host path that starts with "/", else "\").
 std::string DayFilePath(std::string_view directory, CivilDate date);
 
+// The days a run shows beside its own: the `kRecentDays` days that end
+// with the run's day, oldest first, each nullopt where it is unknown (no
+// day file, or one skipped). The last is the run's own day, from its lists.
+constexpr int kRecentDays = 30;
+struct RecentDays {
+  CivilDate last;
+  std::vector<std::optional<DaySummary>> days;
+
+  // The day `back` days before the last (0 the last itself), or nullptr
+  // when it is unknown or outside the days held.
+  const DaySummary* DaysBack(int back) const {
+    int at = int(days.size()) - 1 - back;
+    return at >= 0 && at < int(days.size()) && days[size_t(at)] ? &*days[size_t(at)] : nullptr;
+  }
+};
+
 // The day file of `date`: its summary, or nullopt when there is none, or
 // when it is skipped with one warning that names it and says why (it
 // cannot be read, is not JSON, is of another format or a later version, or

@@ -95,7 +95,8 @@ std::string DaySummaryJson(const DaySummary& day) {
 }
 
 void DayFileRenderer::Begin(const ReportInputs& inputs, PageSink& sink) const {
-  sink.Append(DaySummaryJson(SummarizeDay(inputs.lists, date_, inputs.system_name, callers_known_)));
+  (void)inputs;
+  sink.Append(DaySummaryJson(day_));
 }
 
 }  // namespace logtally

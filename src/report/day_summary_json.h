@@ -6,6 +6,7 @@
 // with the report files and replaced together with them.
 
 #include <string>
+#include <utility>
 
 #include "activity/day_summary.h"
 #include "report/report_renderer.h"
@@ -18,17 +19,14 @@ namespace logtally {
 std::string DaySummaryJson(const DaySummary& day);
 
 // The day file as a report file: the whole file made ahead of the pages,
-// from the lists and the system name of the run.
+// from the run's day summary.
 class DayFileRenderer : public ReportRenderer {
  public:
-  // The day `date`, the one the file is named by; `callers_known`: whether
-  // the run's callers are the day's (LASTCALL.BBS holds today only).
-  DayFileRenderer(CivilDate date, bool callers_known) : date_(date), callers_known_(callers_known) {}
+  explicit DayFileRenderer(DaySummary day) : day_(std::move(day)) {}
   void Begin(const ReportInputs& inputs, PageSink& sink) const override;
 
  private:
-  CivilDate date_;
-  bool callers_known_;
+  DaySummary day_;
 };
 
 }  // namespace logtally

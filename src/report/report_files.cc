@@ -7,6 +7,7 @@
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/utf8_report.h"
+#include "report/week_report.h"
 
 namespace logtally {
 
@@ -34,11 +35,15 @@ const ReportFile kBulletinFiles[] = {
 const Utf8Report kUtf8Renderer;
 const HtmlReport kHtmlRenderer;
 const JsonReport kJsonRenderer;
+const WeekReport kWeekPlainRenderer(ReportStyle::kPlain);
+const WeekReport kWeekColouredRenderer(ReportStyle::kColoured);
 
 const ReportFile kOptionalFiles[] = {
     {"UTF", "UTF-8", &kUtf8Renderer, "utf8"},
     {"HTM", "HTML", &kHtmlRenderer, "html"},
     {"JSN", "JSON", &kJsonRenderer, "json"},
+    {"ASC", "week ASCII", &kWeekPlainRenderer, "week", {}, "LOGWEEK"},
+    {"ANS", "week ANSI", &kWeekColouredRenderer, "week", {}, "LOGWEEK"},
 };
 
 std::string_view Trimmed(std::string_view word) {
@@ -66,7 +71,7 @@ bool ChooseReportFiles(std::string_view also, std::vector<ReportFile>* files, st
       if (word == kOptionalFiles[i].option) chosen[i] = known = true;
     }
     if (!known) {
-      *error = "'" + std::string(word) + "' names no report file (utf8, html, json)";
+      *error = "'" + std::string(word) + "' names no report file (utf8, html, json, week)";
       return false;
     }
   }
@@ -77,20 +82,23 @@ bool ChooseReportFiles(std::string_view also, std::vector<ReportFile>* files, st
 }
 
 std::string ReportFileName(const ReportFile& file) {
-  return std::string(kProgramName) + "." + std::string(file.extension);
+  return std::string(file.base.empty() ? kProgramName : file.base) + "." + std::string(file.extension);
 }
 
 std::string WritingReportFilesLine(std::span<const ReportFile> files, size_t width) {
   std::string names, labels;
+  std::string_view base;
   for (const ReportFile& file : files) {
     if (!file.path.empty()) continue;
     if (names.empty()) {
       names = ReportFileName(file);
       labels = std::string(file.label);
     } else {
-      names += " / ." + std::string(file.extension);
+      // A file of another base name is named whole.
+      names += file.base == base ? " / ." + std::string(file.extension) : " / " + ReportFileName(file);
       labels += " / " + std::string(file.label);
     }
+    base = file.base;
   }
   const std::string lead = " Writing report files: ";
   std::string line = lead + names + "  ( " + labels + " )";

@@ -27,6 +27,8 @@ struct ReportFile {
   // host path as given. It is replaced together with the report files,
   // all of them or none, and the console line leaves it out.
   std::string path = {};
+  // The name before the dot when it is not "LOGTALLY" ("LOGWEEK").
+  std::string_view base = {};
 };
 
 // The bulletin every run writes: LOGTALLY.ASC, then LOGTALLY.ANS.
@@ -34,7 +36,8 @@ std::span<const ReportFile> BulletinFiles();
 
 // The files for today's readers that a run writes beside the bulletin only
 // when asked: LOGTALLY.UTF ("utf8"), LOGTALLY.HTM ("html"), LOGTALLY.JSN
-// ("json").
+// ("json"), and the week's bulletin LOGWEEK.ASC and LOGWEEK.ANS ("week",
+// which needs the history).
 std::span<const ReportFile> OptionalReportFiles();
 
 // The files of a run: the bulletin's, then the optional files named in
@@ -44,7 +47,7 @@ std::span<const ReportFile> OptionalReportFiles();
 // names no file.
 bool ChooseReportFiles(std::string_view also, std::vector<ReportFile>* files, std::string* error);
 
-// The file's name: "LOGTALLY.ASC".
+// The file's name: "LOGTALLY.ASC", "LOGWEEK.ANS".
 std::string ReportFileName(const ReportFile& file);
 
 // The console line of the report stage:

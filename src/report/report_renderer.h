@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "activity/activity_lists.h"
+#include "activity/day_history.h"
 #include "base/civil_date.h"
 #include "report/page_sink.h"
 
@@ -43,6 +44,9 @@ struct ReportInputs {
   std::string_view report_title;
   const ActivityLists& lists;
   CivilDate date{};
+  // The days before the run's and the run's own, with a history; null
+  // without one.
+  const RecentDays* recent = nullptr;
 };
 
 // A renderer makes what its file holds ahead of the pages, each page and

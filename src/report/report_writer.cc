@@ -50,11 +50,9 @@ Status MakeSideBySide(std::span<const ReportFile> files, const ReportInputs& inp
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
                         std::string_view system_name, std::string_view report_title,
                         const ActivityLists& lists, std::span<const ReportFile> files,
-                        ReportThreads threads) {
-  std::string base(report_path);
-  base += '\\';
-  std::string directory = base;
-  base += kProgramName;
+                        ReportThreads threads, const RecentDays* recent) {
+  std::string directory(report_path);
+  directory += '\\';
 
   // One run at a time replaces the files of a directory; a run that finds
   // it held waits a while for the other to finish.
@@ -97,13 +95,13 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   created.reserve(files.size());
   for (size_t i = 0; i < files.size(); ++i)
     created.push_back(replacement.Add(
-        files[i].path.empty() ? base + "." + std::string(files[i].extension) : files[i].path, &outputs[i]));
+        files[i].path.empty() ? directory + ReportFileName(files[i]) : files[i].path, &outputs[i]));
   for (const Status& s : created)
     if (!s.ok()) return s;
 
   std::vector<std::unique_ptr<ReportBuffer>> buffers;
   for (OutputFile* output : outputs) buffers.push_back(std::make_unique<ReportBuffer>(*output));
-  ReportInputs inputs{system_name, report_title, lists, platform.clock.Today()};
+  ReportInputs inputs{system_name, report_title, lists, platform.clock.Today(), recent};
   size_t entries = 0;
   for (int page = 1; page <= kReportPages; ++page) entries += PageEntries(lists, page);
   if (threads == ReportThreads::kSideBySide ||

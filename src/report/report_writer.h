@@ -54,7 +54,7 @@ constexpr size_t kSideBySideEntries = 8000;
 Status WriteReportFiles(const Platform& platform, std::string_view report_path,
                         std::string_view system_name, std::string_view report_title,
                         const ActivityLists& lists, std::span<const ReportFile> files,
-                        ReportThreads threads = ReportThreads::kBySize);
+                        ReportThreads threads = ReportThreads::kBySize, const RecentDays* recent = nullptr);
 
 }  // namespace logtally
 

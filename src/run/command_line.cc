@@ -175,7 +175,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Conventions
       case LongOption::kAlso:
         if (!has_value) {
           if (i + 1 == args.size())
-            return UsageError("option '--also' needs a list after it (utf8,html,json)");
+            return UsageError("option '--also' needs a list after it (utf8,html,json,week)");
           value = args[++i];
         }
         line.also = std::string(value);
@@ -264,9 +264,10 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conv
       "                     change; write and delete nothing; exit with the code a",
       "                     run would end with",
       "      --also LIST    also write the report files for today's readers named",
-      "                     in LIST, any of utf8,html,json: LOGTALLY.UTF (UTF-8",
-      "                     text), LOGTALLY.HTM (a web page), LOGTALLY.JSN (JSON);",
-      "                     wins over LOGTALLY_ALSO",
+      "                     in LIST, any of utf8,html,json,week: LOGTALLY.UTF",
+      "                     (UTF-8 text), LOGTALLY.HTM (a web page), LOGTALLY.JSN",
+      "                     (JSON), LOGWEEK.ASC and .ANS (the week's bulletin,",
+      "                     with --history); wins over LOGTALLY_ALSO",
       "      --report-dir DIR",
       "                     a trial run: the bulletin goes into DIR, and the",
       "                     report directory of CONFIG.RA is left as it is",
@@ -341,14 +342,22 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                                ConsoleDevice::Severity::kStop);
     return kExitUsage;
   }
+  HistoryRun history;
+  if (std::optional<std::string> dir = line.history ? line.history : platform.env.Get(kHistoryVariable))
+    history.directory = *dir;
+  if (history.directory.empty() && NeedsRecentDays(files)) {
+    std::string command(titles.command);
+    platform.console.ErrorLine(command + ": " + (line.also ? "--also" : "LOGTALLY_ALSO") +
+                                   " week needs the history: give --history DIR (or set LOGTALLY_HISTORY); see '" +
+                                   command + " --help'",
+                               ConsoleDevice::Severity::kStop);
+    return kExitUsage;
+  }
   for (const auto& [drive, directory] : line.drives) platform.files.MapDrive(drive, directory);
   const std::vector<std::unique_ptr<MailSource>> given = GivenMailSources(platform, line.mail_logs);
   const std::vector<MailSource*> sources = SourcePointers(given);
   try {
     if (line.check) return CheckSetup(platform, line.drives, sources, files, line.trial);
-    HistoryRun history;
-    if (std::optional<std::string> dir = line.history ? line.history : platform.env.Get(kHistoryVariable))
-      history.directory = *dir;
     return RunProgram(platform, titles, sources, files, line.trial, history);
   } catch (const std::bad_alloc&) {
     // Thrown through the run, which has let go of all it held, new files

@@ -6,10 +6,12 @@
 // report files and replaced together with them.
 
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "activity/day_history.h"
 #include "base/civil_date.h"
 #include "platform/platform.h"
 #include "report/day_summary_json.h"
@@ -29,7 +31,7 @@ struct HistoryRun {
   bool callers_known = true;
 };
 
-// The day file of the run's day `date` as a report file, with the renderer
+// The day file of the run's day `day` as a report file, with the renderer
 // it needs, or nullopt when the history's directory is not there and cannot
 // be made (its parent must exist): a warning then says so, and the run
 // writes its report files without it.
@@ -38,7 +40,16 @@ struct DayFileOutput {
   ReportFile file;
 };
 std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const HistoryRun& history,
-                                            CivilDate date);
+                                            const DaySummary& day);
+
+// Whether any of the files is made from the days before the run's (the
+// week's bulletin).
+bool NeedsRecentDays(std::span<const ReportFile> files);
+
+// The kRecentDays days that end with the run's day `day`: the days before
+// it from their day files (a file that cannot be used warned of, its day
+// unknown), the run's own from its lists.
+RecentDays ReadRecentDays(const Platform& platform, const HistoryRun& history, const DaySummary& day);
 
 }  // namespace logtally
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "activity/caller_log.h"
+#include "activity/day_summary.h"
 #include "activity/dbridge_log.h"
 #include "activity/mail_stage.h"
 #include "base/bbs_file_names.h"
@@ -138,14 +139,20 @@ Status WriteReports(const Platform& platform, const RunInputs& inputs, RunScreen
   std::span<const ReportFile> files = inputs.files;
   std::vector<ReportFile> with_day;
   std::optional<DayFileOutput> day_file;
-  if (!inputs.history.directory.empty()) day_file = PrepareDayFile(platform, inputs.history, platform.clock.Today());
+  std::optional<RecentDays> recent;
+  if (!inputs.history.directory.empty()) {
+    DaySummary day = SummarizeDay(state->activity, platform.clock.Today(), state->config.system_name,
+                                  inputs.history.callers_known);
+    if (NeedsRecentDays(inputs.files)) recent = ReadRecentDays(platform, inputs.history, day);
+    day_file = PrepareDayFile(platform, inputs.history, day);
+  }
   if (day_file) {
     with_day.assign(files.begin(), files.end());
     with_day.push_back(day_file->file);
     files = with_day;
   }
   return WriteReportFiles(platform, report_path, state->config.system_name, screen.titles.report_title,
-                          state->activity, files);
+                          state->activity, files, ReportThreads::kBySize, recent ? &*recent : nullptr);
 }
 
 void CheckReports(const Platform& platform, const RunInputs& inputs, RunState* state, StageReport& report) {

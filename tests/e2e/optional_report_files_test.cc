@@ -102,7 +102,7 @@ TEST_F(OptionalReportFilesTest, AWordThatNamesNoFileIsAUsageError) {
   TempDir tree;
   BinaryResult result = Run(tree, {"--also=html,pdf"});
   EXPECT_EQ(result.exit_code, 64);
-  EXPECT_EQ(result.err, "logtally: --also 'pdf' names no report file (utf8, html, json); see "
+  EXPECT_EQ(result.err, "logtally: --also 'pdf' names no report file (utf8, html, json, week); see "
                         "'logtally --help'\n");
   EXPECT_EQ(Reports(tree), std::vector<std::string>());
 }

@@ -32,9 +32,9 @@ TEST(ChooseReportFilesTest, TheBulletinThenTheFilesAskedFor) {
       {"utf8,html,json", {"LOGTALLY.UTF", "LOGTALLY.HTM", "LOGTALLY.JSN"}, ""},
       {"json, utf8 ,json", {"LOGTALLY.UTF", "LOGTALLY.JSN"}, ""},
       {"html", {"LOGTALLY.HTM"}, ""},
-      {"html,HTML", {}, "'HTML' names no report file (utf8, html, json)"},
-      {"utf-8", {}, "'utf-8' names no report file (utf8, html, json)"},
-      {"html;json", {}, "'html;json' names no report file (utf8, html, json)"},
+      {"html,HTML", {}, "'HTML' names no report file (utf8, html, json, week)"},
+      {"utf-8", {}, "'utf-8' names no report file (utf8, html, json, week)"},
+      {"html;json", {}, "'html;json' names no report file (utf8, html, json, week)"},
   };
   for (const Case& c : cases) {
     std::vector<ReportFile> files;

@@ -216,7 +216,7 @@ TEST(ParseCommandLineTest, AlsoTakesAList) {
       {{}, std::nullopt, ""},
       {{"--also", "utf8,html"}, "utf8,html", ""},
       {{"--also=json", "--al", ""}, "", ""},
-      {{"--also"}, std::nullopt, "option '--also' needs a list after it (utf8,html,json)"},
+      {{"--also"}, std::nullopt, "option '--also' needs a list after it (utf8,html,json,week)"},
   };
   for (const Case& c : cases) {
     CommandLine line = Parse(c.args);
@@ -273,7 +273,7 @@ TEST(RunCommandLineTest, AVariableThatNamesNoFileIsAUsageError) {
   EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{}), kExitUsage);
   EXPECT_EQ(fake.console.error_lines,
             std::vector<std::string>{"logtally: LOGTALLY_ALSO: 'xml' names no report file (utf8, "
-                                     "html, json); see 'logtally --help'"});
+                                     "html, json, week); see 'logtally --help'"});
   EXPECT_TRUE(fake.files.opened.empty());
   EXPECT_TRUE(fake.files.created.empty());
 }

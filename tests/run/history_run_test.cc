@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "activity/day_history.h"
+#include "activity/day_summary.h"
 #include "run/command_line.h"
 #include "support/fake_platform.h"
 #include "base/exit_code.h"
@@ -34,6 +35,7 @@ TEST(HistoryRunTest, AMonthOfNightsLeavesADayFilePerNight) {
     fake.clock.today = AddDays(fake.clock.today, 1);
   }
   EXPECT_EQ(kept.size(), 31u);
+
   EXPECT_TRUE(fake.files.Temporaries("/var/lib/logtally/history").empty());
 
   Platform platform = fake.platform();
@@ -57,6 +59,48 @@ TEST(HistoryRunTest, AMonthOfNightsLeavesADayFilePerNight) {
     EXPECT_EQ(days[i]->inbound.count, 3u);
     EXPECT_EQ(days[i]->inbound.seconds, 201 + 63 + 30);
   }
+
+  // The week's bulletin of the last night agrees with the day files: a
+  // corrupt one and a later version's among them show as unknown.
+  fake.clock.today = AddDays(fake.clock.today, -1);
+  const std::string dir = "/var/lib/logtally/history/";
+  fake.files.AddFile(dir + DayFileName(AddDays(fake.clock.today, -2)), "{\"format\": ");
+  fake.files.AddFile(dir + DayFileName(AddDays(fake.clock.today, -3)),
+                     "{\"format\": \"logtally-summary\", \"version\": 2}");
+  // A day file another program wrote, with a count of its own.
+  std::string& edited = fake.files.Find(dir + DayFileName(AddDays(fake.clock.today, -5)))->bytes;
+  edited.replace(edited.find("\"count\": 4"), 10, "\"count\": 7");
+  std::map<std::string, std::string> before = fake.files.Snapshot();
+  ASSERT_EQ(RunWith(fake, {"--history", "/var/lib/logtally/history", "--also", "week"}), 0);
+  std::string week = fake.files.Bytes("/c/RA/TXT/LOGWEEK.ASC");
+  for (int back = 0; back < 7; ++back) {
+    std::string date = IsoDate(AddDays(fake.clock.today, -back));
+    // After "YYYY-MM-DD Www  ", the count in five columns or "unknown".
+    std::string count = back == 2 || back == 3 ? "unknown" : back == 5 ? "    7 " : "    4 ";
+    size_t at = week.find("\r\n" + date + " ");
+    ASSERT_NE(at, std::string::npos) << date;
+    EXPECT_EQ(week.substr(at + 2 + 16, count.size()), count) << week.substr(at, 40);
+  }
+  EXPECT_FALSE(fake.files.Bytes("/c/RA/TXT/LOGWEEK.ANS").empty());
+  // Two warnings, one for each day file it could not use; neither changed.
+  std::vector<std::string> warned;
+  for (const std::string& line : fake.console.error_lines)
+    if (line.find("history: ") != std::string::npos) warned.push_back(line);
+  ASSERT_EQ(warned.size(), 2u);
+  EXPECT_NE(warned[0].find(DayFileName(AddDays(fake.clock.today, -3))), std::string::npos) << warned[0];
+  EXPECT_NE(warned[1].find(DayFileName(AddDays(fake.clock.today, -2))), std::string::npos) << warned[1];
+  for (const auto& [path, bytes] : before)
+    if (path.find(dir) == 0 && path != dir + DayFileName(fake.clock.today)) {
+      EXPECT_EQ(fake.files.Bytes(path), bytes) << path;
+    }
+
+  // The week's bulletin needs the history.
+  fake.files = MemoryFileSystem();
+  AddSampleBbs(fake);
+  EXPECT_EQ(RunWith(fake, {"--also", "week"}), kExitUsage);
+  ASSERT_EQ(fake.console.error_lines.size(), 1u);
+  EXPECT_NE(fake.console.error_lines[0].find("week needs the history"), std::string::npos);
+  EXPECT_EQ(fake.files.Find("/c/RA/TXT/LOGTALLY.ASC"), nullptr);
 }
 
 TEST(HistoryRunTest, TheBulletinIsTheSameWithAHistoryAndARerunReplacesTheDay) {
