@@ -96,13 +96,18 @@ Status LoadEntries(const Platform& platform, std::string_view dir,
     entries->push_back(DecodeNodeIndexEntry(record));
   }
   if (entries->empty())
-    Warn(platform, "NODEIDX.RA at " + file->Name() + " holds no entry: every system shows as "
-                       "\"* Unknown Node *\"; run RANODE.EXE to index the nodelists");
+    Warn(platform, EmptyIndexFinding(" at " + file->Name(), "shows").Text());
   entries->push_back(NodeIndexEntry{});  // the terminator
   return Status::Ok();
 }
 
 }  // namespace
+
+Finding EmptyIndexFinding(std::string_view at, std::string_view shows) {
+  return {"NODEIDX.RA" + std::string(at) + " holds no entry: every system " + std::string(shows) +
+              " as \"* Unknown Node *\"",
+          "run RANODE.EXE to index the nodelists", ';'};
+}
 
 Status LoadNodelistIndex(const Platform& platform, std::string_view nodelist_path,
                          NodelistIndex* index) {

@@ -14,6 +14,7 @@
 
 #include "base/exit_code.h"
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 #include "base/short_string.h"
 
 namespace logtally {
@@ -94,6 +95,10 @@ Status ParseNodeIndex(std::span<const uint8_t> bytes, std::vector<NodeIndexEntry
 // is never taken for a missing file; a nodelist file the run may not reach
 // (access denied on the way, a link it does not follow) stops it with that
 // refusal. An empty NODEIDX.RA is warned of.
+// The finding of a NODEIDX.RA without entries: `at` where it lies (" at
+// PATH", or empty), and how every system `shows` ("shows", "would show").
+Finding EmptyIndexFinding(std::string_view at, std::string_view shows);
+
 Status LoadNodelistIndex(const Platform& platform, std::string_view nodelist_path,
                          NodelistIndex* index);
 

@@ -65,8 +65,7 @@ void CheckFileTable(const Platform& platform, StageReport& report, const std::st
     std::unique_ptr<InputFile> nodelist;
     if (Status opened = platform.files.OpenInput(listed, ShareMode::kDenyNone, &nodelist); !opened.ok()) {
       report.Summary("  " + Cp437ToUtf8(name) + ": found, cannot be read");
-      report.Problem({opened.message() + ": its systems would show as \"* Unknown Node *\"",
-                      "let the user of the run read it", ';'});
+      report.Problem(UnreadableNodelistFinding(opened, "would show"));
     } else {
       report.Summary("  " + Cp437ToUtf8(name) + ": found, " + report.Where(listed) + ", " +
                      Plural(nodelist->Size(), "byte", "bytes"));
@@ -98,8 +97,7 @@ void CheckEntries(const Platform& platform, StageReport& report, const std::stri
     report.Problem({"NODEIDX.RA ends inside a record (a run stops with error 100)", kRebuildIndex});
     report.Stop(kDosReadError);
   } else if (size == 0) {
-    report.Problem({"NODEIDX.RA holds no entry: every system would show as \"* Unknown Node *\"",
-                    "run RANODE.EXE to index the nodelists", ';'});
+    report.Problem(EmptyIndexFinding("", "would show"));
   }
 }
 

@@ -148,8 +148,7 @@ Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist) {
   Status opened = platform_.files.OpenInput(path, ShareMode::kDenyNone, &file);
   if (!opened.ok() && !PassedOver(opened)) return opened;
   if (!opened.ok()) {
-    Warn(noting, opened.message() + ": its systems show as \"* Unknown Node *\"; let the user of the run "
-                                    "read it");
+    Warn(noting, UnreadableNodelistFinding(opened, "show").Text());
   } else {
     WarnOfCaseTwins(noting, path, file->Name());
     made->opened = true;
@@ -454,6 +453,11 @@ Status SystemNameLookup::LookupSystemNames(std::span<const FidoAddress> addresse
     if (!status.ok()) return status;
   }
   return Status::Ok();
+}
+
+Finding UnreadableNodelistFinding(const Status& opened, std::string_view show) {
+  return {opened.message() + ": its systems " + std::string(show) + " as \"* Unknown Node *\"",
+          "let the user of the run read it", ';'};
 }
 
 }  // namespace logtally

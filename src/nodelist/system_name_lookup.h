@@ -37,6 +37,7 @@
 #include "nodelist/nodelist_index.h"
 #include "nodelist/nodelist_lines.h"
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 
 namespace logtally {
 
@@ -153,6 +154,10 @@ class SystemNameLookup {
 // The warning for a nodelist file (its host path) that the index no longer
 // fits.
 std::string NodelistMismatchWarning(std::string_view nodelist);
+
+// The finding of a nodelist that did not open (`opened`): how its systems
+// `show` ("show", "would show").
+Finding UnreadableNodelistFinding(const Status& opened, std::string_view show);
 
 // The walk's first-match table of a node index: (zone << 16 | net) to the
 // position of the first listed entry that matches it.
