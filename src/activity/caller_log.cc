@@ -6,6 +6,7 @@
 
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
+#include "platform/steady_read.h"
 #include "base/decimal_text.h"
 #include "base/text_helpers.h"
 #include "platform/open_with_retries.h"
@@ -108,17 +109,27 @@ Status ReadTodaysCallers(const Platform& platform, std::string_view last_call_pa
   if (Status s = OpenWithRetries(platform, path, kLastCallWaitMs, kExitActivityUnusable, &file); !s.ok())
     return s;
 
-  RecordReader reader(*file, kLastCallRecordSize);
-  for (;;) {
-    std::span<const uint8_t> record;
-    if (Status s = reader.Next(&record); !s.ok()) return s;
-    if (record.empty()) break;
-    std::optional<CallerEntry> entry = CallerFromRecord(record, sysop_name, exclude_sysop);
-    if (!entry) continue;
-    lists->callers.push_back(*entry);
-    ++lists->caller_count;
-  }
-  return Status::Ok();
+  // The BBS rewrites the file at a caller's log-off: the list is of one
+  // moment's file.
+  return ReadSteadily(
+      &file,
+      [&](std::unique_ptr<InputFile>* again) {
+        return OpenWithRetries(platform, path, kLastCallWaitMs, kExitActivityUnusable, again);
+      },
+      [&](InputFile& steady) {
+        lists->callers.clear();
+        lists->caller_count = 0;
+        RecordReader reader(steady, kLastCallRecordSize);
+        for (;;) {
+          std::span<const uint8_t> record;
+          if (Status s = reader.Next(&record); !s.ok()) return s;
+          if (record.empty()) return Status::Ok();
+          std::optional<CallerEntry> entry = CallerFromRecord(record, sysop_name, exclude_sysop);
+          if (!entry) continue;
+          lists->callers.push_back(*entry);
+          ++lists->caller_count;
+        }
+      });
 }
 
 void CheckCallers(const Platform& platform, StageReport& report, std::string_view last_call_path,

@@ -5,6 +5,7 @@
 #include "base/bbs_file_names.h"
 #include "base/record_codec.h"
 #include "platform/record_reader.h"
+#include "platform/steady_read.h"
 #include "base/exit_code.h"
 #include "platform/open_with_retries.h"
 
@@ -62,19 +63,28 @@ Status LoadFileTable(const Platform& platform, std::string_view dir, NodelistFil
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIncUnusable, &file);
   if (!status.ok()) return status;
-  RecordReader reader(*file, kNodeIncRecordSize);
-  for (;;) {
-    std::span<const uint8_t> record;
-    if (Status s = reader.Next(&record); !s.ok()) return s;
-    if (record.empty()) return Status::Ok();
-    std::string_view name = NodeIncName(record);
-    std::string listed = std::string(dir) + "\\";
-    listed += name;
-    FileState listed_state = platform.files.IsFile(listed);
-    if (listed_state.absent()) return Status::Fatal(kExitMissingNodelist, std::string(name));
-    if (!listed_state.is_file()) return listed_state.status();
-    table->Add(name);
-  }
+  // The index of one moment: RANODE.EXE may be writing it.
+  return ReadSteadily(
+      &file,
+      [&](std::unique_ptr<InputFile>* again) {
+        return OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIncUnusable, again);
+      },
+      [&](InputFile& steady) {
+        *table = NodelistFileTable();
+        RecordReader reader(steady, kNodeIncRecordSize);
+        for (;;) {
+          std::span<const uint8_t> record;
+          if (Status s = reader.Next(&record); !s.ok()) return s;
+          if (record.empty()) return Status::Ok();
+          std::string_view name = NodeIncName(record);
+          std::string listed = std::string(dir) + "\\";
+          listed += name;
+          FileState listed_state = platform.files.IsFile(listed);
+          if (listed_state.absent()) return Status::Fatal(kExitMissingNodelist, std::string(name));
+          if (!listed_state.is_file()) return listed_state.status();
+          table->Add(name);
+        }
+      });
 }
 
 Status LoadEntries(const Platform& platform, std::string_view dir,
@@ -86,15 +96,23 @@ Status LoadEntries(const Platform& platform, std::string_view dir,
   std::unique_ptr<InputFile> file;
   Status status = OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIdxUnusable, &file);
   if (!status.ok()) return status;
-  entries->clear();
-  entries->reserve(size_t(file->Size() / kNodeIdxRecordSize) + 1);
-  RecordReader reader(*file, kNodeIdxRecordSize);
-  for (;;) {
-    std::span<const uint8_t> record;
-    if (Status s = reader.Next(&record); !s.ok()) return s;
-    if (record.empty()) break;
-    entries->push_back(DecodeNodeIndexEntry(record));
-  }
+  Status read = ReadSteadily(
+      &file,
+      [&](std::unique_ptr<InputFile>* again) {
+        return OpenWithRetries(platform, path, kIndexWaitMs, kExitNodeIdxUnusable, again);
+      },
+      [&](InputFile& steady) {
+        entries->clear();
+        entries->reserve(size_t(steady.Size() / kNodeIdxRecordSize) + 1);
+        RecordReader reader(steady, kNodeIdxRecordSize);
+        for (;;) {
+          std::span<const uint8_t> record;
+          if (Status s = reader.Next(&record); !s.ok()) return s;
+          if (record.empty()) return Status::Ok();
+          entries->push_back(DecodeNodeIndexEntry(record));
+        }
+      });
+  if (!read.ok()) return read;
   if (entries->empty())
     Warn(platform, EmptyIndexFinding(" at " + file->Name(), "shows").Text());
   entries->push_back(NodeIndexEntry{});  // the terminator

@@ -5,6 +5,7 @@
 #include "base/text_helpers.h"
 #include "base/warnings.h"
 #include "platform/case_twins.h"
+#include "platform/steady_read.h"
 
 namespace logtally {
 
@@ -153,19 +154,29 @@ Status SystemNameLookup::Load(int file_number, NodelistFile** nodelist) {
     WarnOfCaseTwins(noting, path, file->Name());
     made->opened = true;
     made->host_name = file->Name();
-    uint64_t size = file->Size();
-    if (size <= whole_file_limit_) {
+    if (file->Size() <= whole_file_limit_) {
       made->whole = true;
-      std::vector<uint8_t> bytes(static_cast<size_t>(size));
-      size_t have = 0;
-      while (have < bytes.size()) {
-        size_t got = 0;
-        Status status = file->Read(bytes.data() + have, bytes.size() - have, &got);
-        if (!status.ok()) return status;
-        if (got == 0) break;
-        have += got;
-      }
-      bytes.resize(have);
+      // The file of one moment: an unzip of the new week's nodelist over
+      // it may be writing it now.
+      std::vector<uint8_t> bytes;
+      Status read = ReadSteadily(
+          &file,
+          [&](std::unique_ptr<InputFile>* again) {
+            return platform_.files.OpenInput(path, ShareMode::kDenyNone, again);
+          },
+          [&](InputFile& steady) {
+            bytes.assign(static_cast<size_t>(steady.Size()), 0);
+            size_t have = 0;
+            while (have < bytes.size()) {
+              size_t got = 0;
+              if (Status s = steady.Read(bytes.data() + have, bytes.size() - have, &got); !s.ok()) return s;
+              if (got == 0) break;
+              have += got;
+            }
+            bytes.resize(have);
+            return Status::Ok();
+          });
+      if (!read.ok()) return read;
       file.reset();
       ScanNets(key, bytes);
     }
@@ -270,31 +281,41 @@ Status SystemNameLookup::SearchFile(size_t position, NodelistFile& nodelist, int
   std::unique_ptr<InputFile> file;
   if (Status opened = platform_.files.OpenInput(nodelist.path, ShareMode::kDenyNone, &file); !opened.ok())
     return PassedOver(opened) ? Status::Ok() : opened;
-  if (uint64_t(entry.line_offset) >= file->Size()) {
-    NoteMismatch(nodelist);
-    return Status::Ok();
-  }
-  bool line_start = true;
-  if (Status s = SeekToLine(*file, uint64_t(entry.line_offset), &line_start); !s.ok()) return s;
-  NodelistLineReader reader(*file, kNodelistBufferBytes);
-  bool any_node = false;
-  Status status = ScanNet(
-      reader,
-      [&](ParsedInteger number, std::string_view field) {
-        if (!line_start || !number.ok || uint16_t(number.value) != entry.number) NoteMismatch(nodelist);
-        if (node != 0) return true;
-        if (number.ok && number.value == net) *name = FinishSystemName(field);
-        return false;
+  bool past_end = false, fits = true, any_node = false;
+  Status status = ReadSteadily(
+      &file,
+      [&](std::unique_ptr<InputFile>* again) {
+        return platform_.files.OpenInput(nodelist.path, ShareMode::kDenyNone, again);
       },
-      [&](int16_t number, std::string_view field) {
-        any_node = true;
-        if (number != node) return true;
-        *name = FinishSystemName(field);
-        return false;
+      [&](InputFile& steady) {
+        *name = kUnknownNode;
+        fits = true;
+        any_node = false;
+        past_end = uint64_t(entry.line_offset) >= steady.Size();
+        if (past_end) return Status::Ok();
+        bool line_start = true;
+        if (Status s = SeekToLine(steady, uint64_t(entry.line_offset), &line_start); !s.ok()) return s;
+        NodelistLineReader reader(steady, kNodelistBufferBytes);
+        return ScanNet(
+            reader,
+            [&](ParsedInteger number, std::string_view field) {
+              fits = line_start && number.ok && uint16_t(number.value) == entry.number;
+              if (node != 0) return true;
+              if (number.ok && number.value == net) *name = FinishSystemName(field);
+              return false;
+            },
+            [&](int16_t number, std::string_view field) {
+              any_node = true;
+              if (number != node) return true;
+              *name = FinishSystemName(field);
+              return false;
+            });
       });
+  if (!status.ok()) return status;
+  if (past_end || !fits) NoteMismatch(nodelist);
   // A net without a single node line answers every later node at once.
-  if (status.ok() && node != 0 && !any_node) no_nodes_[position] = true;
-  return status;
+  if (!past_end && node != 0 && !any_node) no_nodes_[position] = true;
+  return Status::Ok();
 }
 
 Status SystemNameLookup::Locate(const FidoAddress& address, SystemName* name, uint32_t* node_name) {

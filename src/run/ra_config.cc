@@ -6,6 +6,7 @@
 #include "base/cp437.h"
 #include "base/record_codec.h"
 #include "platform/open_with_retries.h"
+#include "platform/steady_read.h"
 
 namespace logtally {
 
@@ -46,8 +47,15 @@ Status ReadConfiguration(const Platform& platform, std::string_view ra_directory
   if (!status.ok()) return status;
   std::vector<uint8_t> record(kConfigRecordSize);
   size_t got = 0;
-  if (Status read = file->Read(record.data(), record.size(), &got); !read.ok())
-    return Status::Fatal(kExitConfigUnusable, path, read);
+  // The record of one moment: the configuration program may be saving it.
+  Status read = ReadSteadily(
+      &file,
+      [&](std::unique_ptr<InputFile>* again) {
+        return OpenWithRetries(platform, path, kConfigWaitMs, kExitConfigUnusable, again);
+      },
+      [&](InputFile& steady) { return steady.Read(record.data(), record.size(), &got); });
+  if (!read.ok() && (read.is_fatal() || read.says_what_to_do())) return read;
+  if (!read.ok()) return Status::Fatal(kExitConfigUnusable, path, read);
   if (got != record.size()) {
     // The CONFIG.RA of RemoteAccess 1.x is shorter than the record.
     std::string why = platform.files.Locate(path).host_path + " is " + std::to_string(file->Size()) + " bytes, " +
