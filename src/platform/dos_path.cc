@@ -157,6 +157,30 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
   return host;
 }
 
+std::string NativeHostPath(std::string_view dos_path, const DriveMap& drives) {
+  dos_path = BeforeNul(dos_path);
+  if (std::optional<char> drive = DosDrive(dos_path)) {
+    std::optional<std::string> root = drives(*drive);
+    if (root && !root->empty()) {
+      std::string host = *root;
+      // A ".." at the drive's root stays there, as on DOS.
+      std::string within = WithinDrive(dos_path.substr(2), '\\');
+      std::string_view rest = within;
+      // "C:" and "C:NAME" both start at the drive's directory.
+      bool rest_rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+      bool root_ends = host.back() == '\\' || host.back() == '/';
+      if (rest_rooted && root_ends)
+        rest.remove_prefix(1);
+      else if (!rest_rooted && !root_ends && !rest.empty())
+        host += '\\';
+      host += rest;
+      return host;
+    }
+  }
+  if (dos_path.empty()) return ".";
+  return std::string(dos_path);
+}
+
 std::string ResolveCase(const std::string& host_path, const DirectoryProbe& probe) {
   // When a leading part of the path exists as spelt, so does every directory
   // on the way to it, and each of its components resolves to itself. So the

@@ -109,6 +109,12 @@ std::optional<std::string> TranslateDosPath(std::string_view dos_path,
                                             const DriveMap& drives,
                                             std::optional<char> current_drive);
 
+// The host path of a DOS path on a host whose DOS paths are its own
+// (Windows): the path as written (up to a NUL), except that a drive the map
+// gives a directory for (as DOSBox's "mount c C:\BBS" does) starts in that
+// directory. UNC and relative paths pass through unchanged.
+std::string NativeHostPath(std::string_view dos_path, const DriveMap& drives);
+
 // What case resolution needs to know of a host file system.
 class DirectoryProbe {
  public:

@@ -49,13 +49,13 @@ std::string KeptCopyName(const std::string& file) {
 
 Status LockForReplacement(const Platform& platform, std::string_view dos_dir, int wait_ms, int poll_ms,
                           std::unique_ptr<DirectoryLock>* lock) {
-  FileSystem& files = platform.files;
+  HostFileSystem& files = platform.files.host();
   Clock& clock = platform.clock;
-  Status locked = files.LockDirectory(dos_dir, lock);
+  Status locked = platform.files.LockDirectory(dos_dir, lock);
   for (int waited = 0; locked.error_number() == kDosSharingViolation; waited += poll_ms) {
     if (waited >= wait_ms) return locked;
     clock.SleepMs(poll_ms);
-    locked = files.LockDirectory(dos_dir, lock);
+    locked = platform.files.LockDirectory(dos_dir, lock);
   }
   if (!locked.ok()) {
     lock->reset();
@@ -70,7 +70,7 @@ Status LockForReplacement(const Platform& platform, std::string_view dos_dir, in
   // regular files, only here.
   const std::string& directory = (*lock)->directory();
   std::vector<std::string> names;
-  if (Status s = files.ListFiles(directory, &names); !s.ok()) {
+  if (Status s = files.List(directory, Listing::kRegularFiles, &names); !s.ok()) {
     lock->reset();
     return s;
   }
@@ -130,7 +130,7 @@ std::string FileReplacement::TemporaryIn(const std::string& directory) {
 
 Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
   auto entry = std::make_unique<Entry>();
-  if (Status s = files_.ResolveOutput(dos_path, &entry->target); !s.ok()) return s;
+  if (Status s = names_.ResolveOutput(dos_path, &entry->target); !s.ok()) return s;
   const OutputTarget& target = entry->target;
   // Yesterday's file that an earlier run could not put back goes back to
   // its name before anything else.

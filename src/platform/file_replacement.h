@@ -8,8 +8,8 @@
 // file is written and on the disk, each is renamed over its name in one
 // step, the old file kept under a second such name (a hard link) until the
 // end, so that the names done can be put back when a later one fails.
-// Everything here runs over the primitives of FileSystem; the hosts give
-// only those.
+// Everything here runs over the primitives of HostFileSystem; the hosts
+// give only those.
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +51,7 @@ std::string KeptCopyName(const std::string& file);
 
 class FileReplacement {
  public:
-  FileReplacement(FileSystem& files, Clock& clock) : files_(files), clock_(clock) {}
+  FileReplacement(FileSystem& files, Clock& clock) : names_(files), files_(files.host()), clock_(clock) {}
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   // Without a Commit, removes the new files and leaves every name as it
@@ -119,7 +119,10 @@ class FileReplacement {
   // fails too; `first` is the first attempt's result when already made.
   void RemoveQuietly(const std::string& path, const std::string& name, const Status* first = nullptr);
 
-  FileSystem& files_;
+  // The report files' names are resolved by the DOS layer; the rest is
+  // done with the host's primitives below it.
+  FileSystem& names_;
+  HostFileSystem& files_;
   Clock& clock_;
   std::vector<std::unique_ptr<Entry>> entries_;
   bool committed_ = false;

@@ -1,11 +1,13 @@
 #ifndef LOGTALLY_PLATFORM_FORWARDING_FILE_SYSTEM_H_
 #define LOGTALLY_PLATFORM_FORWARDING_FILE_SYSTEM_H_
 
-// A file system that hands every call on to another one: the base of the
+// File systems that hand every call on to another one: the bases of the
 // views that change a few calls only (the set-up check's read-only view, a
-// test's fault injection).
+// test's fault injection), one for the DOS layer and one for the host's
+// primitives below it.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,20 +17,28 @@
 
 namespace logtally {
 
-class ForwardingFileSystem : public FileSystem {
+class ForwardingHostFileSystem : public HostFileSystem {
  public:
-  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit ForwardingHostFileSystem(HostFileSystem& inner) : inner_(inner) {}
 
-  FileState IsFile(std::string_view dos_path) override { return inner_.IsFile(dos_path); }
-  Status OpenInput(std::string_view dos_path, ShareMode share,
-                   std::unique_ptr<InputFile>* file) override {
-    return inner_.OpenInput(dos_path, share, file);
+  HostNaming Naming() const override { return inner_.Naming(); }
+  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
+  Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) override {
+    return inner_.Look(path, operation, what);
   }
-  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override {
-    return inner_.LockDirectory(dos_dir, lock);
+  Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override {
+    return inner_.List(directory, which, names);
   }
-  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override {
-    return inner_.ResolveOutput(dos_path, target);
+  Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+    return inner_.OpenInput(path, share, file);
+  }
+  bool CanWrite(const std::string& path) override { return inner_.CanWrite(path); }
+  Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) override {
+    return inner_.LockDirectory(directory, lock);
+  }
+  Status MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
+  Status ResolveOutput(const std::string& path, OutputTarget* target) override {
+    return inner_.ResolveOutput(path, target);
   }
   Status CreateExclusive(const std::string& path, const OutputTarget& like,
                          std::unique_ptr<OutputFile>* file) override {
@@ -51,11 +61,43 @@ class ForwardingFileSystem : public FileSystem {
   Status SyncDirectory(const std::string& directory, const std::string& name) override {
     return inner_.SyncDirectory(directory, name);
   }
-  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override {
-    return inner_.ListFiles(directory, names);
-  }
   uint64_t UniqueNumber() override { return inner_.UniqueNumber(); }
   bool HeldOpen(const std::string& path) override { return inner_.HeldOpen(path); }
+  Links CheckLinks(const std::string& path, FileOperation operation, Status* why) override {
+    return inner_.CheckLinks(path, operation, why);
+  }
+  std::optional<std::string> RealDirectory(const std::string& directory) override {
+    return inner_.RealDirectory(directory);
+  }
+  bool HasDrive(char drive) override { return inner_.HasDrive(drive); }
+  void Place(const std::string& path, HostLocation* where) override { inner_.Place(path, where); }
+  std::string PathText(std::string_view path) const override { return inner_.PathText(path); }
+
+ protected:
+  HostFileSystem& inner() { return inner_; }
+
+ private:
+  HostFileSystem& inner_;
+};
+
+// The DOS layer handed on, over the inner one's host or a view of it.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner), host_(inner.host()) {}
+  // With `host`, a view of the inner one's host, below it.
+  ForwardingFileSystem(FileSystem& inner, HostFileSystem& host) : inner_(inner), host_(host) {}
+
+  FileState IsFile(std::string_view dos_path) override { return inner_.IsFile(dos_path); }
+  Status OpenInput(std::string_view dos_path, ShareMode share,
+                   std::unique_ptr<InputFile>* file) override {
+    return inner_.OpenInput(dos_path, share, file);
+  }
+  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override {
+    return inner_.LockDirectory(dos_dir, lock);
+  }
+  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override {
+    return inner_.ResolveOutput(dos_path, target);
+  }
   Status Remove(std::string_view dos_path) override { return inner_.Remove(dos_path); }
   HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
   void MapDrive(char drive, std::string host_directory) override {
@@ -67,12 +109,14 @@ class ForwardingFileSystem : public FileSystem {
   }
   bool CanWrite(std::string_view dos_path) override { return inner_.CanWrite(dos_path); }
   std::string PathText(std::string_view path) const override { return inner_.PathText(path); }
+  HostFileSystem& host() override { return host_; }
 
  protected:
   FileSystem& inner() { return inner_; }
 
  private:
   FileSystem& inner_;
+  HostFileSystem& host_;
 };
 
 }  // namespace logtally

@@ -5,9 +5,9 @@
 // outside world goes through one of these interfaces: the real ones live in
 // platform/posix/ and platform/windows/, the fakes in tests/.
 //
-// Paths handed to the file system are DOS paths exactly as the program builds
-// them ("C:\RA\CONFIG.RA", "Lastcall.Bbs", "\NODELIST\NODELIST.362"); the
-// file system translates them to host paths (see dos_path.h).
+// Paths handed to FileSystem are DOS paths exactly as the program builds
+// them; the one DOS layer above the host's primitives (HostFileSystem)
+// translates them to host paths (dos_file_system.h, dos_path.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +102,7 @@ class InputFile {
 
 // A file being written for the replacement of a report file (see
 // file_replacement.h, which does the replacing over the primitives of
-// FileSystem below). Writes are unbuffered: callers keep their own
+// HostFileSystem below). Writes are unbuffered: callers keep their own
 // buffers. Messages name the report file, not the new file.
 class OutputFile {
  public:
@@ -230,6 +230,127 @@ enum class ShareMode {
   kDenyNone,   // the default sharing: any other opener is fine
 };
 
+// Which way of listing a directory HostFileSystem::List gives.
+enum class Listing {
+  kAllNames,     // every name but "." and ".."
+  kRegularFiles  // only the names of regular files: no link, no directory
+};
+
+// How a host writes its paths, which decides what the DOS layer does to
+// a DOS path before it hands it to the host.
+enum class HostNaming {
+  // Names between "/", their letter case exact (POSIX, the tests' memory
+  // host): the DOS layer maps each drive to a host directory, turns ""
+  // into "/" and finds each name's letter case.
+  kSlashes,
+  // DOS paths are the host's own, letter case folded by the host (Windows):
+  // the DOS layer only moves a drive that is mapped to a directory.
+  kDos,
+};
+
+// The host's primitives, over host paths: what the DOS layer (FileSystem,
+// dos_file_system.h) is made of for every host, and what the replacement
+// of report files is made of (file_replacement.h). Paths are host paths as
+// the DOS layer resolves them, or as ResolveOutput and DirectoryLock give
+// them; `name` is what a message names.
+class HostFileSystem {
+ public:
+  virtual ~HostFileSystem() = default;
+
+  virtual HostNaming Naming() const { return HostNaming::kSlashes; }
+  // The current directory, absolute; empty when the host cannot tell.
+  virtual std::string CurrentDirectory() = 0;
+
+  // What `path` holds, symbolic links followed: *what is nullopt when
+  // nothing is there (a name on the way that is no directory included),
+  // FileKind::kDirectory for a directory, else the kind of file. A host
+  // that cannot tell fails with its error (error 5: the run may not look).
+  virtual Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) = 0;
+  // The names in the directory, in no set order; an error (with the host's
+  // reason) when it is not a directory or cannot be read.
+  virtual Status List(const std::string& directory, Listing which, std::vector<std::string>* names) = 0;
+  // Opens a regular file for reading, as FileSystem::OpenInput says.
+  virtual Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) = 0;
+  // True when this process may write the file, or create files in the
+  // directory.
+  virtual bool CanWrite(const std::string& path) = 0;
+  // The lock of the directory, as FileSystem::LockDirectory says.
+  virtual Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) = 0;
+  // Makes the directory, as FileSystem::MakeDirectory says.
+  virtual Status MakeDirectory(const std::string& path) = 0;
+
+  // What the report file `path` leads to. Refused as a create of it would
+  // be: a missing directory, a name that is a directory, an existing file
+  // the run may not write.
+  virtual Status ResolveOutput(const std::string& path, OutputTarget* target) = 0;
+  // Creates the file `path`, which must not exist (kDosFileExists when it
+  // does), for writing. When `like` exists, the new file takes its mode,
+  // and its owner and group where the run may set them.
+  virtual Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                                 std::unique_ptr<OutputFile>* file) = 0;
+  // Opens the existing target for writing over its old bytes, for a
+  // device or a directory that takes no new file; nothing is changed until
+  // the first write. The new bytes replace the old ones from the start;
+  // Close cuts off what is left of them.
+  virtual Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) = 0;
+  // Gives the existing file `existing` the second name `link`
+  // (kDosFileExists when that name is taken). A file system without links
+  // refuses.
+  virtual Status HardLink(const std::string& existing, const std::string& link,
+                          const std::string& name) = 0;
+  // Renames `from` over `to` in one step. *held is set when the refusal
+  // may be another program holding `to` open, so that a later attempt may
+  // succeed.
+  virtual Status RenameOver(const std::string& from, const std::string& to,
+                            const std::string& name, bool* held) = 0;
+  // Deletes the file `path` (a directory is refused).
+  virtual Status RemoveFile(const std::string& path, const std::string& name) = 0;
+  // Puts the directory's changes of names on the disk.
+  virtual Status SyncDirectory(const std::string& directory, const std::string& name) = 0;
+  // A number for the name of a new file, different at each call.
+  virtual uint64_t UniqueNumber() = 0;
+  // True while another program has the existing file `path` open in a way
+  // that keeps it from being renamed over (a caller's node reading the
+  // bulletin, on Windows). False where an open file never stands in the
+  // way, and for a file that is not there.
+  virtual bool HeldOpen(const std::string& path) {
+    (void)path;
+    return false;
+  }
+
+  // What the DOS layer asks of the host's names, with what a host without
+  // the feature gives.
+  //
+  // Whether the symbolic links on the way to `path` may be followed:
+  // kRefused (a link of another user) and kFailed (the host could not
+  // tell) with *why. A host without links follows every path.
+  enum class Links { kFollowed, kRefused, kFailed };
+  virtual Links CheckLinks(const std::string& path, FileOperation operation, Status* why) {
+    (void)path, (void)operation, (void)why;
+    return Links::kFollowed;
+  }
+  // The directory with its links resolved (to tell which drive holds the
+  // current directory); nullopt when it cannot be resolved.
+  virtual std::optional<std::string> RealDirectory(const std::string& directory) { return directory; }
+  // For kDos hosts: whether the host has a drive of this letter, and the
+  // full path of `path` spelt as the file system keeps it, with the first
+  // directory on its way that does not exist (into *where).
+  virtual bool HasDrive(char drive) {
+    (void)drive;
+    return false;
+  }
+  virtual void Place(const std::string& path, HostLocation* where) { where->host_path = path; }
+  // A path or a name of this host as text for a message (UTF-8): the bytes
+  // as they are where names are the host's own bytes (POSIX); code page 437
+  // made UTF-8 on Windows, where the program holds names in code page 437.
+  virtual std::string PathText(std::string_view path) const { return std::string(path); }
+};
+
+// The files as the program names them: DOS paths exactly as the program
+// builds them ("C:\RA\CONFIG.RA", "Lastcall.Bbs", "\NODELIST\NODELIST.362").
+// One implementation (DosFileSystem, dos_file_system.h) serves every host
+// over its primitives; the others are views of it (the set-up check's
+// read-only one, a test's fault injection).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -251,54 +372,10 @@ class FileSystem {
   // warning. Any other failure is returned as it is.
   virtual Status LockDirectory(std::string_view dos_dir,
                                std::unique_ptr<DirectoryLock>* lock) = 0;
-
-  // The primitives the replacement of report files is made of
-  // (file_replacement.h). Paths are host paths as ResolveOutput and
-  // DirectoryLock give them; `name` is what a message names.
-  //
-  // What the report file `dos_path` names leads to. Refused as a create of
-  // it would be: a missing directory, a name that is a directory, an
-  // existing file the run may not write. An existing file whose name
-  // differs only in letter case is the one replaced.
+  // What the report file `dos_path` names leads to on the host, for its
+  // replacement over the host's primitives (host()). An existing file
+  // whose name differs only in letter case is the one replaced.
   virtual Status ResolveOutput(std::string_view dos_path, OutputTarget* target) = 0;
-  // Creates the file `path`, which must not exist (kDosFileExists when it
-  // does), for writing. When `like` exists, the new file takes its mode,
-  // and its owner and group where the run may set them.
-  virtual Status CreateExclusive(const std::string& path, const OutputTarget& like,
-                                 std::unique_ptr<OutputFile>* file) = 0;
-  // Opens the existing target for writing over its old bytes, for a
-  // device or a directory that takes no new file; nothing is changed until
-  // the first write. The new bytes replace the old ones from the start;
-  // Close cuts off what is left of them.
-  virtual Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) = 0;
-  // Gives the existing file `existing` the second name `link`
-  // (kDosFileExists when that name is taken). A file system without links
-  // refuses.
-  virtual Status HardLink(const std::string& existing, const std::string& link,
-                          const std::string& name) = 0;
-  // Renames `from` over `to` in one step. *held is set when the refusal
-  // may be another program holding `to` open, so that a later attempt may
-  // succeed.
-  virtual Status RenameOver(const std::string& from, const std::string& to,
-                            const std::string& name, bool* held) = 0;
-  // Deletes the file `path`.
-  virtual Status RemoveFile(const std::string& path, const std::string& name) = 0;
-  // Puts the directory's changes of names on the disk.
-  virtual Status SyncDirectory(const std::string& directory, const std::string& name) = 0;
-  // The names of the regular files in the directory (symbolic links and
-  // directories left out).
-  virtual Status ListFiles(const std::string& directory, std::vector<std::string>* names) = 0;
-  // A number for the name of a new file, different at each call.
-  virtual uint64_t UniqueNumber() = 0;
-  // True while another program has the existing file `path` open in a way
-  // that keeps it from being renamed over (a caller's node reading the
-  // bulletin, on Windows). False where an open file never stands in the
-  // way, and for a file that is not there.
-  virtual bool HeldOpen(const std::string& path) {
-    (void)path;
-    return false;
-  }
-
   // Deletes the file. Not-a-file and missing are errors like any other.
   virtual Status Remove(std::string_view dos_path) = 0;
   // Makes the directory the path names (one level: its parent must
@@ -321,12 +398,13 @@ class FileSystem {
   // directory, that the path names.
   virtual bool CanWrite(std::string_view dos_path) = 0;
 
-  // A DOS path, a name from ListDirectory or a host path of the
-  // primitives above, as text for a message (UTF-8). The bytes as they are where names are the host's own bytes
-  // (POSIX); code page 437 made UTF-8 on Windows, where the program holds
-  // names in code page 437. The host's own texts (messages, HostLocation)
-  // are UTF-8 already.
-  virtual std::string PathText(std::string_view path) const { return std::string(path); }
+  // A DOS path, a name from ListDirectory or a host path, as text for a
+  // message (HostFileSystem::PathText). The host's own texts (messages,
+  // HostLocation) are UTF-8 already.
+  virtual std::string PathText(std::string_view path) const = 0;
+
+  // The host's primitives below this file system.
+  virtual HostFileSystem& host() = 0;
 };
 
 class Clock {

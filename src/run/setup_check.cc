@@ -19,11 +19,11 @@ namespace {
 
 // The file system of the check: every read goes through, nothing is created
 // or deleted (the stages it asks would delete the scratch file).
-class ReadOnlyFiles : public ForwardingFileSystem {
+class ReadOnlyHost : public ForwardingHostFileSystem {
  public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-  Status ResolveOutput(std::string_view path, OutputTarget*) override {
-    return Status::Error(kDosAccessDenied, "the check writes nothing: " + std::string(path));
+  using ForwardingHostFileSystem::ForwardingHostFileSystem;
+  Status ResolveOutput(const std::string& path, OutputTarget*) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + path);
   }
   Status CreateExclusive(const std::string& path, const OutputTarget&,
                          std::unique_ptr<OutputFile>*) override {
@@ -41,6 +41,17 @@ class ReadOnlyFiles : public ForwardingFileSystem {
   Status RemoveFile(const std::string& path, const std::string&) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + path);
   }
+  Status MakeDirectory(const std::string& path) override {
+    return Status::Error(kDosAccessDenied, "the check makes nothing: " + path);
+  }
+};
+
+class ReadOnlyFiles : public ForwardingFileSystem {
+ public:
+  explicit ReadOnlyFiles(FileSystem& inner) : ForwardingFileSystem(inner, host_), host_(inner.host()) {}
+  Status ResolveOutput(std::string_view path, OutputTarget*) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + std::string(path));
+  }
   Status Remove(std::string_view path) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
   }
@@ -55,6 +66,9 @@ class ReadOnlyFiles : public ForwardingFileSystem {
     lock->reset();
     return taken;
   }
+
+ private:
+  ReadOnlyHost host_;
 };
 
 // The path with the name after its last "\\" in upper case, as Windows

@@ -177,15 +177,16 @@ TEST_F(FileReplacementTest, InPlaceTheRoomIsReservedBeforeTheOldBytesGo) {
 // A copy of an old file that cannot be removed at the end is tried again,
 // then told; the replacement itself has succeeded.
 TEST_F(FileReplacementTest, ACopyThatStaysIsTriedAgainThenTold) {
-  struct NoRemoving : ForwardingFileSystem {
-    using ForwardingFileSystem::ForwardingFileSystem;
+  struct NoRemoving : ForwardingHostFileSystem {
+    using ForwardingHostFileSystem::ForwardingHostFileSystem;
     Status RemoveFile(const std::string&, const std::string& name) override {
       ++tries;
       return Status::Error(kDosAccessDenied, "cannot delete " + name + ": Permission denied (error 5)");
     }
     int tries = 0;
   };
-  NoRemoving files(fake_.files);
+  NoRemoving host(fake_.files);
+  ForwardingFileSystem files(fake_.files, host);
   Warnings warnings;
   {
     FileReplacement replacement(files, fake_.clock);
@@ -195,7 +196,7 @@ TEST_F(FileReplacementTest, ACopyThatStaysIsTriedAgainThenTold) {
     ASSERT_TRUE(plain->Write("today's plain").ok());
     ASSERT_TRUE(replacement.Commit().ok());
   }
-  EXPECT_EQ(files.tries, 2);
+  EXPECT_EQ(host.tries, 2);
   ASSERT_EQ(warnings.lines().size(), 1u);
   EXPECT_NE(warnings.lines()[0].find("/bbs/TXT/LOGTALLY.~"), std::string::npos) << warnings.lines()[0];
   EXPECT_EQ(fake_.files.Bytes(kPlain), "today's plain");

@@ -43,6 +43,7 @@ TEST(ReadConfigurationTest, RecordSizes) {
 
 TEST(ReadConfigurationTest, AbsentFileCostsThreeWaitsThen244) {
   FakePlatform fake;
+  fake.files.drives['C'] = "/c";
   RaConfig parsed;
   Status status = ReadConfiguration(fake.platform(), "C:\\RA\\", &parsed);
   EXPECT_EQ(status.error_number(), 244);

@@ -53,33 +53,6 @@ std::optional<std::string> FakeEnvironment::Get(std::string_view name) const {
   return std::nullopt;
 }
 
-class MemoryProbe : public DirectoryProbe {
- public:
-  explicit MemoryProbe(const MemoryFileSystem& fs) : fs_(fs) {}
-  bool Exists(const std::string& host_path) const override {
-    return fs_.nodes_.count(fs_.Absolute(host_path)) != 0;
-  }
-  std::optional<std::string> FindIgnoringCase(const std::string& directory,
-                                              std::string_view name) const override {
-    std::string dir = fs_.Absolute(directory);
-    auto it = fs_.nodes_.find(dir);
-    if (it == fs_.nodes_.end() || !it->second.is_dir) return std::nullopt;
-    std::string prefix = dir == "/" ? "/" : dir + "/";
-    std::optional<std::string> match;
-    for (const auto& [path, node] : fs_.nodes_) {
-      if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-      std::string_view rest = std::string_view(path).substr(prefix.size());
-      if (rest.find('/') == std::string::npos && EqualsIgnoringCase(rest, name) &&
-          (!match || rest < *match))
-        match = std::string(rest);
-    }
-    return match;
-  }
-
- private:
-  const MemoryFileSystem& fs_;
-};
-
 namespace {
 
 std::string Parent(const std::string& path) {
@@ -93,13 +66,13 @@ std::string Parent(const std::string& path) {
 // A file being written: its bytes go straight into its node.
 class MemoryOutputFile : public OutputFile {
  public:
-  MemoryOutputFile(MemoryFileSystem& fs, std::string path, std::string name, bool in_place = false)
+  MemoryOutputFile(MemoryHost& fs, std::string path, std::string name, bool in_place = false)
       : fs_(fs), path_(std::move(path)), name_(std::move(name)), in_place_(in_place) {
     ++fs_.open_files;
   }
   ~MemoryOutputFile() override { (void)Close(); }
   Status Write(std::string_view bytes) override {
-    MemoryFileSystem::Node* node = fs_.Find(path_);
+    MemoryHost::Node* node = fs_.Find(path_);
     if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
     if (in_place_ && !wrote_) node->bytes.clear();
     wrote_ = true;
@@ -119,7 +92,7 @@ class MemoryOutputFile : public OutputFile {
     return Status::Ok();
   }
   Status Reserve(uint64_t size) override {
-    MemoryFileSystem::Node* node = fs_.Find(path_);
+    MemoryHost::Node* node = fs_.Find(path_);
     if (!open_ || node == nullptr) return Status::Error(kDosFileNotOpen, "not open");
     if (size > node->capacity)
       return Status::FromErrno(ENOSPC, FileOperation::kWrite, name_);
@@ -132,7 +105,7 @@ class MemoryOutputFile : public OutputFile {
   }
 
  private:
-  MemoryFileSystem& fs_;
+  MemoryHost& fs_;
   std::string path_;
   std::string name_;
   bool in_place_;
@@ -142,23 +115,30 @@ class MemoryOutputFile : public OutputFile {
 
 class MemoryDirectoryLock : public DirectoryLock {
  public:
-  MemoryDirectoryLock(MemoryFileSystem& fs, std::string dir)
+  MemoryDirectoryLock(MemoryHost& fs, std::string dir)
       : DirectoryLock(dir == "/" ? dir : dir + "/"), fs_(fs), dir_(std::move(dir)) {
     fs_.locked.insert(dir_);
   }
   ~MemoryDirectoryLock() override { fs_.locked.erase(dir_); }
 
  private:
-  MemoryFileSystem& fs_;
+  MemoryHost& fs_;
   std::string dir_;
 };
 
-MemoryFileSystem::MemoryFileSystem() {
+MemoryHost::MemoryHost() {
   nodes_["/"].is_dir = true;
   AddDir(cwd);
 }
 
-std::string MemoryFileSystem::Absolute(const std::string& host_path) const {
+MemoryFileSystem::MemoryFileSystem()
+    : DosFileSystem(static_cast<MemoryHost&>(*this), [this](char drive) -> std::optional<std::string> {
+        auto it = drives.find(drive);
+        if (it == drives.end()) return std::nullopt;
+        return it->second;
+      }) {}
+
+std::string MemoryHost::Absolute(const std::string& host_path) const {
   std::string path = host_path;
   if (path.empty() || path[0] != '/') path = cwd + "/" + path;
   // Fold "//", "/./" and a trailing "/" so that map keys are canonical.
@@ -181,13 +161,19 @@ std::string MemoryFileSystem::Absolute(const std::string& host_path) const {
   return out.empty() ? "/" : out;
 }
 
-void MemoryFileSystem::AddDir(const std::string& host_path) {
+std::string MemoryHost::Shown(const std::string& host_path) const {
+  std::string shown = Absolute(host_path);
+  if (host_path.size() > 1 && host_path.back() == '/' && shown != "/") shown += '/';
+  return shown;
+}
+
+void MemoryHost::AddDir(const std::string& host_path) {
   std::string path = Absolute(host_path);
   if (path != "/") AddDir(Parent(path));
   nodes_[path].is_dir = true;
 }
 
-void MemoryFileSystem::AddFile(const std::string& host_path, std::string bytes) {
+void MemoryHost::AddFile(const std::string& host_path, std::string bytes) {
   std::string path = Absolute(host_path);
   AddDir(Parent(path));
   Node& node = nodes_[path];
@@ -195,57 +181,33 @@ void MemoryFileSystem::AddFile(const std::string& host_path, std::string bytes) 
   node.bytes = std::move(bytes);
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& host_path) {
+MemoryHost::Node* MemoryHost::Find(const std::string& host_path) {
   auto it = nodes_.find(Absolute(host_path));
   return it == nodes_.end() ? nullptr : &it->second;
 }
 
-const std::string& MemoryFileSystem::Bytes(const std::string& host_path) {
+const std::string& MemoryHost::Bytes(const std::string& host_path) {
   Node* node = Find(host_path);
   if (node == nullptr) throw std::out_of_range(host_path + " does not exist");
   return node->bytes;
 }
 
-std::optional<std::string> MemoryFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<std::string> host = TranslateDosPath(dos_path, Drives(), DriveHolding(cwd, Drives()));
-  if (!host) return std::nullopt;
-  bool trailing = host->size() > 1 && host->back() == '/';
-  std::string resolved = Absolute(ResolveCase(*host, MemoryProbe(*this)));
-  if (trailing) resolved += '/';
-  return resolved;
+Status MemoryHost::Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) {
+  what->reset();
+  Node* node = Find(path);
+  if (node == nullptr) return Status::Ok();
+  // The look at the name itself, as IsFile asks.
+  if (operation == FileOperation::kLookUp && !node->lookup_error.ok()) return node->lookup_error;
+  if (node->is_dir) *what = FileKind::kDirectory;
+  else if (path.back() != '/') *what = node->kind;
+  return Status::Ok();
 }
 
-DriveMap MemoryFileSystem::Drives() const {
-  return overrides_.Over([this](char drive) -> std::optional<std::string> {
-    auto it = drives.find(drive);
-    if (it == drives.end()) return std::nullopt;
-    return it->second;
-  });
-}
-
-HostLocation MemoryFileSystem::Locate(std::string_view dos_path) {
-  return LocateDosPath(dos_path, Drives(), MemoryProbe(*this), cwd, DriveHolding(cwd, Drives()));
-}
-
-FileState MemoryFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty()) return FileState::Absent();
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return FileState::Absent();
-  Node* node = Find(*host);
-  if (node != nullptr && !node->lookup_error.ok())
-    return node->lookup_error.error_number() == kDosAccessDenied ? FileState::Denied(node->lookup_error)
-                                                                 : FileState::Failed(node->lookup_error);
-  if (host->back() == '/') return FileState::Absent();
-  return node != nullptr && !node->is_dir ? FileState::File(node->kind) : FileState::Absent();
-}
-
-Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
-                                   std::unique_ptr<InputFile>* file) {
-  std::optional<std::string> host = HostPath(dos_path);
-  std::string name = host ? *host : std::string(dos_path);
+Status MemoryHost::OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) {
+  std::string name = Shown(path);
   opened.emplace_back(name, share);
-  Node* node = host ? Find(*host) : nullptr;
-  if (node == nullptr || (host->back() == '/' && !node->is_dir))
+  Node* node = Find(path);
+  if (node == nullptr || (path.back() == '/' && !node->is_dir))
     return Status::FromErrno(ENOENT, FileOperation::kOpen, name);
   if (node->is_dir) return Status::FromErrno(EISDIR, FileOperation::kOpen, name).Refusing(FileKind::kDirectory);
   if (!node->open_error.ok()) return node->open_error;
@@ -257,29 +219,27 @@ Status MemoryFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   }
   auto opened_file = std::make_unique<MemoryInputFile>(node->bytes, name, &open_files);
   FileStamp at_open{node->bytes.size(), node->modified_ns};
-  opened_file->stamp = [this, path = Absolute(*host), at_open] {
-    Node* now = Find(path);
+  opened_file->stamp = [this, name, at_open] {
+    Node* now = Find(Absolute(name));
     return now == nullptr ? at_open : FileStamp{now->bytes.size(), now->modified_ns};
   };
   *file = std::move(opened_file);
   return Status::Ok();
 }
 
-Status MemoryFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  std::optional<std::string> host = HostPath(dos_path);
-  std::string name = host ? *host : std::string(dos_path);
+Status MemoryHost::ResolveOutput(const std::string& path, OutputTarget* target) {
+  std::string name = Shown(path);
   created.push_back(name);
-  Node* parent = host ? Find(Parent(Absolute(*host))) : nullptr;
+  Node* parent = Find(Parent(Absolute(path)));
   if (parent == nullptr || !parent->is_dir)
     return Status::FromErrno(ENOENT, FileOperation::kCreate, name);
-  Node* node = Find(*host);
+  Node* node = Find(name);
   if (node != nullptr && node->is_dir)
     return Status::FromErrno(EISDIR, FileOperation::kCreate, name);
   if (node != nullptr && !node->open_error.ok()) return node->open_error;
   if (node != nullptr && node->read_only)
     return Status::FromErrno(EACCES, FileOperation::kCreate, name);
-  target->name = Absolute(*host);
+  target->name = Absolute(path);
   target->file = target->name;
   std::string dir = Parent(target->file);
   target->directory = dir == "/" ? dir : dir + "/";
@@ -288,7 +248,7 @@ Status MemoryFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* 
   return Status::Ok();
 }
 
-Status MemoryFileSystem::CreateExclusive(const std::string& path, const OutputTarget& like,
+Status MemoryHost::CreateExclusive(const std::string& path, const OutputTarget& like,
                                          std::unique_ptr<OutputFile>* file) {
   Node* parent = Find(Parent(Absolute(path)));
   if (parent == nullptr || !parent->is_dir)
@@ -305,7 +265,7 @@ Status MemoryFileSystem::CreateExclusive(const std::string& path, const OutputTa
   return Status::Ok();
 }
 
-Status MemoryFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
+Status MemoryHost::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
   Node* node = Find(target.file);
   if (node == nullptr || node->is_dir || node->read_only)
     return Status::FromErrno(EACCES, FileOperation::kCreate, target.name);
@@ -313,7 +273,7 @@ Status MemoryFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr
   return Status::Ok();
 }
 
-Status MemoryFileSystem::HardLink(const std::string& existing, const std::string& link,
+Status MemoryHost::HardLink(const std::string& existing, const std::string& link,
                                   const std::string& name) {
   Node* node = Find(existing);
   if (node == nullptr) return Status::Error(kDosFileNotFound, "cannot link " + name + " (error 2)");
@@ -323,12 +283,12 @@ Status MemoryFileSystem::HardLink(const std::string& existing, const std::string
   return Status::Ok();
 }
 
-bool MemoryFileSystem::HeldOpen(const std::string& path) {
+bool MemoryHost::HeldOpen(const std::string& path) {
   Node* node = Find(path);
   return node != nullptr && node->held_open;
 }
 
-Status MemoryFileSystem::RenameOver(const std::string& from, const std::string& to,
+Status MemoryHost::RenameOver(const std::string& from, const std::string& to,
                                     const std::string& name, bool* held) {
   *held = false;
   auto it = nodes_.find(Absolute(from));
@@ -344,65 +304,44 @@ Status MemoryFileSystem::RenameOver(const std::string& from, const std::string& 
   return Status::Ok();
 }
 
-Status MemoryFileSystem::RemoveFile(const std::string& path, const std::string& name) {
+Status MemoryHost::RemoveFile(const std::string& path, const std::string& name) {
   std::lock_guard<std::mutex> hold(*sharing_);
   auto it = nodes_.find(Absolute(path));
-  if (it == nodes_.end() || it->second.is_dir)
-    return Status::FromErrno(ENOENT, FileOperation::kDelete, name);
+  if (it == nodes_.end()) return Status::FromErrno(ENOENT, FileOperation::kDelete, name);
+  if (it->second.is_dir) return Status::FromErrno(EISDIR, FileOperation::kDelete, name);
+  removed.push_back(it->first);
   nodes_.erase(it);
   return Status::Ok();
 }
 
-Status MemoryFileSystem::ListFiles(const std::string& directory, std::vector<std::string>* names) {
+Status MemoryHost::List(const std::string& directory, Listing which, std::vector<std::string>* names) {
   names->clear();
   std::string dir = Absolute(directory);
   Node* node = Find(dir);
-  if (node == nullptr || !node->is_dir)
-    return Status::HostFailure(kDosPathNotFound, FileOperation::kList, dir, std::strerror(ENOENT));
-  std::string prefix = dir == "/" ? "/" : dir + "/";
-  for (const auto& [path, entry] : nodes_) {
-    if (entry.is_dir || path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-    std::string rest = path.substr(prefix.size());
-    if (rest.find('/') == std::string::npos) names->push_back(rest);
-  }
-  return Status::Ok();
-}
-
-Status MemoryFileSystem::ListDirectory(std::string_view dos_path,
-                                       std::vector<std::string>* names) {
-  names->clear();
-  std::optional<std::string> host = HostPath(dos_path);
-  std::string name = host ? *host : std::string(dos_path);
-  Node* node = host ? Find(*host) : nullptr;
   if (node == nullptr)
-    return Status::HostFailure(kDosPathNotFound, FileOperation::kList, name, std::strerror(ENOENT));
-  if (!node->is_dir) return Status::FromErrno(ENOTDIR, FileOperation::kList, name);
-  if (!node->open_error.ok()) return node->open_error;
-  std::string dir = Absolute(*host);
+    return Status::HostFailure(kDosPathNotFound, FileOperation::kList, Shown(directory), std::strerror(ENOENT));
+  if (!node->is_dir) return Status::FromErrno(ENOTDIR, FileOperation::kList, Shown(directory));
+  if (which == Listing::kAllNames && !node->open_error.ok()) return node->open_error;
   std::string prefix = dir == "/" ? "/" : dir + "/";
   for (const auto& [path, entry] : nodes_) {
     if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    if (which == Listing::kRegularFiles && (entry.is_dir || entry.kind != FileKind::kRegular)) continue;
     std::string rest = path.substr(prefix.size());
     if (rest.find('/') == std::string::npos) names->push_back(rest);
   }
   return Status::Ok();
 }
 
-bool MemoryFileSystem::CanWrite(std::string_view dos_path) {
-  std::optional<std::string> host = HostPath(dos_path);
-  Node* node = host ? Find(*host) : nullptr;
+bool MemoryHost::CanWrite(const std::string& path) {
+  Node* node = Find(path);
   return node != nullptr && !node->read_only;
 }
 
-Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,
-                                       std::unique_ptr<DirectoryLock>* lock) {
-  if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
-  std::optional<std::string> host = HostPath(dos_dir);
-  std::string name = host ? *host : std::string(dos_dir);
-  Node* node = host ? Find(*host) : nullptr;
+Status MemoryHost::LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) {
+  std::string dir = Absolute(directory);
+  Node* node = Find(dir);
   if (node == nullptr || !node->is_dir)
-    return Status::HostFailure(kDosPathNotFound, FileOperation::kLock, name, std::strerror(ENOENT));
-  std::string dir = Absolute(*host);
+    return Status::HostFailure(kDosPathNotFound, FileOperation::kLock, Shown(directory), std::strerror(ENOENT));
   int& busy = busy_for_attempts[dir];
   if (busy > 0 || locked.count(dir) != 0) {
     if (busy > 0) --busy;
@@ -412,14 +351,14 @@ Status MemoryFileSystem::LockDirectory(std::string_view dos_dir,
   return Status::Ok();
 }
 
-std::map<std::string, std::string> MemoryFileSystem::Snapshot() const {
+std::map<std::string, std::string> MemoryHost::Snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& [path, node] : nodes_)
     if (!node.is_dir) files[path] = node.bytes;
   return files;
 }
 
-std::vector<std::string> MemoryFileSystem::Temporaries(const std::string& host_dir) const {
+std::vector<std::string> MemoryHost::Temporaries(const std::string& host_dir) const {
   std::string dir = Absolute(host_dir);
   std::string prefix = dir == "/" ? "/" : dir + "/";
   std::vector<std::string> found;
@@ -431,24 +370,8 @@ std::vector<std::string> MemoryFileSystem::Temporaries(const std::string& host_d
   return found;
 }
 
-Status MemoryFileSystem::Remove(std::string_view dos_path) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
-  std::optional<std::string> host = HostPath(dos_path);
-  std::string name = host ? *host : std::string(dos_path);
-  Node* node = host ? Find(*host) : nullptr;
-  if (node == nullptr) return Status::Error(kDosFileNotFound, "cannot delete " + name + " (error 2)");
-  if (node->is_dir) return Status::Error(kDosAccessDenied, "cannot delete " + name + " (error 5)");
-  removed.push_back(Absolute(*host));
-  nodes_.erase(Absolute(*host));
-  return Status::Ok();
-}
-
-Status MemoryFileSystem::MakeDirectory(std::string_view dos_path) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return Status::FromErrno(ENOENT, FileOperation::kCreate, dos_path);
-  std::string path = Absolute(*host);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+Status MemoryHost::MakeDirectory(const std::string& host) {
+  std::string path = Absolute(host);
   if (Node* node = Find(path)) {
     if (node->is_dir) return Status::Ok();
     return Status::FromErrno(EEXIST, FileOperation::kCreate, path);

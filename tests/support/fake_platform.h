@@ -2,8 +2,8 @@
 #define LOGTALLY_TESTS_SUPPORT_FAKE_PLATFORM_H_
 
 // In-memory doubles of the platform seam. State is public: tests arrange it
-// and inspect what the run did to it. The memory file system resolves DOS
-// paths with the same functions as the real one.
+// and inspect what the run did to it. The memory file system is a host of
+// primitives (MemoryHost) under the same DOS layer as the real hosts.
 
 #include <functional>
 #include <map>
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_file_system.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 #include "base/text_screen.h"
@@ -60,17 +61,20 @@ class MemoryInputFile : public InputFile {
   int* open_files_;
 };
 
-class MemoryFileSystem : public FileSystem {
+// A host of files in memory, with "/" between names and exact letter case,
+// as POSIX's. No links and no devices unless a node says it is one.
+class MemoryHost : public HostFileSystem {
  public:
   struct Node {
     bool is_dir = false;
     std::string bytes;
     // Deny-write opens fail while this is above 0, one less each attempt.
     int locked_for_attempts = 0;
-    // Every open fails with this when it is not ok.
+    // Every open fails with this when it is not ok, and so does a
+    // directory's listing.
     Status open_error;
-    // A look at the name (IsFile) fails with this when it is not ok: the
-    // name is denied when its number is 5, and failed otherwise.
+    // A look at the name fails with this when it is not ok: the name is
+    // denied when its number is 5, and failed otherwise.
     Status lookup_error;
     // Writes fail with error 101 once the file (or the new file that
     // replaces it) would grow past this.
@@ -88,7 +92,7 @@ class MemoryFileSystem : public FileSystem {
     int64_t modified_ns = 0;
   };
 
-  MemoryFileSystem();
+  MemoryHost();
 
   // Host paths ("/bbs/RA/CONFIG.RA"); parent directories are made too.
   void AddFile(const std::string& host_path, std::string bytes);
@@ -99,13 +103,15 @@ class MemoryFileSystem : public FileSystem {
   const std::string& Bytes(const std::string& host_path);
   bool Exists(const std::string& host_path) const { return nodes_.count(host_path) != 0; }
 
-  FileState IsFile(std::string_view dos_path) override;
-  Status OpenInput(std::string_view dos_path, ShareMode share,
-                   std::unique_ptr<InputFile>* file) override;
-  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
-  // No links and no devices: the name is the file replaced. Files made by
-  // CreateExclusive take the capacity of the file they replace.
-  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
+  std::string CurrentDirectory() override { return cwd; }
+  Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) override;
+  Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override;
+  Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
+  bool CanWrite(const std::string& path) override;
+  Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) override;
+  // The name is the file replaced. Files made by CreateExclusive take the
+  // capacity of the file they replace.
+  Status ResolveOutput(const std::string& path, OutputTarget* target) override;
   Status CreateExclusive(const std::string& path, const OutputTarget& like,
                          std::unique_ptr<OutputFile>* file) override;
   Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override;
@@ -116,31 +122,17 @@ class MemoryFileSystem : public FileSystem {
                     bool* held) override;
   Status RemoveFile(const std::string& path, const std::string& name) override;
   Status SyncDirectory(const std::string&, const std::string&) override { return Status::Ok(); }
-  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override;
   uint64_t UniqueNumber() override { return temporaries_named++; }
   bool HeldOpen(const std::string& path) override;
-  Status Remove(std::string_view dos_path) override;
   // A directory's parent must be there; a file of the name is refused.
-  Status MakeDirectory(std::string_view dos_path) override;
-  // --drive's directory, ahead of `drives`.
-  void MapDrive(char drive, std::string host_directory) override {
-    overrides_.Set(drive, std::move(host_directory));
-  }
-  // A directory's open_error fails its listing too.
-  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
-  bool CanWrite(std::string_view dos_path) override;
-  // As on the real host: drive X: is told by LOGTALLY_DRIVE_X.
-  HostLocation Locate(std::string_view dos_path) override;
-
-  // The resolved host path, or nullopt for an unmapped drive.
-  std::optional<std::string> HostPath(std::string_view dos_path) const;
+  Status MakeDirectory(const std::string& path) override;
 
   // The drives as LOGTALLY_DRIVE_X gives them on a real host.
   std::map<char, std::string> drives;
   // The current directory, against which relative paths resolve.
   std::string cwd = "/cwd";
 
-  // What was done: host paths in order.
+  // What was done: absolute host paths in order.
   std::vector<std::pair<std::string, ShareMode>> opened;
   std::vector<std::string> created;
   std::vector<std::string> removed;
@@ -162,17 +154,27 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> Temporaries(const std::string& host_dir) const;
 
  private:
-  friend class MemoryProbe;
-  DriveOverrides overrides_;
-  // overrides_ over `drives`.
-  DriveMap Drives() const;
   friend class MemoryOutputFile;
   std::string Absolute(const std::string& host_path) const;
+  // Absolute, a trailing "/" kept: the path as a message names it.
+  std::string Shown(const std::string& host_path) const;
   std::map<std::string, Node> nodes_;
   // The output files may be written from threads of their own at once, and
   // files removed: this is held over what they share, `writes` and the
   // nodes a removal takes away.
   std::shared_ptr<std::mutex> sharing_ = std::make_shared<std::mutex>();
+};
+
+// The DOS layer over the memory host, drive X: told by `drives` as
+// LOGTALLY_DRIVE_X tells it on a real host.
+class MemoryFileSystem : public MemoryHost, public DosFileSystem {
+ public:
+  MemoryFileSystem();
+  using DosFileSystem::CanWrite;
+  using DosFileSystem::LockDirectory;
+  using DosFileSystem::OpenInput;
+  using DosFileSystem::PathText;
+  using DosFileSystem::ResolveOutput;
 };
 
 class FakeClock : public Clock {

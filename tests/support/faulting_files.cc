@@ -200,7 +200,7 @@ Status FaultingFileSystem::CreateExclusive(const std::string& path, const Output
                                            std::unique_ptr<OutputFile>* file) {
   if (Status failed_with; Fails(Operation::kCreateExclusive, like.name, &failed_with)) return failed_with;
   std::unique_ptr<OutputFile> inner_file;
-  Status s = inner().CreateExclusive(path, like, &inner_file);
+  Status s = host_.inner_host().CreateExclusive(path, like, &inner_file);
   if (s.ok()) *file = std::make_unique<FaultingOutputFile>(*this, std::move(inner_file), like.name);
   return s;
 }
@@ -208,7 +208,7 @@ Status FaultingFileSystem::CreateExclusive(const std::string& path, const Output
 Status FaultingFileSystem::OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) {
   if (Status failed_with; Fails(Operation::kOpenInPlace, target.name, &failed_with)) return failed_with;
   std::unique_ptr<OutputFile> inner_file;
-  Status s = inner().OpenInPlace(target, &inner_file);
+  Status s = host_.inner_host().OpenInPlace(target, &inner_file);
   if (s.ok()) *file = std::make_unique<FaultingOutputFile>(*this, std::move(inner_file), target.name);
   return s;
 }
@@ -216,29 +216,29 @@ Status FaultingFileSystem::OpenInPlace(const OutputTarget& target, std::unique_p
 Status FaultingFileSystem::HardLink(const std::string& existing, const std::string& link,
                                     const std::string& name) {
   if (Status failed_with; Fails(Operation::kHardLink, name, &failed_with)) return failed_with;
-  return inner().HardLink(existing, link, name);
+  return host_.inner_host().HardLink(existing, link, name);
 }
 
 Status FaultingFileSystem::RenameOver(const std::string& from, const std::string& to,
                                       const std::string& name, bool* held) {
   *held = false;
   if (Status failed_with; Fails(Operation::kRename, name, &failed_with)) return failed_with;
-  return inner().RenameOver(from, to, name, held);
+  return host_.inner_host().RenameOver(from, to, name, held);
 }
 
 Status FaultingFileSystem::RemoveFile(const std::string& path, const std::string& name) {
   if (Status failed_with; Fails(Operation::kRemoveFile, name, &failed_with)) return failed_with;
-  return inner().RemoveFile(path, name);
+  return host_.inner_host().RemoveFile(path, name);
 }
 
 Status FaultingFileSystem::SyncDirectory(const std::string& directory, const std::string& name) {
   if (Status failed_with; Fails(Operation::kSyncDirectory, name, &failed_with)) return failed_with;
-  return inner().SyncDirectory(directory, name);
+  return host_.inner_host().SyncDirectory(directory, name);
 }
 
 Status FaultingFileSystem::ListFiles(const std::string& directory, std::vector<std::string>* names) {
   if (Status failed_with; Fails(Operation::kListFiles, directory, &failed_with)) return failed_with;
-  return inner().ListFiles(directory, names);
+  return host_.inner_host().List(directory, Listing::kRegularFiles, names);
 }
 
 Status FaultingFileSystem::Remove(std::string_view dos_path) {

@@ -54,7 +54,8 @@ class FaultingFileSystem : public ForwardingFileSystem {
     size_t nth;
   };
 
-  using ForwardingFileSystem::ForwardingFileSystem;
+  explicit FaultingFileSystem(FileSystem& inner)
+      : ForwardingFileSystem(inner), host_(*this, inner.host()) {}
 
   // The host errors an operation can meet.
   static std::vector<int> ErrorsOf(Operation operation);
@@ -65,17 +66,19 @@ class FaultingFileSystem : public ForwardingFileSystem {
                    std::unique_ptr<InputFile>* file) override;
   Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
   Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
-  Status CreateExclusive(const std::string& path, const OutputTarget& like,
-                         std::unique_ptr<OutputFile>* file) override;
-  Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override;
-  Status HardLink(const std::string& existing, const std::string& link,
-                  const std::string& name) override;
-  Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
-                    bool* held) override;
-  Status RemoveFile(const std::string& path, const std::string& name) override;
-  Status SyncDirectory(const std::string& directory, const std::string& name) override;
-  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override;
+  // The host's primitives below (host()), counted the same way.
+  virtual Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                         std::unique_ptr<OutputFile>* file);
+  virtual Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file);
+  virtual Status HardLink(const std::string& existing, const std::string& link,
+                  const std::string& name);
+  virtual Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                    bool* held);
+  virtual Status RemoveFile(const std::string& path, const std::string& name);
+  virtual Status SyncDirectory(const std::string& directory, const std::string& name);
+  virtual Status ListFiles(const std::string& directory, std::vector<std::string>* names);
   Status Remove(std::string_view dos_path) override;
+  HostFileSystem& host() override { return host_; }
   // Handed on and not counted (ForwardingFileSystem): what only the set-up
   // check asks, the drive map, Locate (it opens nothing and only tells a
   // stop's line) and the numbers of new names.
@@ -96,7 +99,43 @@ class FaultingFileSystem : public ForwardingFileSystem {
   bool failed = false;
 
  private:
+  // The primitives of the replacement, each handed to the counting one of
+  // FaultingFileSystem; the rest goes on to the inner host.
+  class Host : public ForwardingHostFileSystem {
+   public:
+    Host(FaultingFileSystem& faults, HostFileSystem& inner) : ForwardingHostFileSystem(inner), faults_(faults) {}
+    Status CreateExclusive(const std::string& path, const OutputTarget& like,
+                           std::unique_ptr<OutputFile>* file) override {
+      return faults_.CreateExclusive(path, like, file);
+    }
+    Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override {
+      return faults_.OpenInPlace(target, file);
+    }
+    Status HardLink(const std::string& existing, const std::string& link, const std::string& name) override {
+      return faults_.HardLink(existing, link, name);
+    }
+    Status RenameOver(const std::string& from, const std::string& to, const std::string& name,
+                      bool* held) override {
+      return faults_.RenameOver(from, to, name, held);
+    }
+    Status RemoveFile(const std::string& path, const std::string& name) override {
+      return faults_.RemoveFile(path, name);
+    }
+    Status SyncDirectory(const std::string& directory, const std::string& name) override {
+      return faults_.SyncDirectory(directory, name);
+    }
+    Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override {
+      if (which == Listing::kRegularFiles) return faults_.ListFiles(directory, names);
+      return ForwardingHostFileSystem::List(directory, which, names);
+    }
+    HostFileSystem& inner_host() { return inner(); }
+
+   private:
+    FaultingFileSystem& faults_;
+  };
+
   std::mutex counting_;
+  Host host_;
 };
 
 }  // namespace logtally

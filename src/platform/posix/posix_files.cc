@@ -82,89 +82,45 @@ FileKind PosixFileKind(mode_t mode) {
   return FileKind::kRegular;
 }
 
-void PosixFileSystem::MapDrive(char drive, std::string host_directory) {
-  overrides_.Set(drive, std::move(host_directory));
-  current_drive_.reset();
-}
-
-// The current directory and the drives' directories as the kernel names
-// them, without links, so that a drive given through a link or as a
-// relative path still holds the directories below it.
-std::optional<char> PosixFileSystem::CurrentDrive() const {
-  if (current_drive_) return *current_drive_;
+std::string PosixHost::CurrentDirectory() {
   char cwd[PATH_MAX];
-  std::optional<char> drive;
-  if (::getcwd(cwd, sizeof cwd) != nullptr) {
-    DriveMap drives = Drives();
-    drive = DriveHolding(cwd, [&drives](char letter) -> std::optional<std::string> {
-      std::optional<std::string> root = drives(letter);
-      if (!root || root->empty()) return std::nullopt;
-      char real[PATH_MAX];
-      if (::realpath(root->c_str(), real) == nullptr) return std::nullopt;
-      return std::string(real);
-    });
-  }
-  current_drive_ = drive;
-  return drive;
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
 }
 
-std::optional<std::string> PosixFileSystem::HostPath(std::string_view dos_path) const {
-  std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
-  std::optional<std::string> host = TranslateDosPath(dos_path, Drives(), current);
-  if (!host) return std::nullopt;
-  std::string resolved = ResolveCase(*host, listings_);
-  (void)listings_.TakeTrouble();
-  return resolved;
+std::optional<std::string> PosixHost::RealDirectory(const std::string& directory) {
+  char real[PATH_MAX];
+  if (::realpath(directory.c_str(), real) == nullptr) return std::nullopt;
+  return std::string(real);
 }
 
-Status PosixFileSystem::Resolve(std::string_view dos_path, FileOperation operation, std::string* host,
-                                Status* denied) {
-  std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
-  std::optional<std::string> translated = TranslateDosPath(dos_path, Drives(), current);
-  if (!translated) return Status::FromErrno(ENOENT, operation, dos_path);
-  (void)listings_.TakeTrouble();
-  *host = ResolveCase(*translated, listings_);
-  ListingCache::Trouble trouble = listings_.TakeTrouble();
-  if (denied != nullptr) *denied = std::move(trouble.denied);
-  return trouble.failed;
-}
-
-Status PosixFileSystem::ResolveFollowing(std::string_view dos_path, FileOperation operation,
-                                         std::string* host) {
-  if (Status s = Resolve(dos_path, operation, host); !s.ok()) return s;
-  Status why;
-  if (links_.Check(*host, operation, &why) != LinkOwnerCheck::Verdict::kFollowed) return why;
-  return Status::Ok();
-}
-
-FileState PosixFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty()) return FileState::Absent();
-  std::string host;
-  Status denied;
-  if (!TranslateDosPath(dos_path, Drives(), OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt))
-    return FileState::Absent();
-  if (Status s = Resolve(dos_path, FileOperation::kLookUp, &host, &denied); !s.ok())
-    return FileState::Failed(s);
-  Status why;
-  switch (links_.Check(host, FileOperation::kLookUp, &why)) {
-    case LinkOwnerCheck::Verdict::kFollowed: break;
-    case LinkOwnerCheck::Verdict::kRefused: return FileState::Denied(why);
-    case LinkOwnerCheck::Verdict::kFailed: return FileState::Failed(why);
-  }
+Status PosixHost::Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) {
+  what->reset();
   struct stat st;
-  int result = Uninterrupted([&] { return ::stat(host.c_str(), &st); });
-  if (result == 0)
-    return S_ISDIR(st.st_mode) ? FileState::Absent(denied) : FileState::File(PosixFileKind(st.st_mode));
+  if (Uninterrupted([&] { return ::stat(path.c_str(), &st); }) == 0) {
+    *what = PosixFileKind(st.st_mode);
+    return Status::Ok();
+  }
   int error = errno;
-  if (error == ENOENT || error == ENOTDIR) return FileState::Absent(denied);
-  Status failure = Status::FromErrno(error, FileOperation::kLookUp, host);
-  return error == EACCES ? FileState::Denied(failure) : FileState::Failed(failure);
+  // "Does not exist" and "not a directory" are answers, not failures.
+  if (error == ENOENT || error == ENOTDIR) return Status::Ok();
+  return Status::FromErrno(error, operation, path);
 }
 
-Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
-                                  std::unique_ptr<InputFile>* file) {
-  std::string host;
-  if (Status s = ResolveFollowing(dos_path, FileOperation::kOpen, &host); !s.ok()) return s;
+Status PosixHost::List(const std::string& directory, Listing which, std::vector<std::string>* names) {
+  if (which == Listing::kRegularFiles) return output_.ListFiles(directory, names);
+  return listings_.List(directory, names);
+}
+
+HostFileSystem::Links PosixHost::CheckLinks(const std::string& path, FileOperation operation, Status* why) {
+  switch (links_.Check(path, operation, why)) {
+    case LinkOwnerCheck::Verdict::kFollowed: return Links::kFollowed;
+    case LinkOwnerCheck::Verdict::kRefused: return Links::kRefused;
+    case LinkOwnerCheck::Verdict::kFailed: return Links::kFailed;
+  }
+  return Links::kFailed;
+}
+
+Status PosixHost::OpenInput(const std::string& host, ShareMode share, std::unique_ptr<InputFile>* file) {
   // Every input opens without blocking, so that a named pipe with no writer
   // (or a device that waits for a carrier) cannot hold the run.
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -199,33 +155,7 @@ Status PosixFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   return Status::Ok();
 }
 
-Status PosixFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  std::string host;
-  if (Status s = ResolveFollowing(dos_path, FileOperation::kCreate, &host); !s.ok()) return s;
-  return output_.Resolve(host, target);
-}
-
-Status PosixFileSystem::LockDirectory(std::string_view dos_dir,
-                                      std::unique_ptr<DirectoryLock>* lock) {
-  if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
-  std::string host;
-  if (Status s = ResolveFollowing(dos_dir, FileOperation::kLock, &host); !s.ok()) return s;
-  return output_.Lock(host, lock);
-}
-
-Status PosixFileSystem::ListDirectory(std::string_view dos_path,
-                                      std::vector<std::string>* names) {
-  names->clear();
-  std::string host;
-  if (Status s = ResolveFollowing(dos_path, FileOperation::kList, &host); !s.ok()) return s;
-  return listings_.List(host, names);
-}
-
-Status PosixFileSystem::MakeDirectory(std::string_view dos_path) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  std::string host;
-  if (Status s = Resolve(dos_path, FileOperation::kCreate, &host); !s.ok()) return s;
+Status PosixHost::MakeDirectory(const std::string& host) {
   if (::mkdir(host.c_str(), 0777) != 0) {
     int error = errno;
     struct stat st;
@@ -236,33 +166,10 @@ Status PosixFileSystem::MakeDirectory(std::string_view dos_path) {
   return Status::Ok();
 }
 
-bool PosixFileSystem::CanWrite(std::string_view dos_path) {
-  std::optional<std::string> host = HostPath(dos_path);
-  if (!host) return false;
+bool PosixHost::CanWrite(const std::string& host) {
   struct stat st;
-  if (::stat(host->c_str(), &st) != 0) return false;
-  return ::access(host->c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;
-}
-
-HostLocation PosixFileSystem::Locate(std::string_view dos_path) {
-  char cwd[4096];
-  const char* here = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
-  HostLocation where = LocateDosPath(dos_path, Drives(), listings_, here, current);
-  (void)listings_.TakeTrouble();
-  return where;
-}
-
-Status PosixFileSystem::Remove(std::string_view dos_path) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
-  std::string host;
-  if (Status s = Resolve(dos_path, FileOperation::kDelete, &host); !s.ok()) return s;
-  struct stat st;
-  if (::lstat(host.c_str(), &st) != 0) return Status::FromErrno(errno, FileOperation::kDelete, host);
-  if (S_ISDIR(st.st_mode)) return Status::FromErrno(EISDIR, FileOperation::kDelete, host);
-  if (::unlink(host.c_str()) != 0) return Status::FromErrno(errno, FileOperation::kDelete, host);
-  listings_.Changed(host);
-  return Status::Ok();
+  if (::stat(host.c_str(), &st) != 0) return false;
+  return ::access(host.c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;
 }
 
 }  // namespace logtally

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include "platform/dos_file_system.h"
 #include "platform/dos_path.h"
 #include "platform/posix/link_owners.h"
 #include "platform/posix/listing_cache.h"
@@ -14,24 +15,25 @@ namespace logtally {
 // What a host file of this mode is, as an input's refusal names it.
 FileKind PosixFileKind(mode_t mode);
 
-// The host file system. DOS paths are translated and resolved by dos_path.h,
-// each directory listed at most once, and again after a file is created or
-// deleted in it (ListingCache; the run makes one file system). Deny-write sharing is an
-// open file description read lock on the whole file, taken without waiting
-// and held until the file is closed. A host that fails to answer on the way
-// to a file (a stat or a listing failing with EIO, EMFILE, ENOMEM...) fails
-// the operation with that failure: it is never taken for an absent name. A
-// symbolic link on the way that belongs to neither the run's user nor root
-// is refused (LinkOwnerCheck) with error 5.
-class PosixFileSystem : public FileSystem {
+// The POSIX host's primitives. Each directory is listed at most once, and
+// again after a file is created or deleted in it (ListingCache; the run
+// makes one file system). Deny-write sharing is an open file description
+// read lock on the whole file, taken without waiting and held until the
+// file is closed. A symbolic link on the way that belongs to neither the
+// run's user nor root is refused (LinkOwnerCheck) with error 5.
+class PosixHost : public HostFileSystem {
  public:
-  explicit PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
-
-  FileState IsFile(std::string_view dos_path) override;
-  Status OpenInput(std::string_view dos_path, ShareMode share,
-                   std::unique_ptr<InputFile>* file) override;
-  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
-  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
+  std::string CurrentDirectory() override;
+  Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) override;
+  Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override;
+  Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
+  bool CanWrite(const std::string& path) override;
+  Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) override {
+    return output_.Lock(directory, lock);
+  }
+  Status ResolveOutput(const std::string& path, OutputTarget* target) override {
+    return output_.Resolve(path, target);
+  }
   Status CreateExclusive(const std::string& path, const OutputTarget& like,
                          std::unique_ptr<OutputFile>* file) override {
     return output_.CreateExclusive(path, like, file);
@@ -53,40 +55,30 @@ class PosixFileSystem : public FileSystem {
   Status SyncDirectory(const std::string& directory, const std::string& name) override {
     return output_.SyncDirectory(directory, name);
   }
-  Status ListFiles(const std::string& directory, std::vector<std::string>* names) override {
-    return output_.ListFiles(directory, names);
-  }
   uint64_t UniqueNumber() override { return output_.UniqueNumber(); }
-  Status Remove(std::string_view dos_path) override;
-  void MapDrive(char drive, std::string host_directory) override;
-  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
-  Status MakeDirectory(std::string_view dos_path) override;
-  bool CanWrite(std::string_view dos_path) override;
-  // The drive map is told by the variables of kDriveVariable.
-  HostLocation Locate(std::string_view dos_path) override;
-
-  // The resolved host path of a DOS path, or nullopt for an unmapped drive.
-  std::optional<std::string> HostPath(std::string_view dos_path) const;
+  // mkdir(2), one level; an existing directory is no error.
+  Status MakeDirectory(const std::string& path) override;
+  Links CheckLinks(const std::string& path, FileOperation operation, Status* why) override;
+  // realpath(3).
+  std::optional<std::string> RealDirectory(const std::string& directory) override;
 
  private:
-  DriveMap drives_;
-  DriveOverrides overrides_;
-  // overrides_ over drives_.
-  DriveMap Drives() const { return overrides_.Over(drives_); }
-  // The resolved host path of `dos_path` into *host, or the failure the
-  // resolution met (in `operation`'s words); a listing denied on the way
-  // goes to *denied when given. An unmapped drive is ENOENT.
-  Status Resolve(std::string_view dos_path, FileOperation operation, std::string* host,
-                 Status* denied = nullptr);
-  // Resolve, then the owners of the links on the way.
-  Status ResolveFollowing(std::string_view dos_path, FileOperation operation, std::string* host);
-  // The drive that holds the current directory, found once when a path
-  // first needs it (a path rooted with "\" and no drive).
-  std::optional<char> CurrentDrive() const;
-  mutable std::optional<std::optional<char>> current_drive_;
   ListingCache listings_;
   LinkOwnerCheck links_;
   PosixOutputPrimitives output_{&listings_};
+};
+
+// The DOS layer over the POSIX host, as the run makes it: drive X: is the
+// host directory `drives` gives (the run's: LOGTALLY_DRIVE_X).
+class PosixFileSystem : public PosixHost, public DosFileSystem {
+ public:
+  explicit PosixFileSystem(DriveMap drives)
+      : DosFileSystem(static_cast<PosixHost&>(*this), std::move(drives)) {}
+  using DosFileSystem::CanWrite;
+  using DosFileSystem::LockDirectory;
+  using DosFileSystem::OpenInput;
+  using DosFileSystem::PathText;
+  using DosFileSystem::ResolveOutput;
 };
 
 }  // namespace logtally

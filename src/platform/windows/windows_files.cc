@@ -149,47 +149,29 @@ class WindowsInputFile : public InputFile {
 
 }  // namespace
 
-std::string WindowsHostPath(std::string_view dos_path, const DriveMap& drives) {
-  dos_path = BeforeNul(dos_path);
-  if (std::optional<char> drive = DosDrive(dos_path)) {
-    std::optional<std::string> root = drives(*drive);
-    if (root && !root->empty()) {
-      std::string host = *root;
-      // A ".." at the drive's root stays there, as on DOS.
-      std::string within = WithinDrive(dos_path.substr(2), '\\');
-      std::string_view rest = within;
-      // "C:" and "C:NAME" both start at the drive's directory.
-      bool rest_rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-      bool root_ends = host.back() == '\\' || host.back() == '/';
-      if (rest_rooted && root_ends)
-        rest.remove_prefix(1);
-      else if (!rest_rooted && !root_ends && !rest.empty())
-        host += '\\';
-      host += rest;
-      return host;
-    }
-  }
-  if (dos_path.empty()) return ".";
-  return std::string(dos_path);
+std::string WindowsHost::CurrentDirectory() {
+  std::wstring cwd(32768, L'\0');
+  DWORD n = ::GetCurrentDirectoryW(DWORD(cwd.size()), cwd.data());
+  if (n == 0 || n >= cwd.size()) return {};
+  cwd.resize(n);
+  return WideToCp437(cwd);
 }
 
-FileState WindowsFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty()) return FileState::Absent();
-  std::string host = HostPath(dos_path);
-  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(host).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES)
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? FileState::File() : FileState::Absent();
+Status WindowsHost::Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) {
+  what->reset();
+  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    *what = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory : FileKind::kRegular;
+    return Status::Ok();
+  }
   DWORD error = ::GetLastError();
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
       error == ERROR_BAD_NETPATH || error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY)
-    return FileState::Absent();
-  Status why = FromWindowsError(error, FileOperation::kLookUp, host);
-  return error == ERROR_ACCESS_DENIED ? FileState::Denied(why) : FileState::Failed(why);
+    return Status::Ok();
+  return FromWindowsError(error, operation, path);
 }
 
-Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
-                                    std::unique_ptr<InputFile>* file) {
-  std::string host = HostPath(dos_path);
+Status WindowsHost::OpenInput(const std::string& host, ShareMode share, std::unique_ptr<InputFile>* file) {
   DWORD sharing = share == ShareMode::kDenyWrite
                       ? FILE_SHARE_READ
                       : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -215,49 +197,27 @@ Status WindowsFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
   return Status::Ok();
 }
 
-Status WindowsFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  return ResolveWindowsOutput(HostPath(dos_path), target);
+bool WindowsHost::HasDrive(char drive) {
+  return ::GetDriveTypeW(Cp437NameToWide(std::string(1, drive) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR;
 }
 
-Status WindowsFileSystem::LockDirectory(std::string_view dos_dir,
-                                        std::unique_ptr<DirectoryLock>* lock) {
-  if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
-  return LockHostDirectory(HostPath(dos_dir), lock);
-}
-
-HostLocation WindowsFileSystem::Locate(std::string_view dos_path) {
-  HostLocation where;
-  DriveHost host_drives;
-  host_drives.own_drives = true;
-  host_drives.has_drive = [](char drive) {
-    return ::GetDriveTypeW(Cp437NameToWide(std::string(1, drive) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR;
-  };
-  host_drives.root_exists = [](const std::string& root) { return IsDirectory(Cp437NameToWide(root)); };
-  host_drives.path_text = Cp437NameToUtf8;
-  if (!DriveTrouble(dos_path, Drives(), host_drives, &where)) return where;
-  std::wstring host = Cp437NameToWide(HostPath(dos_path));
+void WindowsHost::Place(const std::string& path, HostLocation* where) {
+  std::wstring host = Cp437NameToWide(path);
   std::wstring full(32768, L'\0');
   DWORD n = ::GetFullPathNameW(host.c_str(), DWORD(full.size()), full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return where;
+  if (n == 0 || n >= full.size()) return;
   full.resize(n);
   std::optional<std::wstring> absent;
   std::wstring shown = StoredSpelling(full, &absent);
-  where.host_path = WideToUtf8(shown);
-  if (absent) where.absent_directory = WideToUtf8(*absent);
-  return where;
+  where->host_path = WideToUtf8(shown);
+  if (absent) where->absent_directory = WideToUtf8(*absent);
 }
 
-std::string WindowsFileSystem::PathText(std::string_view path) const { return Cp437NameToUtf8(path); }
+std::string WindowsHost::PathText(std::string_view path) const { return Cp437NameToUtf8(path); }
 
-void WindowsFileSystem::MapDrive(char drive, std::string host_directory) {
-  overrides_.Set(drive, std::move(host_directory));
-}
-
-Status WindowsFileSystem::ListDirectory(std::string_view dos_path,
-                                        std::vector<std::string>* names) {
+Status WindowsHost::List(const std::string& host, Listing which, std::vector<std::string>* names) {
+  if (which == Listing::kRegularFiles) return ListWindowsFiles(host, names);
   names->clear();
-  std::string host = HostPath(dos_path);
   std::string pattern = host;
   if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':')
     pattern += '\\';
@@ -274,9 +234,7 @@ Status WindowsFileSystem::ListDirectory(std::string_view dos_path,
   return Status::Ok();
 }
 
-Status WindowsFileSystem::MakeDirectory(std::string_view dos_path) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
-  std::string host = HostPath(dos_path);
+Status WindowsHost::MakeDirectory(const std::string& host) {
   std::wstring wide = Cp437NameToWide(host);
   if (!::CreateDirectoryW(wide.c_str(), nullptr)) {
     DWORD error = ::GetLastError();
@@ -289,20 +247,12 @@ Status WindowsFileSystem::MakeDirectory(std::string_view dos_path) {
   return Status::Ok();
 }
 
-bool WindowsFileSystem::CanWrite(std::string_view dos_path) {
-  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(HostPath(dos_path)).c_str());
+bool WindowsHost::CanWrite(const std::string& host) {
+  DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(host).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   // A directory's read-only attribute does not keep files from being made
   // in it.
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
-Status WindowsFileSystem::Remove(std::string_view dos_path) {
-  if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
-  std::string host = HostPath(dos_path);
-  if (!::DeleteFileW(Cp437NameToWide(host).c_str()))
-    return FromWindowsError(::GetLastError(), FileOperation::kDelete, host);
-  return Status::Ok();
 }
 
 }  // namespace logtally

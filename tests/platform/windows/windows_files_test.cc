@@ -277,7 +277,7 @@ TEST(WindowsHostPathTest, DosPathsAreNativeExceptOnMappedDrives) {
       {"Lastcall.Bbs", "Lastcall.Bbs"},
       {"", "."},
   };
-  for (const HostPathCase& c : cases) EXPECT_EQ(WindowsHostPath(c.dos, drives), c.host) << c.dos;
+  for (const HostPathCase& c : cases) EXPECT_EQ(NativeHostPath(c.dos, drives), c.host) << c.dos;
 }
 
 // The whole search for the two directories on the Windows host: PATH split
