@@ -8,7 +8,8 @@
 #                               the man pages, ansilove for the pictures,
 #                               dpkg-dev and file for the .deb, binkd for
 #                               real mail sessions, strace and e2fsprogs for
-#                               the system-call tests, the parsers and the
+#                               the system-call tests, libfaketime for a
+#                               run across midnight, the parsers and the
 #                               browser that read LOGTALLY.HTM and
 #                               LOGTALLY.JSN back, debhelper, lintian and
 #                               systemd (systemd-analyze) and autopkgtest
@@ -33,6 +34,9 @@ test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
 test_packages+=(binkd)
 # The system-call tests: strace's fault injection, an ext4 image for the power cut.
 test_packages+=(strace e2fsprogs)
+# A clock set at will for a run of the dynamically linked program (a run
+# across midnight).
+test_packages+=(libfaketime)
 # The HTML5 and JSON parsers and the browser of the optional report files'
 # tests.
 test_packages+=(libgumbo-dev nlohmann-json3-dev chromium fonts-dejavu-core)
