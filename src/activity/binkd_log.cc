@@ -11,6 +11,7 @@
 #include "base/cp437.h"
 #include "base/decimal_text.h"
 #include "base/text_helpers.h"
+#include "platform/open_with_retries.h"
 
 namespace logtally {
 
@@ -398,6 +399,43 @@ DayPartSearch BinkdSearch() {
   return search;
 }
 
+// Opens the log at `path`; false, with *problem, for one that is not
+// there, not a file or not readable.
+bool OpenLog(const Platform& platform, const std::string& path, std::unique_ptr<InputFile>* file,
+             BinkdLogProblem* problem) {
+  problem->path = path;
+  FileState state = platform.files.IsFile(path);
+  if (state.failed() || state.denied()) {
+    problem->kind = BinkdLogProblem::Kind::kUnreadable;
+    problem->reason = state.status().message();
+    return false;
+  }
+  if (state.absent()) {
+    // A directory is no file to the look: the open says what it is.
+    std::unique_ptr<InputFile> probe;
+    Status open = platform.files.OpenInput(path, ShareMode::kDenyNone, &probe);
+    problem->kind = open.refused_kind() == FileKind::kDirectory ? BinkdLogProblem::Kind::kDirectory
+                                                                : BinkdLogProblem::Kind::kAbsent;
+    return false;
+  }
+  if (state.what() != FileKind::kRegular) {
+    // A pipe or a device is refused at once, without the attempts.
+    problem->kind = BinkdLogProblem::Kind::kNotAFile;
+    problem->what = state.what();
+    return false;
+  }
+  if (Status s = OpenTextLog(platform, path, file); !s.ok()) {
+    const FileKind refused = s.refused_kind();
+    problem->kind = refused == FileKind::kRegular     ? BinkdLogProblem::Kind::kUnreadable
+                    : refused == FileKind::kDirectory ? BinkdLogProblem::Kind::kDirectory
+                                                      : BinkdLogProblem::Kind::kNotAFile;
+    problem->what = refused;
+    problem->reason = s.cause_message();
+    return false;
+  }
+  return true;
+}
+
 // One log of the stream.
 struct StreamLog {
   std::string path;
@@ -452,20 +490,28 @@ Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> 
   // The logs that are there, each file once however often it is named.
   std::vector<StreamLog> logs;
   std::vector<std::string> identities;
+  std::vector<std::string> identity_paths;
   for (const std::string& path : paths) {
-    FileState state = platform.files.IsFile(path);
-    if (state.failed()) return state.status();
-    if (state.absent()) continue;
-    summary->found = true;
     StreamLog log;
     log.path = path;
-    if (Status s = OpenTextLog(platform, path, &log.file); !s.ok()) return s;
+    BinkdLogProblem problem;
+    if (!OpenLog(platform, path, &log.file, &problem)) {
+      summary->problems.push_back(std::move(problem));
+      continue;
+    }
+    summary->found = true;
     std::string identity = log.file->Identity();
     if (!identity.empty()) {
-      if (std::find(identities.begin(), identities.end(), identity) != identities.end()) continue;
+      auto same = std::find(identities.begin(), identities.end(), identity);
+      if (same != identities.end()) {
+        summary->files.push_back({path, log.file->Size(), identity_paths[size_t(same - identities.begin())]});
+        continue;
+      }
       identities.push_back(std::move(identity));
+      identity_paths.push_back(path);
     }
     log.size = log.file->Size();
+    summary->files.push_back({path, log.size, ""});
     LogStamp last;
     bool dated = false;
     if (Status s = FindLastStamp(*log.file, log.size, search, &last, &dated); !s.ok()) return s;
@@ -558,6 +604,48 @@ Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
                            outbound, inbound, summary);
 }
 
+Finding BinkdLogFinding(const BinkdLogProblem& problem, std::string_view where, std::string_view lack) {
+  const std::string costs = ": the mail pages " + std::string(lack) + " its sessions";
+  constexpr char kNameTheLog[] = "name the file that the log keyword of binkd's configuration names";
+  switch (problem.kind) {
+    case BinkdLogProblem::Kind::kAbsent:
+      return {"no binkd log at " + std::string(where) + costs, kNameTheLog, ';'};
+    case BinkdLogProblem::Kind::kDirectory:
+      return {"the binkd log " + std::string(where) + " is a directory" + costs,
+              "name the log file in it that the log keyword of binkd's configuration names", ';'};
+    case BinkdLogProblem::Kind::kNotAFile:
+      return {"the binkd log " + std::string(where) + " is " + std::string(FileKindText(problem.what)) +
+                  ", not a log file" + costs,
+              kNameTheLog, ';'};
+    case BinkdLogProblem::Kind::kUnreadable:
+      break;
+  }
+  return {"the binkd log " + std::string(where) + " did not open in " + std::to_string(kOpenAttempts) +
+              " attempts (" + problem.reason + ")" + costs,
+          "let the user of the run read it", ';'};
+}
+
+Status BinkdLogHasSessionLines(const Platform& platform, std::string_view path, bool* has) {
+  *has = false;
+  std::unique_ptr<InputFile> file;
+  if (Status s = OpenTextLog(platform, path, &file); !s.ok()) return s;
+  TextLogLines lines(*file, 0, file->Size());
+  if (Status s = lines.Start(); !s.ok()) return s;
+  for (;;) {
+    std::string_view line;
+    bool done = false;
+    if (Status s = lines.Next(&line, &done); !s.ok()) return s;
+    if (done) return Status::Ok();
+    BinkdLine parsed;
+    if (ParseBinkdLine(line, &parsed) &&
+        (parsed.text.starts_with("incoming session with") || parsed.text.starts_with("outgoing session with") ||
+         parsed.text.starts_with("done ("))) {
+      *has = true;
+      return Status::Ok();
+    }
+  }
+}
+
 Status BinkdLogSource::ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                                  MailSessionLists* outbound, MailSessionLists* inbound) {
   BinkdDay day;
@@ -566,9 +654,12 @@ Status BinkdLogSource::ReadToday(const Platform& platform, const SystemNameFunct
   std::vector<MailSessionEntry> made, received;
   BinkdLogSummary summary;
   if (Status s = ReadBinkdSessions(platform, paths_, day, lookup, &made, &received, &summary); !s.ok()) return s;
+  // A log that gives nothing costs its own sessions alone.
+  for (const BinkdLogProblem& problem : summary.problems)
+    Warn(platform, BinkdLogFinding(problem, problem.path, "lack").Text());
   if (!summary.reaches_day)
-    Warn(platform, "the binkd logs reach back to " + IsoDate(summary.earliest) + " only, so the mail pages lack "
-                   "the binkd sessions of " + IsoDate(day.day) + "; name the older logs too (--binkd-log or " +
+    Warn(platform, "the binkd logs reach back to " + IsoDate(summary.earliest) + " only: the mail pages lack the "
+                   "binkd sessions of " + IsoDate(day.day) + "; name the older logs too (--binkd-log or " +
                    "LOGTALLY_BINKD_LOG)");
   for (const MailSessionEntry& entry : made) outbound->Add(entry);
   for (const MailSessionEntry& entry : received) inbound->Add(entry);
@@ -576,31 +667,47 @@ Status BinkdLogSource::ReadToday(const Platform& platform, const SystemNameFunct
 }
 
 void BinkdLogSource::Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) {
+  std::vector<MailSessionEntry> made, received;
+  BinkdLogSummary summary;
+  const BinkdDay day{platform.clock.Today(), platform.clock.HostToday()};
+  Status read = ReadBinkdSessions(platform, paths_, day, lookup, &made, &received, &summary);
+  // A host path: shown as it is given.
+  auto where = [&](const std::string& path) {
+    return path + " (host path " + report.HostOf(path) + ", from " + from_ + ")";
+  };
   for (const std::string& path : paths_) {
-    // A host path: shown as it is given.
-    std::string where = path + " (host path " + report.HostOf(path) + ", from " + from_ + ")";
-    std::vector<MailSessionEntry> made, received;
-    BinkdLogSummary summary;
-    Status read = ReadTodaysBinkdSessions(platform, path, lookup, &made, &received, &summary);
-    if (!summary.found) {
-      report.Problem({"no binkd log at " + where + ": the mail pages would lack its sessions",
-                      "name the file that the log keyword of binkd's configuration names", ';'});
-      continue;
+    for (const BinkdLogProblem& problem : summary.problems)
+      if (problem.path == path) report.Problem(BinkdLogFinding(problem, where(path), "would lack"));
+    for (const BinkdLogSummary::File& file : summary.files) {
+      if (file.path != path) continue;
+      std::string line = "binkd log: " + where(path) + ", " + Plural(file.size, "byte", "bytes");
+      if (!file.same_as.empty()) line += ": the same file as " + file.same_as + ", read once";
+      if (summary.files.size() == 1 && read.ok())
+        line += ", " + Plural(summary.outbound, "session", "sessions") + " made and " +
+                std::to_string(summary.inbound) + " received today, " + std::to_string(summary.named) +
+                " of their addresses named by the nodelist";
+      report.Summary(line);
+      if (bool has = true; file.same_as.empty() && BinkdLogHasSessionLines(platform, path, &has).ok() && !has)
+        report.Problem({"the binkd log " + where(path) + " holds no session lines at all (no dated line of a "
+                            "session's start or end): its sessions would be missing",
+                        "set binkd's loglevel to 2 or more, and name the file of the log keyword of binkd's "
+                        "configuration, not binkd's console output",
+                        ';'});
     }
-    if (read.is_fatal()) {
-      report.NotOpened("the binkd log " + path, read);
-    } else if (!read.ok()) {
-      report.Problem({read.message(), "a run stops there"});
-    }
-    if (!read.ok()) {
-      report.Stop(read.error_number());
-      continue;
-    }
-    report.Summary("binkd log: " + where + ", " + Plural(SizeOf(platform.files, path), "byte", "bytes") + ", " +
-                   Plural(summary.outbound, "session", "sessions") + " made and " +
+  }
+  if (!read.ok()) {
+    report.Problem({read.message(), "a run stops there"});
+    report.Stop(read.error_number());
+    return;
+  }
+  if (summary.files.size() > 1)
+    report.Summary("binkd logs, read as one: " + Plural(summary.outbound, "session", "sessions") + " made and " +
                    std::to_string(summary.inbound) + " received today, " + std::to_string(summary.named) +
                    " of their addresses named by the nodelist");
-  }
+  if (!summary.reaches_day)
+    report.Problem({"the binkd logs reach back to " + IsoDate(summary.earliest) + " only: the mail pages would "
+                        "lack the binkd sessions of " + IsoDate(day.day),
+                    "name the older logs too (--binkd-log or LOGTALLY_BINKD_LOG)"});
 }
 
 }  // namespace logtally

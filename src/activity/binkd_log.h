@@ -28,6 +28,7 @@
 #include "base/civil_date.h"
 #include "base/fido_address.h"
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 
 namespace logtally {
 
@@ -72,9 +73,35 @@ struct BinkdDay {
   CivilDate now;
 };
 
+// A log named that gives no sessions, and why.
+struct BinkdLogProblem {
+  enum class Kind { kAbsent, kDirectory, kNotAFile, kUnreadable };
+  std::string path;
+  Kind kind = Kind::kAbsent;
+  FileKind what = FileKind::kRegular;  // for kNotAFile
+  std::string reason;                  // the host's words, for kUnreadable
+};
+
+// What the problem costs and what to do: `lack` is "lack" for a run,
+// "would lack" for the set-up check; `where` names the log.
+Finding BinkdLogFinding(const BinkdLogProblem& problem, std::string_view where, std::string_view lack);
+
+// Whether the log holds a dated line of a session's start or end at all
+// (a loglevel of 0 or 1, or binkd's console output, holds none).
+Status BinkdLogHasSessionLines(const Platform& platform, std::string_view path, bool* has);
+
 // What reading the logs found.
 struct BinkdLogSummary {
   bool found = false;  // a file is there
+  // The logs opened, as named; one named again by another name is read
+  // once, and `same_as` then names the first.
+  struct File {
+    std::string path;
+    uint64_t size = 0;
+    std::string same_as;
+  };
+  std::vector<File> files;
+  std::vector<BinkdLogProblem> problems;
   uint32_t outbound = 0;
   uint32_t inbound = 0;
   uint32_t named = 0;   // sessions named by the nodelist
@@ -99,14 +126,15 @@ struct BinkdLogSummary {
 // "done (" line, which may be of the day after, and which must name an
 // address; or a signal that ends its process ("got signal", or the
 // server's "process N exited by signal"), when an "addr:" line named an
-// address. The start line gives the time, the end the duration (never
+// address. A log that is not there, not a file or not readable is a
+// problem in the summary and gives nothing. The start line gives the time,
+// the end the duration (never
 // below 0), the done line or the first "addr:" line the address, the done
 // line or the "sent:" and "rcvd:" lines the bytes. Each session's system
 // name is the nodelist's (`lookup`) for the address, else for another of
 // its "addr:" addresses in their order, else the SYS name the remote sent
 // (UTF-8 made code page 437, cut to the name's width, control bytes
-// blanked), else kUnknownNode. A log that does not open in three attempts
-// (50 ms apart) is Fatal 250; a failed read is an unchecked failure.
+// blanked), else kUnknownNode. A failed read is an unchecked failure.
 Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> paths, const BinkdDay& day,
                          const SystemNameFunction& lookup, std::vector<MailSessionEntry>* outbound,
                          std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary);

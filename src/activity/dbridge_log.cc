@@ -172,15 +172,23 @@ struct OpenLog {
 // Finds and opens the log and passes over its first record; today's date
 // is taken then. An absent log or one shorter than a record leaves
 // log->today empty.
-Status OpenLogFile(const Platform& platform, std::string_view directory, const Direction& d, OpenLog* log) {
+// What a missing D'Bridge directory costs the mail pages.
+std::string MissingDirectoryCost(MailPagesShared shared, std::string_view tense) {
+  return shared == MailPagesShared::kWithOtherMailers
+             ? "the mail pages " + std::string(tense == "are" ? "lack" : "would lack") + " D'Bridge's sessions"
+             : "the mail pages " + std::string(tense) + " empty";
+}
+
+Status OpenLogFile(const Platform& platform, std::string_view directory, const Direction& d, OpenLog* log,
+                   MailPagesShared shared = MailPagesShared::kDBridgeAlone) {
   std::string path = std::string(directory) + std::string(d.file_name);
   FileState state = platform.files.IsFile(path);
   if (state.failed()) return state.status();
   if (state.absent()) {
     HostLocation where = platform.files.Locate(path);
     if (!where.absent_directory.empty())
-      Warn(platform, "the D'Bridge directory " + where.absent_directory + " does not exist: the mail pages are empty; " +
-                         kSetDBridgeDirectory);
+      Warn(platform, "the D'Bridge directory " + where.absent_directory + " does not exist: " +
+                         MissingDirectoryCost(shared, "are") + "; " + kSetDBridgeDirectory);
     else if (!state.status().ok())
       Warn(platform, state.status().message() + ": " + std::string(d.page) +
                          " is empty unless the log is spelt " + std::string(d.file_name) +
@@ -456,13 +464,13 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   made.lists = outbound;
   received.lists = inbound;
   OpenLog made_log, received_log;
-  if (Status s = OpenLogFile(platform, directory_, made, &made_log); !s.ok()) return s;
+  if (Status s = OpenLogFile(platform, directory_, made, &made_log, shared_); !s.ok()) return s;
   const bool large = made_log.today && made_log.file->Size() >= side_by_side_.from_bytes;
   if (!large) {
     // One log after the other, as a small day's are read.
     ScanLog(made, &made_log);
     if (Status s = NameSessions(made, &made_log, lookup); !s.ok()) return s;
-    if (Status s = OpenLogFile(platform, directory_, received, &received_log); !s.ok()) return s;
+    if (Status s = OpenLogFile(platform, directory_, received, &received_log, shared_); !s.ok()) return s;
     ScanLog(received, &received_log);
     return NameSessions(received, &received_log, lookup);
   }
@@ -473,7 +481,7 @@ Status DbridgeLogSource::ReadToday(const Platform& platform, const SystemNameFun
   // up in the reading threads as well.
   Warnings held_back;
   const Platform holding{platform.env, platform.files, platform.clock, platform.console, &held_back};
-  Status received_open = OpenLogFile(holding, directory_, received, &received_log);
+  Status received_open = OpenLogFile(holding, directory_, received, &received_log, shared_);
   const bool side_by_side = received_open.ok() && received_log.today &&
                             received_log.file->Size() >= side_by_side_.from_bytes;
   if (side_by_side) {
@@ -500,8 +508,8 @@ void DbridgeLogSource::Check(const Platform& platform, const SystemNameFunction&
                           " or " + std::string(kInboundLogName),
                       "let the user of the run read the directory"});
     } else {
-      report.Problem({"the D'Bridge directory " + Cp437ToUtf8(directory_) + ": " + listing.message() +
-                          "; the mail pages would be empty",
+      report.Problem({"the D'Bridge directory " + Cp437ToUtf8(directory_) + ": " + listing.message() + "; " +
+                          MissingDirectoryCost(shared_, "would be"),
                       kSetDBridgeDirectory});
       return;
     }

@@ -60,10 +60,16 @@ struct SideBySideReading {
   unsigned max_parts = 0;
 };
 
+// Whether other mailers' sessions share the mail pages with D'Bridge's:
+// then a missing D'Bridge directory leaves the pages short of D'Bridge's
+// sessions, not empty.
+enum class MailPagesShared { kDBridgeAlone, kWithOtherMailers };
+
 class DbridgeLogSource : public MailSource {
  public:
-  explicit DbridgeLogSource(std::string_view dbridge_directory, SideBySideReading side_by_side = {})
-      : directory_(dbridge_directory), side_by_side_(side_by_side) {}
+  explicit DbridgeLogSource(std::string_view dbridge_directory, SideBySideReading side_by_side = {},
+                            MailPagesShared shared = MailPagesShared::kDBridgeAlone)
+      : directory_(dbridge_directory), side_by_side_(side_by_side), shared_(shared) {}
   std::string Name() const override { return "D'Bridge"; }
   Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                    MailSessionLists* outbound, MailSessionLists* inbound) override;
@@ -72,6 +78,7 @@ class DbridgeLogSource : public MailSource {
  private:
   std::string directory_;
   SideBySideReading side_by_side_;
+  MailPagesShared shared_;
 };
 
 // D'Bridge's sessions alone into the outbound and inbound members of

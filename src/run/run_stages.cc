@@ -89,7 +89,8 @@ std::vector<MailSource*> MailSources(const RunInputs& inputs, const RunState& st
 // The sessions of every source; then the DOS program's scratch file goes,
 // a failed delete warned of.
 Status ReadMail(const Platform& platform, const RunInputs& inputs, RunScreen&, RunState* state) {
-  DbridgeLogSource dbridge(state->directories.dbridge_directory);
+  DbridgeLogSource dbridge(state->directories.dbridge_directory, {},
+                           inputs.sources.empty() ? MailPagesShared::kDBridgeAlone : MailPagesShared::kWithOtherMailers);
   SystemNameLookup& names = *state->names;
   if (Status s = ReadTodaysMail(
           platform, MailSources(inputs, *state, &dbridge),
@@ -118,7 +119,8 @@ void CheckMail(const Platform& platform, const RunInputs& inputs, RunState* stat
     *name = kUnknownNode;
     return Status::Ok();
   };
-  DbridgeLogSource dbridge(state->directories.dbridge_directory);
+  DbridgeLogSource dbridge(state->directories.dbridge_directory, {},
+                           inputs.sources.empty() ? MailPagesShared::kDBridgeAlone : MailPagesShared::kWithOtherMailers);
   for (MailSource* source : MailSources(inputs, *state, &dbridge)) source->Check(platform, lookup, report);
 }
 

@@ -470,30 +470,47 @@ TEST_F(BinkdLogTest, ManyStartsWithoutDoneKeepTheOpenSessionsBounded) {
   EXPECT_EQ(outbound_[0].address, "3:3/1         ");
 }
 
-TEST_F(BinkdLogTest, AnAbsentLogListsNothingAndOneThatDoesNotOpenIsFatal) {
-  ASSERT_TRUE(ReadTodaysBinkdSessions(fake_.platform(), "/var/log/binkd/none", lookup_, &outbound_, &inbound_,
-                                      &summary_)
+TEST_F(BinkdLogTest, ALogThatGivesNothingCostsOnlyItsOwnSessions) {
+  fake_.files.AddFile("/logs/binkd.log", kInbound);
+  fake_.files.AddDir("/logs/a-directory");
+  fake_.files.AddFile("/logs/fifo", "");
+  fake_.files.Find("/logs/fifo")->kind = FileKind::kNamedPipe;
+  fake_.files.AddFile("/dev/null", "");
+  fake_.files.Find("/dev/null")->kind = FileKind::kDevice;
+  fake_.files.AddFile("/logs/locked", kOutbound);
+  fake_.files.Find("/logs/locked")->open_error = Status::Error(5, "cannot open /logs/locked: Permission denied");
+  const std::string paths[] = {"/logs/none", "/logs/a-directory", "/logs/fifo", "/dev/null", "/logs/locked",
+                               "/logs/binkd.log"};
+  ASSERT_TRUE(ReadBinkdSessions(fake_.platform(), paths, {fake_.clock.today, fake_.clock.today}, lookup_,
+                                &outbound_, &inbound_, &summary_)
                   .ok());
-  EXPECT_FALSE(summary_.found);
-  fake_.files.AddDir("/var/log/binkd/a-directory");
-  ASSERT_TRUE(ReadTodaysBinkdSessions(fake_.platform(), "/var/log/binkd/a-directory", lookup_, &outbound_,
-                                      &inbound_, &summary_)
-                  .ok());
-  EXPECT_FALSE(summary_.found);
-  EXPECT_TRUE(fake_.clock.sleeps_ms.empty());
-
-  fake_.files.AddFile("/var/log/binkd/binkd.log", kInbound);
-  fake_.files.Find("/var/log/binkd/binkd.log")->open_error = Status::Error(5, "cannot open: access denied");
-  Status status = ReadTodaysBinkdSessions(fake_.platform(), "/var/log/binkd/binkd.log", lookup_, &outbound_,
-                                          &inbound_, &summary_);
-  EXPECT_TRUE(status.is_fatal());
-  EXPECT_EQ(status.error_number(), 250);
-  EXPECT_EQ(status.file(), "/var/log/binkd/binkd.log");
-  EXPECT_EQ(status.cause_error(), 5);
+  // The log that is there is read all the same.
+  EXPECT_EQ(Rows(inbound_), std::vector<std::string>{kInboundRow});
+  std::vector<std::string> texts;
+  for (const BinkdLogProblem& problem : summary_.problems)
+    texts.push_back(BinkdLogFinding(problem, problem.path, "lack").Text());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "no binkd log at /logs/none: the mail pages lack its sessions; name the file that the log "
+                       "keyword of binkd's configuration names",
+                       "the binkd log /logs/a-directory is a directory: the mail pages lack its sessions; name the "
+                       "log file in it that the log keyword of binkd's configuration names",
+                       "the binkd log /logs/fifo is a named pipe, not a log file: the mail pages lack its "
+                       "sessions; name the file that the log keyword of binkd's configuration names",
+                       "the binkd log /dev/null is a device, not a log file: the mail pages lack its sessions; "
+                       "name the file that the log keyword of binkd's configuration names",
+                       "the binkd log /logs/locked did not open in 3 attempts (cannot open /logs/locked: "
+                       "Permission denied): the mail pages lack its sessions; let the user of the run read it",
+                   }));
+  // Only the log that did not open was tried three times; the pipe and the
+  // device were not opened at all.
   EXPECT_EQ(fake_.clock.sleeps_ms, (std::vector<int>{50, 50, 50}));
-  // Opened with any sharing: binkd must go on writing.
-  ASSERT_FALSE(fake_.files.opened.empty());
-  EXPECT_EQ(fake_.files.opened.back().second, ShareMode::kDenyNone);
+  for (const auto& [name, share] : fake_.files.opened) {
+    EXPECT_NE(name, "/logs/fifo");
+    EXPECT_NE(name, "/dev/null");
+    // Opened with any sharing: binkd must go on writing.
+    EXPECT_EQ(share, ShareMode::kDenyNone) << name;
+  }
+  EXPECT_EQ(fake_.files.open_files, 0);
 }
 
 TEST_F(BinkdLogTest, TheSourceListsEveryLogsSessionsInOrderOfStart) {

@@ -118,7 +118,8 @@ TEST(CommandLineEndToEnd, ANamedPipeAsAnInputHoldsNeitherTheCheckNorTheRun) {
   } cases[] = {
       {TempBbs::kNodelist1, false, 0},
       {TempBbs::kLastCall, false, 250},
-      {"BINKD.LOG", true, 250},
+      // binkd's log costs only its own sessions: refused, warned of.
+      {"BINKD.LOG", true, 0},
   };
   for (const Case& c : cases) {
     TempBbs bbs;
@@ -137,6 +138,10 @@ TEST(CommandLineEndToEnd, ANamedPipeAsAnInputHoldsNeitherTheCheckNorTheRun) {
       BinaryResult run = bbs.Run(options);
       ASSERT_FALSE(run.timed_out) << c.file << (check ? " --check" : "");
       EXPECT_EQ(run.exit_code, c.exit_code) << c.file << (check ? " --check\n" : "\n") << run.out << run.err;
+      if (c.binkd_log) {
+        EXPECT_NE((check ? run.out : run.err).find("is a named pipe, not a log file"), std::string::npos)
+            << run.out << run.err;
+      }
     }
   }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,22 +184,50 @@ TEST(BinkdRunTest, ABoardWithBinkdAloneRunsWithoutDBridge) {
             241);
 }
 
-TEST(BinkdRunTest, ALogThatDoesNotOpenStopsWith250AndAMissingOneListsNothing) {
+TEST(BinkdRunTest, ALogThatDoesNotOpenOrIsMissingCostsOnlyItsSessionsAndIsWarnedOf) {
+  // Unreadable or mistyped: the bulletin is made with D'Bridge's sessions,
+  // the run ends 0, and a warning names the file.
+  struct Case {
+    const char* path;
+    const char* warning;
+  } cases[] = {
+      {"/var/log/binkd/binkd",
+       "logtally: warning: the binkd log /var/log/binkd/binkd did not open in 3 attempts (cannot open: access "
+       "denied (error 5)): the mail pages lack its sessions; let the user of the run read it"},
+      {"/var/log/binkd/none",
+       "logtally: warning: no binkd log at /var/log/binkd/none: the mail pages lack its sessions; name the file "
+       "that the log keyword of binkd's configuration names"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    AddBbs(fake, true);
+    fake.files.AddFile("/var/log/binkd/binkd", kLog);
+    fake.files.Find("/var/log/binkd/binkd")->open_error = Status::Error(5, "cannot open: access denied (error 5)");
+    ASSERT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{"--binkd-log", c.path}),
+              0)
+        << c.path;
+    EXPECT_EQ(CountLine(fake.files.Bytes("/c/RA/TXT/LOGTALLY.ASC"), "Todays Mail Calls To"),
+              "Total of 1 call(s) today.")
+        << c.path;
+    EXPECT_NE(std::find(fake.console.error_lines.begin(), fake.console.error_lines.end(), c.warning),
+              fake.console.error_lines.end())
+        << c.path;
+  }
+}
+
+TEST(BinkdRunTest, AMissingDBridgeDirectoryBesideBinkdCostsDBridgesSessions) {
+  // The pages are not empty: they hold binkd's sessions.
   FakePlatform fake;
   AddBbs(fake, true);
+  fake.env.vars["DB"] = "C:\\NODB";
   fake.files.AddFile("/var/log/binkd/binkd", kLog);
-  fake.files.Find("/var/log/binkd/binkd")->open_error = Status::Error(5, "cannot open: access denied (error 5)");
-  EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles,
+  ASSERT_EQ(RunCommandLine(fake.platform(), kStandardTitles,
                            std::vector<std::string_view>{"--binkd-log", "/var/log/binkd/binkd"}),
-            250);
-  EXPECT_FALSE(fake.files.Exists("/c/RA/TXT/LOGTALLY.ASC"));
-  FakePlatform missing;
-  AddBbs(missing, true);
-  ASSERT_EQ(RunCommandLine(missing.platform(), kStandardTitles,
-                           std::vector<std::string_view>{"--binkd-log", "/var/log/binkd/none"}),
             0);
-  EXPECT_EQ(CountLine(missing.files.Bytes("/c/RA/TXT/LOGTALLY.ASC"), "Todays Mail Calls To"),
-            "Total of 1 call(s) today.");
+  EXPECT_NE(std::find(fake.console.error_lines.begin(), fake.console.error_lines.end(),
+                      "logtally: warning: the D'Bridge directory /c/NODB does not exist: the mail pages lack "
+                      "D'Bridge's sessions; set DB to the directory of DBRIDGE.DL1 and DBRIDGE.DL2"),
+            fake.console.error_lines.end());
 }
 
 TEST(BinkdRunTest, TheCheckListsEachLog) {
@@ -224,13 +254,32 @@ TEST(BinkdRunTest, TheCheckListsEachLog) {
   EXPECT_EQ(code, 0);
   // The other problem: the fixture has no LASTCALL.BBS.
   EXPECT_EQ(lines.back(), "2 problems: a run would end with exit code 0.");
-  // The check's code is the run's.
+  // The check's code is the run's: a log that does not open is a problem,
+  // and the run ends 0 all the same.
   FakePlatform locked;
   AddBbs(locked, true);
   locked.files.AddFile("/var/log/binkd/binkd", kLog);
   locked.files.Find("/var/log/binkd/binkd")->open_error = Status::Error(5, "cannot open: access denied (error 5)");
   locked.env.vars[kBinkdLogVariable] = "/var/log/binkd/binkd";
-  EXPECT_EQ(RunCommandLine(locked.platform(), kStandardTitles, std::vector<std::string_view>{"--check"}), 250);
+  EXPECT_EQ(RunCommandLine(locked.platform(), kStandardTitles, std::vector<std::string_view>{"--check"}), 0);
+  EXPECT_NE(std::find(locked.console.output_lines.begin(), locked.console.output_lines.end(),
+                      "PROBLEM: the binkd log /var/log/binkd/binkd (host path /var/log/binkd/binkd, from "
+                      "LOGTALLY_BINKD_LOG) did not open in 3 attempts (cannot open: access denied (error 5)): the "
+                      "mail pages would lack its sessions; let the user of the run read it"),
+            locked.console.output_lines.end());
+  // A log without a session line at all: binkd's console output, or a
+  // loglevel below 2.
+  FakePlatform quiet;
+  AddBbs(quiet, true);
+  quiet.files.AddFile("/var/log/binkd/binkd", "  + 16:09 [12445] got signal #15.\n! 22 Dec 16:09:33 [1] x\n");
+  quiet.env.vars[kBinkdLogVariable] = "/var/log/binkd/binkd";
+  EXPECT_EQ(RunCommandLine(quiet.platform(), kStandardTitles, std::vector<std::string_view>{"--check"}), 0);
+  EXPECT_NE(std::find(quiet.console.output_lines.begin(), quiet.console.output_lines.end(),
+                      "PROBLEM: the binkd log /var/log/binkd/binkd (host path /var/log/binkd/binkd, from "
+                      "LOGTALLY_BINKD_LOG) holds no session lines at all (no dated line of a session's start or "
+                      "end): its sessions would be missing; set binkd's loglevel to 2 or more, and name the file "
+                      "of the log keyword of binkd's configuration, not binkd's console output"),
+            quiet.console.output_lines.end());
 }
 
 }  // namespace
