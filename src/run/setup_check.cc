@@ -71,9 +71,9 @@ class ReadOnlyFiles : public ForwardingFileSystem {
   ReadOnlyHost host_;
 };
 
-// The path with the name after its last "\\" in upper case, as Windows
-// users write file names ("C:\\RA\\LASTCALL.BBS" for the run's
-// "C:\\RA\\Lastcall.Bbs").
+// The path with the name after its last "\" in upper case, as Windows
+// users write file names ("C:\RA\LASTCALL.BBS" for the run's
+// "C:\RA\Lastcall.Bbs").
 std::string NameInUpperCase(std::string_view dos_path) {
   std::string path(dos_path);
   for (size_t i = SplitPath(path, PathSeparators::kDos).directory.size(); i < path.size(); ++i)
