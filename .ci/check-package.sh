@@ -156,6 +156,11 @@ if grep -q 'deb-systemd-invoke' "$work/control/postinst" ||
 fi
 grep -q "update-state 'logtally.timer'" "$work/control/postinst" ||
   fail "the timer is not known to deb-systemd-helper (its links would outlive a purge)"
+# A run that hangs cannot hold back the next nights: each service stops one
+# after a while.
+for unit in logtally.service logtally@.service; do
+  grep -q '^TimeoutStartSec=' "$units/$unit" || fail "$unit sets no TimeoutStartSec="
+done
 if command -v systemd-analyze >/dev/null; then
   # An instance, for the user bbs, beside the plain units.
   mkdir "$work/units"
