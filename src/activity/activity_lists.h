@@ -20,6 +20,15 @@ struct CallerEntry {
   ShortString<4> times;
   ShortString<5> log_on;
   ShortString<5> log_off;
+  // The call as the record holds it, for the files that carry the day as
+  // data: the name and location whole (their control bytes blanked, as
+  // above), the line, the speed (0 for a local log-on) and the times
+  // count as numbers.
+  ShortString<35> stored_name;
+  ShortString<25> stored_location;
+  uint8_t line_number = 0;
+  uint16_t speed = 0;
+  int32_t times_count = 0;
 };
 
 // The mailer whose log a session comes from.

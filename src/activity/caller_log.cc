@@ -85,6 +85,11 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
   PadRightNumber(DecodeI32(record, kTimesAt), &entry.times);
   CutShown(DecodeText(record, kLogOnAt, kTimeCapacity), &entry.log_on);
   CutShown(DecodeText(record, kLogOffAt, kTimeCapacity), &entry.log_off);
+  CutShown(name, &entry.stored_name);
+  CutShown(DecodeText(record, kLocationAt, kLocationCapacity), &entry.stored_location);
+  entry.line_number = DecodeU8(record, kLineAt);
+  entry.speed = speed;
+  entry.times_count = DecodeI32(record, kTimesAt);
   return entry;
 }
 

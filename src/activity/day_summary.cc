@@ -236,7 +236,9 @@ DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_
       ++callers.count;
       std::string_view log_on = entry.log_on.view();
       if (int hour = HourOf(log_on); hour >= 0) ++callers.per_hour[size_t(hour)];
-      std::string name(Unpadded(entry.name.view()));
+      // The name as stored; a list filled otherwise than from a record has
+      // the bulletin's field alone.
+      std::string name(entry.stored_name.empty() ? Unpadded(entry.name.view()) : entry.stored_name.view());
       auto [it, added] = names.try_emplace(name);
       DayCaller& caller = it->second;
       if (added) {

@@ -417,6 +417,14 @@ class Clock {
   virtual CivilDate HostToday() { return Today(); }
   // The only way the program waits.
   virtual void SleepMs(int ms) = 0;
+  // The local time's offset from UTC, in seconds east of Greenwich, at
+  // `second` seconds after the start of the local day `date` as the
+  // wall clock counts them; where the clocks go back, the hour that comes
+  // twice takes one of its offsets. 0 where the host cannot tell.
+  virtual int UtcOffsetSeconds(CivilDate date, uint32_t second) {
+    (void)date, (void)second;
+    return 0;
+  }
 };
 
 // Where the console goes: a terminal, plain lines, or a test recorder. The

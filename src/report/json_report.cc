@@ -1,6 +1,9 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <utility>
 #include <cstdint>
 
 #include "base/cp437.h"
@@ -29,29 +32,45 @@ void AppendNumber(int64_t value, std::string* out) {
 
 void AppendCaller(const CallerEntry& e, std::string* out) {
   out->append("{\"name\": ");
-  AppendField(e.name, out);
+  AppendJsonString(e.stored_name.view(), out);
+  out->append(", \"location\": ");
+  AppendJsonString(e.stored_location.view(), out);
   out->append(", \"line\": ");
-  AppendField(e.line, out);
+  AppendNumber(e.line_number, out);
   out->append(", \"speed\": ");
-  AppendField(e.baud_rate, out);
+  if (e.speed == 0) out->append("null");
+  else AppendNumber(e.speed, out);
+  out->append(e.speed == 0 ? ", \"local\": true" : ", \"local\": false");
+  out->append(", \"times\": ");
+  AppendNumber(e.times_count, out);
   out->append(", \"log_on\": ");
   AppendField(e.log_on, out);
   out->append(", \"log_off\": ");
   AppendField(e.log_off, out);
-  out->append(", \"times\": ");
-  AppendField(e.times, out);
-  out->append(", \"location\": ");
-  AppendField(e.location, out);
   out->push_back('}');
 }
 
-void AppendSession(const MailSessionEntry& e, std::string* out) {
+// "YYYY-MM-DDThh:mm:ss+hh:mm": a start on the day `date`, with the local
+// time's offset from UTC at its hour.
+void AppendMoment(CivilDate date, uint32_t second, const std::array<int, 24>* offsets, std::string* out) {
+  int offset = offsets == nullptr ? 0 : (*offsets)[std::min<uint32_t>(second / 3600, 23)];
+  char text[64];
+  int minutes = (offset < 0 ? -offset : offset) / 60;
+  std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02u:%02u:%02u%c%02d:%02d\"", date.year, date.month, date.day,
+                unsigned(second / 3600 % 100), unsigned(second / 60 % 60), unsigned(second % 60), offset < 0 ? '-' : '+',
+                minutes / 60, minutes % 60);
+  out->append(text);
+}
+
+void AppendSession(const ReportInputs& inputs, const MailSessionEntry& e, std::string* out) {
   out->append("{\"address\": ");
   AppendField(e.address, out);
   out->append(", \"system_name\": ");
   AppendField(e.remote_system, out);
-  out->append(", \"start\": ");
-  AppendField(e.time, out);
+  out->append(", \"source\": \"");
+  out->append(SessionSourceName(e.source));
+  out->append("\", \"start\": ");
+  AppendMoment(inputs.date, e.start_second, inputs.utc_offsets, out);
   out->append(", \"start_second\": ");
   AppendNumber(e.start_second, out);
   out->append(", \"seconds\": ");
@@ -78,7 +97,8 @@ void AppendEntries(const ActivityList<Entry>& entries, AppendEntry append, PageS
   sink.Append(entries.empty() ? "]" : "\n    ]");
 }
 
-void AppendDirection(std::string_view name, const MailSessionLists& lists, PageSink& sink) {
+void AppendDirection(const ReportInputs& inputs, std::string_view name, const MailSessionLists& lists,
+                     PageSink& sink) {
   std::string head = "  \"" + std::string(name) + "\": {\n";
   head += "    \"count\": " + std::to_string(lists.count) + ",\n";
   head += "    \"seconds\": " + std::to_string(lists.seconds) + ",\n";
@@ -86,7 +106,9 @@ void AppendDirection(std::string_view name, const MailSessionLists& lists, PageS
   head += "    \"received_bytes\": " + std::to_string(lists.received) + ",\n";
   head += "    \"sessions\": ";
   sink.Append(head);
-  AppendEntries(lists.sessions, AppendSession, sink);
+  AppendEntries(
+      lists.sessions, [&inputs](const MailSessionEntry& e, std::string* out) { AppendSession(inputs, e, out); },
+      sink);
   sink.Append("\n  }");
 }
 
@@ -137,19 +159,45 @@ void JsonReport::Begin(const ReportInputs& inputs, PageSink& sink) const {
 void JsonReport::Page(int page, const ReportInputs& inputs, PageSink& sink) const {
   const ActivityLists& lists = inputs.lists;
   if (const MailSessionLists* sessions = PageSessions(lists, page)) {
-    AppendDirection(kDirectionNames[page - 1], *sessions, sink);
+    AppendDirection(inputs, kDirectionNames[page - 1], *sessions, sink);
   } else {
     sink.Append("  \"callers\": {\n    \"count\": " + std::to_string(lists.caller_count) +
                 ",\n    \"entries\": ");
     AppendEntries(lists.callers, AppendCaller, sink);
     sink.Append("\n  }");
   }
-  sink.Append(kAfterPage[page - 1]);
+  sink.Append(page == kReportPages && inputs.recent != nullptr ? ",\n" : kAfterPage[page - 1]);
 }
 
 void JsonReport::End(const ReportInputs& inputs, PageSink& sink) const {
-  (void)inputs;
-  sink.Append("}\n");
+  if (inputs.recent == nullptr) {
+    sink.Append("}\n");
+    return;
+  }
+  // The history's days, oldest first: each day's totals, or its date alone
+  // with nulls where the day is not known.
+  std::string text = "  \"history\": [";
+  for (size_t i = 0; i < inputs.recent->days.size(); ++i) {
+    const std::optional<DaySummary>& day = inputs.recent->days[i];
+    CivilDate date = AddDays(inputs.recent->last, long(i) - long(inputs.recent->days.size()) + 1);
+    text += i == 0 ? "\n    {\"date\": \"" : ",\n    {\"date\": \"";
+    text += IsoDate(date) + "\", \"callers\": ";
+    text += day && day->callers ? std::to_string(day->callers->count) : "null";
+    for (auto [name, mail] : {std::pair{"outbound", day ? &day->outbound : nullptr},
+                              std::pair{"inbound", day ? &day->inbound : nullptr}}) {
+      text += ", \"" + std::string(name) + "\": ";
+      if (mail == nullptr) {
+        text += "null";
+        continue;
+      }
+      text += "{\"sessions\": " + std::to_string(mail->count) + ", \"seconds\": " + std::to_string(mail->seconds) +
+              ", \"sent_bytes\": " + std::to_string(mail->sent) +
+              ", \"received_bytes\": " + std::to_string(mail->received) + "}";
+    }
+    text += "}";
+  }
+  text += inputs.recent->days.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  sink.Append(text);
 }
 
 }  // namespace logtally

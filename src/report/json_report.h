@@ -20,7 +20,7 @@ namespace logtally {
 
 // The version of the schema; a change that takes away or changes a member
 // raises it, a new member does not.
-constexpr int kJsonReportVersion = 1;
+constexpr int kJsonReportVersion = 2;
 
 class JsonReport : public ReportRenderer {
  public:

@@ -4,6 +4,7 @@
 // One report file's way of making the bulletin: the run hands every
 // renderer the same inputs, page by page, each into its own file's sink.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ struct ReportInputs {
   // The days before the run's and the run's own, with a history; null
   // without one.
   const RecentDays* recent = nullptr;
+  // The local time's offset from UTC at the start of each hour of `date`,
+  // in seconds east, for the files that write a session's start as a
+  // moment (LOGTALLY.JSN); null where no file asks for them (then 0).
+  const std::array<int, 24>* utc_offsets = nullptr;
 };
 
 // A renderer makes what its file holds ahead of the pages, each page and

@@ -102,6 +102,15 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   std::vector<std::unique_ptr<ReportBuffer>> buffers;
   for (OutputFile* output : outputs) buffers.push_back(std::make_unique<ReportBuffer>(*output));
   ReportInputs inputs{system_name, report_title, lists, platform.clock.Today(), recent};
+  // The hours' offsets from UTC, asked of the clock here, in this thread,
+  // for the files that write moments.
+  std::array<int, 24> offsets{};
+  for (const ReportFile& file : files)
+    if (file.option == "json") {
+      for (uint32_t hour = 0; hour < 24; ++hour) offsets[hour] = platform.clock.UtcOffsetSeconds(inputs.date, hour * 3600);
+      inputs.utc_offsets = &offsets;
+      break;
+    }
   size_t entries = 0;
   for (int page = 1; page <= kReportPages; ++page) entries += PageEntries(lists, page);
   if (threads == ReportThreads::kSideBySide ||

@@ -18,9 +18,15 @@ std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const Hist
   return output;
 }
 
-bool NeedsRecentDays(std::span<const ReportFile> files) {
+bool NeedsHistory(std::span<const ReportFile> files) {
   for (const ReportFile& file : files)
     if (file.option == "week") return true;
+  return false;
+}
+
+bool NeedsRecentDays(std::span<const ReportFile> files) {
+  for (const ReportFile& file : files)
+    if (file.option == "week" || file.option == "json") return true;
   return false;
 }
 

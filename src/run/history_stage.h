@@ -43,8 +43,11 @@ std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const Hist
                                             const DaySummary& day);
 
 // Whether any of the files is made from the days before the run's (the
-// week's bulletin).
+// week's bulletin, LOGTALLY.JSN's history).
 bool NeedsRecentDays(std::span<const ReportFile> files);
+// Whether any of the files cannot be made without the history (the week's
+// bulletin).
+bool NeedsHistory(std::span<const ReportFile> files);
 
 // The kRecentDays days that end with the run's day `day`: the days before
 // it from their day files (a file that cannot be used warned of, its day

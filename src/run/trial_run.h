@@ -39,6 +39,7 @@ class TrialClock : public Clock {
   // The host's day when the run started, whatever the trial day.
   CivilDate HostToday() override { return started_; }
   void SleepMs(int ms) override { host_.SleepMs(ms); }
+  int UtcOffsetSeconds(CivilDate date, uint32_t second) override { return host_.UtcOffsetSeconds(date, second); }
   // The host's day when the run started.
   const CivilDate& Started() const { return started_; }
 

@@ -30,17 +30,19 @@ TEST(JsonReportTest, TheDayAsData) {
   ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, report_days::OrdinaryDay(), kDay};
   json day = Parsed(RenderWhole(JsonReport(), inputs));
   EXPECT_EQ(day["format"], "logtally-day");
-  EXPECT_EQ(day["version"], 1);
+  EXPECT_EQ(day["version"], 2);
   EXPECT_EQ(day["generator"], "LOGTALLY 3.50");
   EXPECT_EQ(day["date"], "1993-04-19");
   EXPECT_EQ(day["system_name"], "Sample BBS");
 
   EXPECT_EQ(day["callers"]["count"], 3);
   ASSERT_EQ(day["callers"]["entries"].size(), 3u);
-  EXPECT_EQ(day["callers"]["entries"][1], json::parse(R"({"name": "Jan de Vries", "line": "2",
-      "speed": "Local", "log_on": "09:00", "log_off": "09:05", "times": "1234",
+  // Version 2: the numbers as numbers, a local log-on's speed null.
+  EXPECT_EQ(day["callers"]["entries"][1], json::parse(R"({"name": "Jan de Vries", "line": 2,
+      "speed": null, "local": true, "log_on": "09:00", "log_off": "09:05", "times": 1234,
       "location": "Utrecht, NL"})"));
-  EXPECT_EQ(day["callers"]["entries"][2]["speed"], "14400");
+  EXPECT_EQ(day["callers"]["entries"][2]["speed"], 14400);
+  EXPECT_EQ(day["callers"]["entries"][2]["local"], false);
 
   const json& out = day["outbound"];
   EXPECT_EQ(out["count"], 2);
@@ -48,13 +50,30 @@ TEST(JsonReportTest, TheDayAsData) {
   EXPECT_EQ(out["sent_bytes"], 12345);
   EXPECT_EQ(out["received_bytes"], 678 + 1048576);
   ASSERT_EQ(out["sessions"].size(), 2u);
+  // Without the clock's offsets (a renderer alone) the start is at +00:00.
   EXPECT_EQ(out["sessions"][1], json::parse(R"({"address": "2:2448/7", "system_name": "Ruhr Point",
-      "start": "23:01", "start_second": 82860, "seconds": 3725, "sent_bytes": 0,
-      "received_bytes": 1048576})"));
+      "source": "D'Bridge", "start": "1993-04-19T23:01:00+00:00", "start_second": 82860,
+      "seconds": 3725, "sent_bytes": 0, "received_bytes": 1048576})"));
+  EXPECT_FALSE(day.contains("history"));
   const json& in = day["inbound"];
   EXPECT_EQ(in["count"], 1);
   EXPECT_EQ(in["sessions"][0]["system_name"], "Weesp Echo Hub");
   EXPECT_EQ(in["sessions"][0]["start_second"], 12 * 3600);
+}
+
+// A session's start is a moment: the day, the time, and the local time's
+// offset from UTC at its hour, east or west, in hours and minutes.
+TEST(JsonReportTest, StartsWithTheOffsetOfTheirHour) {
+  std::array<int, 24> offsets{};
+  offsets.fill(3600);
+  offsets[12] = -(3 * 3600 + 1800);
+  offsets[23] = 7200;
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, report_days::OrdinaryDay(), kDay};
+  inputs.utc_offsets = &offsets;
+  json day = Parsed(RenderWhole(JsonReport(), inputs));
+  EXPECT_EQ(day["outbound"]["sessions"][0]["start"], "1993-04-19T08:15:00+01:00");
+  EXPECT_EQ(day["outbound"]["sessions"][1]["start"], "1993-04-19T23:01:00+02:00");
+  EXPECT_EQ(day["inbound"]["sessions"][0]["start"], "1993-04-19T12:00:00-03:30");
 }
 
 TEST(JsonReportTest, EmptyDay) {
@@ -67,8 +86,9 @@ TEST(JsonReportTest, EmptyDay) {
       "received_bytes": 0, "sessions": []})"));
 }
 
-// Callers' and nodelists' texts are the characters they are: cut to their
-// column, their control bytes blanks as in the bulletin, code page 437 as
+// Callers' and nodelists' texts are the characters they are: a caller's
+// name and location as stored, a system's name cut to its column, their
+// control bytes blanks as in the bulletin, code page 437 as
 // its glyphs; "<", ">" and "&" never appear as themselves, so the file can
 // stand inside a script element.
 TEST(JsonReportTest, HostileTextsAreTheirCharacters) {
@@ -80,12 +100,12 @@ TEST(JsonReportTest, HostileTextsAreTheirCharacters) {
   EXPECT_EQ(day["system_name"], "</script><script>alert(1)</script>\u2190\u2022");
   const json& callers = day["callers"]["entries"];
   ASSERT_EQ(callers.size(), report_days::HostileTexts().size());
-  EXPECT_EQ(callers[0]["name"], "<script>alert(1)</scr");
-  EXPECT_EQ(callers[1]["location"], "\"><img src=x onerror=");
-  EXPECT_EQ(callers[2]["name"], "'single' \"double\" `ba");
-  EXPECT_EQ(callers[3]["name"], "Tom & Jerry &amp; &#6");
+  EXPECT_EQ(callers[0]["name"], "<script>alert(1)</script>");
+  EXPECT_EQ(callers[1]["location"], "\"><img src=x onerror=aler");  // the record's 25
+  EXPECT_EQ(callers[2]["name"], "'single' \"double\" `back`");
+  EXPECT_EQ(callers[3]["name"], "Tom & Jerry &amp; &#60; &lt;");
   EXPECT_EQ(callers[6]["name"], "\\\" \\u0000 \\n");
-  EXPECT_EQ(callers[7]["name"], "ctl [2J");
+  EXPECT_EQ(callers[7]["name"], "ctl [2J         ");
   EXPECT_EQ(callers[8]["name"],
             "\u00c7\u00fc\u00a2\u00bf\u2591\u2502\u2500\u2554\u2550\u2588\u00df\u2219\u00b2\u25a0"
             "\u00a0");

@@ -110,10 +110,29 @@ TEST(HistoryRunTest, TheBulletinIsTheSameWithAHistoryAndARerunReplacesTheDay) {
   ASSERT_EQ(RunWith(plain, {"--also", "utf8,html,json"}), 0);
   kept.env.vars[kHistoryVariable] = "/hist";
   ASSERT_EQ(RunWith(kept, {"--also", "utf8,html,json"}), 0);
-  for (const char* name : {"ASC", "ANS", "UTF", "HTM", "JSN"})
+  for (const char* name : {"ASC", "ANS", "UTF", "HTM"})
     EXPECT_EQ(kept.files.Bytes(std::string("/c/RA/TXT/LOGTALLY.") + name),
               plain.files.Bytes(std::string("/c/RA/TXT/LOGTALLY.") + name))
         << name;
+  // LOGTALLY.JSN gains the history's days after the day's own members.
+  const std::string& plain_json = plain.files.Bytes("/c/RA/TXT/LOGTALLY.JSN");
+  const std::string& kept_json = kept.files.Bytes("/c/RA/TXT/LOGTALLY.JSN");
+  ASSERT_GT(plain_json.size(), 3u);
+  EXPECT_EQ(kept_json.substr(0, plain_json.size() - 3), plain_json.substr(0, plain_json.size() - 3));
+  std::string history = kept_json.substr(plain_json.size() - 3);
+  EXPECT_EQ(history.substr(0, 16), ",\n  \"history\": [") << history;
+  size_t days = 0;
+  for (size_t at = history.find("{\"date\""); at != std::string::npos; at = history.find("{\"date\"", at + 1)) ++days;
+  EXPECT_EQ(days, 30u);
+  EXPECT_NE(history.find("{\"date\": \"" + IsoDate(kept.clock.today) +
+                         "\", \"callers\": 4, \"outbound\": {\"sessions\": 4, \"seconds\": 4095, "
+                         "\"sent_bytes\": 917380, \"received_bytes\": 144676}"),
+            std::string::npos)
+      << history;
+  EXPECT_NE(history.find("{\"date\": \"" + IsoDate(AddDays(kept.clock.today, -1)) +
+                         "\", \"callers\": null, \"outbound\": null, \"inbound\": null}"),
+            std::string::npos)
+      << history;
   EXPECT_EQ(kept.console.PlainText(), plain.console.PlainText());
   const std::string day = "/hist/" + DayFileName(kept.clock.today);
   std::string first = kept.files.Bytes(day);

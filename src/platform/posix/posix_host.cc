@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/dos_path.h"
+#include "platform/local_time.h"
 
 extern char** environ;
 
@@ -41,6 +42,8 @@ CivilDate PosixClock::Today() {
   ::localtime_r(&now, &local);
   return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
+
+int PosixClock::UtcOffsetSeconds(CivilDate date, uint32_t second) { return UtcOffsetOfLocalTime(date, second); }
 
 void PosixClock::SleepMs(int ms) {
   if (ms <= 0) return;

@@ -20,6 +20,7 @@ class PosixClock : public Clock {
  public:
   CivilDate Today() override;
   void SleepMs(int ms) override;
+  int UtcOffsetSeconds(CivilDate date, uint32_t second) override;
 };
 
 }  // namespace logtally

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/path_parts.h"
+#include "platform/local_time.h"
 #include "platform/windows/wide_text.h"
 
 namespace logtally {
@@ -58,6 +59,8 @@ CivilDate WindowsClock::Today() {
   ::GetLocalTime(&now);
   return CivilDate{now.wYear, now.wMonth, now.wDay};
 }
+
+int WindowsClock::UtcOffsetSeconds(CivilDate date, uint32_t second) { return UtcOffsetOfLocalTime(date, second); }
 
 void WindowsClock::SleepMs(int ms) {
   if (ms > 0) ::Sleep(DWORD(ms));

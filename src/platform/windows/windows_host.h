@@ -26,6 +26,7 @@ class WindowsClock : public Clock {
  public:
   CivilDate Today() override;
   void SleepMs(int ms) override;
+  int UtcOffsetSeconds(CivilDate date, uint32_t second) override;
 };
 
 // Writes UTF-8 text to a standard handle: as characters to a console, as
