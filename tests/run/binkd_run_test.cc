@@ -149,6 +149,35 @@ TEST(BinkdRunTest, BinkdsSessionsJoinDBridgesInTimeOrder) {
   EXPECT_EQ(CountLine(asc, "Todays Mail Calls From"), "Total of 1 call(s) today.");
 }
 
+// A session of 2,300,000,000 bytes and one of 5,000,000,000: the totals are
+// the exact sums, each session's line as binkd's counts give it, and
+// LOGTALLY.JSN carries binkd's own counts.
+TEST(BinkdRunTest, TotalsPast32BitsAreExact) {
+  FakePlatform fake;
+  AddBbs(fake, true);
+  fake.files.AddFile("/var/log/binkd/binkd",
+                     "+ 22 Dec 11:00:00 [10] outgoing session with 192.0.2.1:24554\n"
+                     "+ 22 Dec 11:40:00 [10] done (to 2:254/7@fidonet, OK, S/R: 1/0 (2300000000/0 bytes))\n"
+                     "+ 22 Dec 13:00:00 [11] outgoing session with 192.0.2.1:24554\n"
+                     "+ 22 Dec 14:00:00 [11] done (to 2:254/7@fidonet, OK, S/R: 1/1 (5000000000/7 bytes))\n");
+  ASSERT_EQ(RunCommandLine(fake.platform(), kStandardTitles,
+                           std::vector<std::string_view>{"--binkd-log", "/var/log/binkd/binkd", "--also",
+                                                         "json"}),
+            0)
+      << fake.console.PlainText();
+  const std::string& asc = fake.files.Bytes("/c/RA/TXT/LOGTALLY.ASC");
+  EXPECT_EQ(SessionLines(asc, "Todays Mail Calls To"),
+            (std::vector<std::string>{
+                "2:254/7         Seven                   11:00  00:40.00  2300000000           0",
+                "2:254/100       Node                    12:00  00:00.30         100         200",
+                "2:254/7         Seven                   13:00  01:00.00  5000000000           7"}));
+  EXPECT_EQ(TotalsLine(asc, "Todays Mail Calls To"),
+            "Totals for Today:                              01:40.30  7300000100         207");
+  const std::string& jsn = fake.files.Bytes("/c/RA/TXT/LOGTALLY.JSN");
+  EXPECT_NE(jsn.find("\"sent_bytes\": 7300000100,"), std::string::npos);
+  EXPECT_NE(jsn.find("\"sent_bytes\": 5000000000, \"received_bytes\": 7}"), std::string::npos);
+}
+
 TEST(BinkdRunTest, ABoardWithBinkdAloneRunsWithoutDBridge) {
   FakePlatform fake;
   AddBbs(fake, false);
