@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <ctime>
 #include <random>
@@ -115,6 +118,7 @@ struct BinkdSystem {
   int zone, net, node;
   std::string sysname;
   int port;
+  std::string aka_first;  // an address presented before its own, when set
   std::string Address() const {
     return std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node);
   }
@@ -197,10 +201,10 @@ class RealBinkdTest : public ::testing::Test {
       if (required != nullptr && std::string(required) == "1") FAIL() << "binkd is not installed";
       GTEST_SKIP() << "binkd is not installed (Debian package binkd)";
     }
-    alpha_ = {"alpha", 2, 254, 1, "Alpha BBS", FreePort()};
-    beta_ = {"beta", 3, 100, 5, "Beta Board", FreePort()};
+    alpha_ = {"alpha", 2, 254, 1, "Alpha BBS", FreePort(), ""};
+    beta_ = {"beta", 3, 100, 5, "Beta Board", FreePort(), ""};
     // A link of alpha's that calls with the wrong password.
-    impostor_ = {"impostor", 2, 254, 77, "Impostor", FreePort()};
+    impostor_ = {"impostor", 2, 254, 77, "Impostor", FreePort(), ""};
     WriteConfig(alpha_, {{&beta_, "secret"}, {&impostor_, "other"}}, "limit-rate all 4000 *\n");
     WriteConfig(beta_, {{&alpha_, "secret"}}, "");
     WriteConfig(impostor_, {{&alpha_, "wrong"}}, "");
@@ -214,7 +218,8 @@ class RealBinkdTest : public ::testing::Test {
     dir_.MakeDir(self.name + "/inb");
     std::string d = Dir(self);
     std::string config = "log " + d + "/binkd.log\nloglevel 4\ndomain fidonet " + d + "/outb 2\naddress " +
-                         self.Address() + "@fidonet\nsysname \"" + self.sysname +
+                         (self.aka_first.empty() ? "" : self.aka_first + "@fidonet ") + self.Address() +
+                         "@fidonet\nsysname \"" + self.sysname +
                          "\"\nlocation \"Test\"\nsysop \"Sysop\"\nnodeinfo 115200,TCP,BINKP\niport " +
                          std::to_string(self.port) + "\ninbound " + d + "/inb\ninbound-nonsecure " + d + "/inb\n";
     for (const Link& link : links)
@@ -265,11 +270,13 @@ class RealBinkdTest : public ::testing::Test {
 
   // `client` calls node `node` of net 280 once and hangs up when the queue
   // is empty.
-  void Call(const BinkdSystem& client, const std::string& node) {
+  void Call(const BinkdSystem& client, const std::string& node, const std::vector<std::string>& extra_env = {},
+            const std::string& config = "binkd.cfg") {
     BinaryRun run;
     run.binary = binkd_;
-    run.args = {"-p", "-P", node, Dir(client) + "/binkd.cfg"};
+    run.args = {"-p", "-P", node, Dir(client) + "/" + config};
     run.env = Env();
+    run.env.insert(run.env.end(), extra_env.begin(), extra_env.end());
     run.cwd = Dir(client);
     run.timeout_ms = 60000;
     BinaryResult result = RunBinary(run);
@@ -348,6 +355,42 @@ class RealBinkdTest : public ::testing::Test {
     std::string name = remote;
     name.resize(kSystemNameWidth, ' ');
     EXPECT_EQ(e.remote_system, name);
+  }
+
+  // The sessions of `day` in the logs, the years from the host's date; the
+  // nodelist knows `known` alone, as "Known".
+  BinkdLogSummary ReadDay(const std::vector<std::string>& paths, const CivilDate& day,
+                          std::vector<MailSessionEntry>* outbound, std::vector<MailSessionEntry>* inbound,
+                          const std::string& known = "") {
+    FakePlatform fake;
+    PosixFileSystem files([](char) { return std::nullopt; });
+    Platform platform{fake.env, files, fake.clock, fake.console};
+    SystemNameFunction lookup = [known](const FidoAddress& a, SystemName* name) {
+      std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+      *name = text == known ? std::string_view("Known                 ") : kUnknownNode;
+      return Status::Ok();
+    };
+    BinkdLogSummary summary;
+    Status status = ReadBinkdSessions(platform, paths, BinkdDay{day, LocalToday()}, lookup, outbound, inbound,
+                                      &summary);
+    EXPECT_TRUE(status.ok()) << status.message();
+    return summary;
+  }
+
+  // libfaketime's library, preloaded into binkd itself so that its signals
+  // reach it; empty when it is not installed.
+  static std::string FaketimeLibrary() {
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                             "/usr/lib/arm-linux-gnueabihf/faketime/libfaketime.so.1",
+                             "/usr/lib/faketime/libfaketime.so.1"})
+      if (::access(path, R_OK) == 0) return path;
+    return "";
+  }
+  // The environment of a binkd whose clock starts at `local` ("YYYY-MM-DD
+  // hh:mm:ss").
+  static std::vector<std::string> ClockAt(const std::string& local) {
+    return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + local};
   }
 
   std::string binkd_;
@@ -458,6 +501,282 @@ TEST_F(RealBinkdTest, TheProgramPutsTheSessionsOnTheMailPages) {
   EXPECT_EQ(SessionLines(only, "Todays Mail Calls From"),
             std::vector<std::string>{SessionLine(beta_in[0], "First Node")});
   EXPECT_EQ(PageLine(only, "Todays Mail Calls From", "Total of"), "Total of 1 call(s) today.");
+}
+
+
+// A day of the calendar as binkd's clock takes it.
+std::string ClockText(const CivilDate& date, const char* time) { return IsoDate(date) + " " + time; }
+
+// logrotate moves the log while a session sends a file at 4000 bytes a
+// second: its start is in binkd.log.1 and its done line in the new
+// binkd.log. Named in either order, or one of them twice by another name,
+// the logs list the session once with all its bytes.
+TEST_F(RealBinkdTest, ASessionAcrossALogRotationIsListedOnceWithItsBytes) {
+  const CivilDate today = LocalToday();
+  Queue(alpha_, beta_, "rotated.bin", 12000);
+  const std::string log = LogOf(alpha_), rotated = log + ".1";
+  WithServer(beta_, [&] {
+    std::thread call([&] { Call(alpha_, beta_.Address()); });
+    // The transfer has begun: the log is moved as logrotate moves it.
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream in(log);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("sending rotated.bin from") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(::rename(log.c_str(), rotated.c_str()), 0);
+    call.join();
+  });
+  if (!(LocalToday() == today)) GTEST_SKIP() << "midnight passed during the session";
+  const std::string dir = Dir(alpha_);
+  ASSERT_EQ(::link(rotated.c_str(), (dir + "/other-name").c_str()), 0);
+  // The done line came after the move.
+  ASSERT_NE(dir_.ReadFile("alpha/binkd.log").find("done (to 3:100/5"), std::string::npos);
+  for (const std::vector<std::string>& paths : {std::vector<std::string>{rotated, log},
+                                                {log, rotated},
+                                                {log, rotated, dir + "/other-name"}}) {
+    std::vector<MailSessionEntry> out, in;
+    BinkdLogSummary summary = ReadDay(paths, today, &out, &in);
+    ASSERT_EQ(out.size(), 1u) << paths[0];
+    EXPECT_EQ(out[0].address, "3:100/5       ");
+    EXPECT_EQ(out[0].sent_bytes, 12000);
+    EXPECT_GE(out[0].seconds, 2);
+    EXPECT_EQ(summary.files.size(), paths.size());
+    if (paths.size() == 3) {
+      EXPECT_EQ(summary.files[2].same_as, rotated);
+    }
+  }
+}
+
+// binkd with its clock set (libfaketime in binkd itself): a session a year
+// ago today, one that starts ten days ago just before midnight and ends
+// after it, and one now, in one log.
+TEST_F(RealBinkdTest, SessionsOfEarlierYearsAndAcrossMidnightBelongToTheirDays) {
+  if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed (Debian package libfaketime)";
+  const CivilDate today = LocalToday();
+  CivilDate year_ago{today.year - 1, today.month, today.day == 29 && today.month == 2 ? 28 : today.day};
+  const CivilDate before_midnight = AddDays(today, -10);
+  Queue(alpha_, beta_, "a-year-ago.bin", 1000);
+  WithServer(beta_, [&] {
+    Call(alpha_, beta_.Address(), ClockAt(ClockText(year_ago, "10:00:00")));
+    // 12000 bytes at 4000 a second: done after midnight.
+    Queue(alpha_, beta_, "midnight.bin", 12000);
+    Call(alpha_, beta_.Address(), ClockAt(ClockText(before_midnight, "23:59:58")));
+    Queue(alpha_, beta_, "now.bin", 500);
+    Call(alpha_, beta_.Address());
+  });
+  if (!(LocalToday() == today)) GTEST_SKIP() << "midnight passed during the sessions";
+  ASSERT_NE(dir_.ReadFile("alpha/binkd.log").find("done (to 3:100/5"), std::string::npos);
+  struct Case {
+    CivilDate day;
+    int64_t sent;  // of the one session listed; 0 for none
+    bool reaches;
+  } cases[] = {
+      {today, 500, true},
+      {before_midnight, 12000, true},
+      {AddDays(before_midnight, 1), 0, true},
+      {year_ago, 1000, true},
+      {CivilDate{today.year - 2, year_ago.month, year_ago.day}, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<MailSessionEntry> out, in;
+    BinkdLogSummary summary = ReadDay({LogOf(alpha_)}, c.day, &out, &in);
+    SCOPED_TRACE(IsoDate(c.day));
+    EXPECT_EQ(summary.reaches_day, c.reaches);
+    ASSERT_EQ(out.size(), c.sent != 0 ? 1u : 0u);
+    if (c.sent == 0) continue;
+    EXPECT_EQ(out[0].sent_bytes, c.sent);
+    if (c.sent == 12000) {
+      EXPECT_EQ(out[0].time, "23:59");
+      EXPECT_GE(out[0].seconds, 2);
+      EXPECT_LE(out[0].seconds, 30);
+    }
+  }
+
+  // The program's run after midnight with --date of that day lists it; a
+  // --date before the log's start is warned of.
+  e2e::TempBbs bbs;
+  BinaryRun run;
+  run.env = Env({"LOGTALLY_DRIVE_C=" + bbs.root(), "LOGTALLY=C:\\RA", "PATH=/usr/bin:/bin"});
+  run.args = {"--binkd-log", LogOf(alpha_), "--date", IsoDate(before_midnight)};
+  BinaryResult result = bbs.Run(run);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> lines = SessionLines(bbs.Read(e2e::TempBbs::kReportAsc), "Todays Mail Calls To");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("23:59"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("12000"), std::string::npos) << lines[0];
+  run.args = {"--binkd-log", LogOf(alpha_), "--date", IsoDate(AddDays(year_ago, -1))};
+  result = bbs.Run(run);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("logtally: warning: the binkd logs reach back to " + IsoDate(year_ago) + " only"),
+            std::string::npos)
+      << result.err;
+}
+
+// A board that starts with its clock at 1 Jan 1970 writes a block of such
+// lines, longer than the reader's look behind a day's boundary, between
+// the day's sessions: the sessions before and after it are listed.
+TEST_F(RealBinkdTest, ABlockOf1970LinesHidesNoSessionOfToday) {
+  if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed (Debian package libfaketime)";
+  const CivilDate today = LocalToday();
+  if (today.month == 1 && today.day <= 2) GTEST_SKIP() << "1 Jan is today or yesterday";
+  // The 1970 runs log more, as a board that logs much would.
+  std::string config = dir_.ReadFile("alpha/binkd.cfg");
+  config.replace(config.find("loglevel 4"), 10, "loglevel 8");
+  dir_.WriteFile("alpha/binkd-1970.cfg", config);
+  Queue(alpha_, beta_, "morning.bin", 400);
+  WithServer(beta_, [&] {
+    Call(alpha_, beta_.Address());
+    for (int i = 0; i < 4; ++i) Call(alpha_, beta_.Address(), ClockAt("1970-01-01 00:00:10"), "binkd-1970.cfg");
+    Queue(alpha_, beta_, "afternoon.bin", 600);
+    Call(alpha_, beta_.Address());
+  });
+  if (!(LocalToday() == today)) GTEST_SKIP() << "midnight passed during the sessions";
+  const std::string text = dir_.ReadFile("alpha/binkd.log");
+  const size_t block = text.rfind(" 01 Jan ") - text.find(" 01 Jan ");
+  ASSERT_GT(block, kBinkdOrderWindow) << "the block of 1970 lines is shorter than the reader's look back";
+  std::vector<MailSessionEntry> out, in;
+  ReadDay({LogOf(alpha_)}, today, &out, &in);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].sent_bytes, 400);
+  EXPECT_EQ(out[1].sent_bytes, 600);
+}
+
+// A remote whose SYS name is UTF-8 and who presents an address the
+// nodelist does not list before its own.
+TEST_F(RealBinkdTest, AUtf8NameAndAnUnlistedAkaFirst) {
+  alpha_.sysname = "\xc3\x84lpha B\xc3\xb6\x61rd \xe2\x82\xac";  // "Älpha Böard €"
+  alpha_.aka_first = "2:254/99";
+  WriteConfig(alpha_, {{&beta_, "secret"}}, "");
+  const CivilDate today = LocalToday();
+  WithServer(beta_, [&] { Call(alpha_, beta_.Address()); });
+  if (!(LocalToday() == today)) GTEST_SKIP() << "midnight passed during the session";
+  std::vector<MailSessionEntry> out, in;
+  // The nodelist lists the second address: its name.
+  ReadDay({LogOf(beta_)}, today, &out, &in, "2:254/1");
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].address, "2:254/99      ");
+  EXPECT_EQ(in[0].remote_system, "Known                 ");
+  // It lists neither: the SYS name, code page 437 where it has the
+  // character.
+  in.clear();
+  ReadDay({LogOf(beta_)}, today, &out, &in);
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].remote_system, "\x8elpha B\x94\x61rd ?         ");
+}
+
+// The server's process of a session killed while it receives (SIGKILL, as
+// the OOM killer or a sysop's kill -9): the session is listed as failed
+// with the address and the bytes of the file it had received whole.
+TEST_F(RealBinkdTest, AKilledSessionIsListedWithItsAddressAndBytes) {
+  const CivilDate today = LocalToday();
+  Queue(alpha_, beta_, "first.bin", 2000);
+  // A second file in the same .flo, 20000 bytes at 4000 a second.
+  dir_.WriteFile("alpha/second.bin", RandomBytes(20000, 7));
+  {
+    std::ofstream flo(Dir(alpha_) + "/outb.003/00640005.flo", std::ios::app);
+    flo << Dir(alpha_) << "/second.bin\n";
+  }
+  WithServer(beta_, [&] {
+    std::thread call([&] { Call(alpha_, beta_.Address()); });
+    pid_t session = 0;
+    for (int i = 0; i < 300 && session == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::string text = dir_.ReadFile("beta/binkd.log");
+      size_t rcvd = text.find("] rcvd: first.bin");
+      if (rcvd == std::string::npos) continue;
+      size_t open = text.rfind('[', rcvd);
+      session = pid_t(std::atoi(text.c_str() + open + 1));
+    }
+    ASSERT_GT(session, 0) << "beta did not receive the first file";
+    ::kill(session, SIGKILL);
+    call.join();
+  });
+  if (!(LocalToday() == today)) GTEST_SKIP() << "midnight passed during the session";
+  ASSERT_NE(dir_.ReadFile("beta/binkd.log").find("exited by signal 9"), std::string::npos);
+  std::vector<MailSessionEntry> out, in;
+  BinkdLogSummary summary = ReadDay({LogOf(beta_)}, today, &out, &in);
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].address, "2:254/1       ");
+  EXPECT_EQ(in[0].received_bytes, 2000);
+  EXPECT_EQ(in[0].sent_bytes, 0);
+  EXPECT_EQ(in[0].remote_system, "Alpha BBS             ");
+  EXPECT_EQ(summary.killed, 1u);
+}
+
+// Logs that give nothing beside one that does: a missing one, a directory,
+// a device, a named pipe, and (as a user who may not read it) an
+// unreadable one. Each is warned of; the bulletin holds the real log's
+// sessions and the run ends 0.
+TEST_F(RealBinkdTest, LogsThatGiveNothingCostOnlyTheirOwnSessions) {
+  const CivilDate today = LocalToday();
+  Queue(alpha_, beta_, "one.bin", 700);
+  WithServer(beta_, [&] { Call(alpha_, beta_.Address()); });
+  if (!(LocalToday() == today)) GTEST_SKIP() << "midnight passed during the session";
+  e2e::TempBbs bbs;
+  const std::string fifo = bbs.Path("binkd.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  BinaryRun run;
+  run.env = Env({"LOGTALLY_DRIVE_C=" + bbs.root(), "LOGTALLY=C:\\RA", "PATH=/usr/bin:/bin"});
+  run.args = {"--binkd-log", bbs.Path("none.log"), "--binkd-log", bbs.root(), "--binkd-log", "/dev/null",
+              "--binkd-log", fifo, "--binkd-log", LogOf(alpha_)};
+  run.timeout_ms = 20000;
+  BinaryResult result = bbs.Run(run);
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  for (const std::string& warning :
+       {"no binkd log at " + bbs.Path("none.log") + ": the mail pages lack its sessions",
+        "the binkd log " + bbs.root() + " is a directory: the mail pages lack its sessions",
+        std::string("the binkd log /dev/null is a device, not a log file: the mail pages lack its sessions"),
+        "the binkd log " + fifo + " is a named pipe, not a log file: the mail pages lack its sessions"})
+    EXPECT_NE(result.err.find("logtally: warning: " + warning), std::string::npos) << warning << "\n" << result.err;
+  std::vector<std::string> lines = SessionLines(bbs.Read(e2e::TempBbs::kReportAsc), "Todays Mail Calls To");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("700"), std::string::npos) << lines[0];
+
+  // Unreadable: only a user other than root can be refused.
+  if (std::string why = WhyNoUnprivilegedRun(bbs.root()); !why.empty()) GTEST_SKIP() << why;
+  const std::string locked = bbs.Path("locked.log");
+  bbs.Write("locked.log", dir_.ReadFile("alpha/binkd.log"));
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  // The bulletin may be written by that user.
+  ASSERT_EQ(::chmod(bbs.Path(e2e::TempBbs::kReportDir).c_str(), 0777), 0);
+  for (const char* report : {e2e::TempBbs::kReportAsc, e2e::TempBbs::kReportAns})
+    ::chmod(bbs.Path(report).c_str(), 0666);
+  run.args = {"--binkd-log", locked};
+  run.drop_privileges = true;
+  result = bbs.Run(run);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("logtally: warning: the binkd log " + locked + " did not open in 3 attempts ("),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("let the user of the run read it"), std::string::npos) << result.err;
+}
+
+// A session of 2,300,000,000 bytes (a log made by hand, as binkd writes
+// it): its line and the page's totals show the count exactly.
+TEST(BinkdLargeCountsTest, ASessionPast2GiBKeepsItsBytes) {
+  e2e::TempBbs bbs;
+  const CivilDate today = LocalToday();
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d %s", today.day, kMonths[today.month - 1]);
+  bbs.Write("binkd.log", "+ " + std::string(date) + " 13:00:00 [7] outgoing session with 127.0.0.1:24554\n+ " + std::string(date) +
+                             " 14:00:00 [7] done (to 3:100/5@fidonet, OK, S/R: 1/0 (2300000000/0 bytes))\n");
+  BinaryRun run;
+  run.env = {"LOGTALLY_DRIVE_C=" + bbs.root(), "LOGTALLY=C:\\RA", "PATH=/usr/bin:/bin"};
+  if (const char* tz = std::getenv("TZ")) run.env.push_back(std::string("TZ=") + tz);
+  run.args = {"--binkd-log", bbs.Path("binkd.log")};
+  BinaryResult result = bbs.Run(run);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string asc = bbs.Read(e2e::TempBbs::kReportAsc);
+  std::vector<std::string> lines = SessionLines(asc, "Todays Mail Calls To");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("2300000000"), std::string::npos) << lines[0];
+  const std::string totals = PageLine(asc, "Todays Mail Calls To", "Totals");
+  EXPECT_NE(totals.find("2300000000"), std::string::npos) << totals;
+  EXPECT_EQ(totals.find('-'), std::string::npos) << totals;
 }
 
 }  // namespace
