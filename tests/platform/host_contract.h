@@ -139,16 +139,37 @@ TYPED_TEST_P(HostContractTest, IsFileTellsFilesFromEverythingElse) {
   EXPECT_TRUE(files.IsFile("Q:\\RA\\CONFIG.RA").absent());
 }
 
-// Any letter case finds the file; where two names differ only in case, the
-// one spelt exactly wins.
+// Any letter case finds the file, below directories in any letter case
+// too; ".." goes up as DOS takes it. Where two names differ only in case,
+// the one spelt exactly wins, else the first in byte order.
 TYPED_TEST_P(HostContractTest, NamesAreFoundInAnyLetterCase) {
+  this->world_.Write("Bbs/LastCall.Bbs", "upper");
+  this->world_.Write("Data/Mixed.Dat", "mixed");
+  struct Case {
+    const char* dos;
+    bool is_file;
+  } cases[] = {
+      {"C:\\RA\\CONFIG.RA", true},    {"C:\\ra\\config.ra", true},
+      {"c:\\Ra\\Config.Ra", true},    {"C:\\RA\\LASTCALL.BBS", false},
+      {"C:\\BBS\\LASTCALL.BBS", true}, {"C:\\DATA\\MIXED.DAT", true},
+      {"C:\\\\DATA\\\\mixed.dat", true}, {"C:\\RA", false},
+      {"C:\\RA\\", false},            {"C:\\RA\\CONFIG.RA\\", false},
+      {"C:\\NONE\\CONFIG.RA", false}, {"E:\\RA\\CONFIG.RA", false},
+      {"", false},
+      {"C:\\..\\RA\\CONFIG.RA", true}, {"C:\\ra\\..\\..\\Ra\\config.ra", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(this->files().IsFile(c.dos).is_file(), c.is_file) << c.dos;
   EXPECT_EQ(this->ReadAll("c:\\ra\\config.ra"), "0123456789");
   EXPECT_EQ(this->ReadAll("C:\\Ra\\NodeList\\nodelist.001"), ";A nodelist\r\n");
-  EXPECT_TRUE(this->files().IsFile("C:\\ra\\nodelist\\NODELIST.001").is_file());
+  EXPECT_EQ(this->ReadAll("C:\\bbs\\lastcall.bbs"), "upper");
   if (!this->world_.CaseSensitive()) return;
-  this->world_.Write("RA/config.ra", "lower");
-  EXPECT_EQ(this->ReadAll("C:\\RA\\config.ra"), "lower");
-  EXPECT_EQ(this->ReadAll("C:\\RA\\CONFIG.RA"), "0123456789");
+  this->world_.Write("Bbs/lastcall.bbs", "lower");
+  EXPECT_EQ(this->ReadAll("C:\\Bbs\\LastCall.Bbs"), "upper");
+  EXPECT_EQ(this->ReadAll("C:\\Bbs\\lastcall.bbs"), "lower");
+  // Also below a directory written in another letter case.
+  EXPECT_EQ(this->ReadAll("C:\\bbs\\lastcall.bbs"), "lower");
+  // Otherwise the first case-insensitive match, in byte order.
+  EXPECT_EQ(this->ReadAll("C:\\BBS\\LASTCALL.BBS"), "upper");
 }
 
 // Opens refuse what is no regular file at once and say what it is; a
@@ -161,6 +182,7 @@ TYPED_TEST_P(HostContractTest, OpensRefuseWhatIsNoRegularFile) {
     Status missing = files.OpenInput("C:\\RA\\NONE.RA", share, &file);
     EXPECT_EQ(missing.error_number(), kDosFileNotFound) << missing.message();
     EXPECT_EQ(missing.refused_kind(), FileKind::kRegular);
+    EXPECT_EQ(files.OpenInput("Q:\\RA\\CONFIG.RA", share, &file).error_number(), kDosFileNotFound);
     Status directory = files.OpenInput("C:\\RA\\NODELIST", share, &file);
     EXPECT_EQ(directory.error_number(), kDosAccessDenied) << directory.message();
     EXPECT_EQ(directory.refused_kind(), FileKind::kDirectory);
@@ -215,20 +237,53 @@ TYPED_TEST_P(HostContractTest, AnOpenFileReadsSeeksAndStampsItsChanges) {
   EXPECT_EQ(file->Size(), 10u) << "the size at the open stays";
 }
 
-// A path holding a NUL names the file before it for looking and reading;
-// what would change the disk through it is refused.
+// A NUL ends a name, as in DOS's ASCIIZ names: looking through such a path
+// sees the file before the NUL (NODEINC.RA's names padded with NULs still
+// name their files); creating, locking and deleting through it are refused
+// as not found, and the file before the NUL stays as it was.
 TYPED_TEST_P(HostContractTest, ANulEndsTheNameAndNothingIsChangedThroughIt) {
   FileSystem& files = this->files();
-  const std::string padded("C:\\RA\\CONFIG.RA\0\0junk", 21);
-  EXPECT_TRUE(files.IsFile(padded).is_file());
-  EXPECT_EQ(this->ReadAll(padded), "0123456789");
-  const std::string report("C:\\TXT\0LOGTALLY.ASC", 19);
-  OutputTarget target;
-  EXPECT_EQ(files.ResolveOutput(report, &target).error_number(), kDosPathNotFound);
-  EXPECT_EQ(files.Remove(padded).error_number(), kDosFileNotFound);
-  std::unique_ptr<DirectoryLock> lock;
-  EXPECT_FALSE(files.LockDirectory(std::string("C:\\TXT\0X", 8), &lock).ok());
+  const std::string nul(1, '\0');
+  const std::string config = "C:\\RA\\CONFIG.RA";
+  // ".." after the NUL is not part of the name.
+  for (const std::string& path : {config + nul, config + nul + nul, config + nul + "\\..\\..\\X"}) {
+    EXPECT_TRUE(files.IsFile(path).is_file());
+    EXPECT_EQ(this->ReadAll(path), "0123456789");
+    EXPECT_TRUE(files.CanWrite(path));
+  }
+  std::vector<std::string> names;
+  EXPECT_TRUE(files.ListDirectory("C:\\RA\\NODELIST" + nul + "\\X", &names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"NODELIST.001"});
+  EXPECT_EQ(files.Locate(config + nul + "\\..").host_path, files.Locate(config).host_path);
+  struct Case {
+    std::string path;
+    FileOperation operation;
+    int dos_error;  // of the refusal
+  } refused[] = {
+      {config + nul + "\\LOGTALLY.ASC", FileOperation::kCreate, kDosPathNotFound},
+      {"C:\\TXT" + nul, FileOperation::kLock, kDosFileNotFound},
+      {config + nul + "x", FileOperation::kDelete, kDosFileNotFound},
+      {"C:\\TXT\\NEW" + nul, FileOperation::kCreate, kDosPathNotFound},
+  };
+  for (const Case& c : refused) {
+    Status status;
+    OutputTarget target;
+    std::unique_ptr<DirectoryLock> lock;
+    switch (c.operation) {
+      case FileOperation::kCreate:
+        status = c.path.find("NEW") != std::string::npos ? files.MakeDirectory(c.path)
+                                                         : files.ResolveOutput(c.path, &target);
+        break;
+      case FileOperation::kLock: status = files.LockDirectory(c.path, &lock); break;
+      default: status = files.Remove(c.path); break;
+    }
+    EXPECT_EQ(status.error_number(), c.dos_error) << status.message();
+    EXPECT_EQ(status.message(), RefuseNul(c.path, c.operation).message());
+    EXPECT_EQ(target.file, "");
+    EXPECT_EQ(lock, nullptr);
+  }
   EXPECT_EQ(this->world_.Read("RA/CONFIG.RA"), "0123456789");
+  EXPECT_FALSE(files.IsFile("C:\\TXT\\NEW").is_file());
 }
 
 // A drive given by MapDrive starts in its directory; ".." at a drive's root
@@ -246,6 +301,17 @@ TYPED_TEST_P(HostContractTest, DrivesMapToTheirDirectories) {
   EXPECT_FALSE(where.remedy.empty());
   EXPECT_TRUE(files.Locate("C:\\RA\\CONFIG.RA").problem.empty());
   EXPECT_NE(files.Locate("C:\\NONE\\CONFIG.RA").absent_directory, "");
+
+  // --drive wins over the host's map of a drive; the drives it does not
+  // name keep the host's directory.
+  this->world_.Write("OTHER/RA/NODEIDX.RA", "index");
+  files.MapDrive('E', this->world_.root() + "/OTHER");
+  files.MapDrive('C', this->world_.root() + "/OTHER");
+  EXPECT_TRUE(files.IsFile("C:\\RA\\NODEIDX.RA").is_file());
+  EXPECT_FALSE(files.IsFile("C:\\RA\\CONFIG.RA").is_file());
+  EXPECT_TRUE(files.IsFile("D:\\CONFIG.RA").is_file());
+  EXPECT_TRUE(files.IsFile("E:\\RA\\NODEIDX.RA").is_file());
+  EXPECT_EQ(files.Locate("E:\\RA").problem, "");
 }
 
 // A directory lists its names; a file or a missing name does not list.
@@ -260,6 +326,14 @@ TYPED_TEST_P(HostContractTest, ADirectoryListsItsNames) {
   EXPECT_TRUE(files.CanWrite("C:\\TXT"));
   EXPECT_TRUE(files.CanWrite("C:\\RA\\CONFIG.RA"));
   EXPECT_FALSE(files.CanWrite("C:\\NONE\\X"));
+
+  // A directory is made one level deep; one that is there is no error, a
+  // file of its name is.
+  EXPECT_TRUE(files.MakeDirectory("C:\\TXT\\HISTORY").ok());
+  EXPECT_TRUE(files.MakeDirectory("C:\\txt\\history").ok());
+  EXPECT_TRUE(files.ListDirectory("C:\\TXT\\HISTORY", &names).ok());
+  EXPECT_FALSE(files.MakeDirectory("C:\\NONE\\HISTORY").ok());
+  EXPECT_FALSE(files.MakeDirectory("C:\\RA\\CONFIG.RA").ok());
 }
 
 // Remove deletes a file, found in any letter case, and nothing else.

@@ -67,26 +67,6 @@ TEST_F(PosixFilesTest, DenyWriteOpenFailsWhileAnotherHolderHasAWriteLock) {
   EXPECT_EQ(LockForWriting(), -1);
 }
 
-TEST_F(PosixFilesTest, ReadsSeeksAndNeverOpensADirectory) {
-  PosixFileSystem files = Files();
-  std::unique_ptr<InputFile> file;
-  ASSERT_TRUE(files.OpenInput("C:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file).ok());
-  EXPECT_EQ(file->Size(), 10u);
-  uint8_t buffer[16];
-  size_t got = 0;
-  ASSERT_TRUE(file->Seek(4).ok());
-  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "456789");
-  ASSERT_TRUE(file->Seek(100).ok());
-  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &got).ok());
-  EXPECT_EQ(got, 0u);
-
-  EXPECT_EQ(files.OpenInput("C:\\RA", ShareMode::kDenyWrite, &file).error_number(), kDosAccessDenied);
-  EXPECT_EQ(files.OpenInput("C:\\RA\\NONE", ShareMode::kDenyWrite, &file).error_number(), kDosFileNotFound);
-  EXPECT_EQ(files.OpenInput("E:\\RA\\CONFIG.RA", ShareMode::kDenyWrite, &file).error_number(),
-            kDosFileNotFound);
-}
-
 // The descriptors this process has open now.
 size_t OpenDescriptors() {
   size_t n = 0;
