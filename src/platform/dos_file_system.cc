@@ -14,7 +14,7 @@ class DosFileSystem::Probe : public DirectoryProbe {
 
   bool Exists(const std::string& host_path) const override {
     std::optional<FileKind> what;
-    Status looked = host_.Look(host_path, FileOperation::kLookUp, &what);
+    Status looked = host_.Look(HostPath(host_path), FileOperation::kLookUp, &what);
     if (looked.ok()) return what.has_value();
     Note(std::move(looked));
     return false;
@@ -22,13 +22,13 @@ class DosFileSystem::Probe : public DirectoryProbe {
   std::optional<std::string> FindIgnoringCase(const std::string& directory,
                                               std::string_view name) const override {
     std::optional<FileKind> what;
-    if (Status looked = host_.Look(directory, FileOperation::kLookUp, &what); !looked.ok()) {
+    if (Status looked = host_.Look(HostPath(directory), FileOperation::kLookUp, &what); !looked.ok()) {
       Note(std::move(looked));
       return std::nullopt;
     }
     if (what != FileKind::kDirectory) return std::nullopt;
     std::vector<std::string> names;
-    if (Status listed = host_.List(directory, Listing::kAllNames, &names); !listed.ok()) {
+    if (Status listed = host_.List(HostPath(directory), Listing::kAllNames, &names); !listed.ok()) {
       Note(std::move(listed));
       return std::nullopt;
     }
@@ -79,19 +79,19 @@ std::optional<char> DosFileSystem::CurrentDrive() {
   return drive;
 }
 
-std::optional<std::string> DosFileSystem::Translate(std::string_view dos_path) {
+std::optional<std::string> DosFileSystem::Translate(DosPath dos_path) {
   if (host_.Naming() == HostNaming::kDos) return NativeHostPath(dos_path, Drives());
   std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
   return TranslateDosPath(dos_path, Drives(), current);
 }
 
-std::optional<std::string> DosFileSystem::HostPath(std::string_view dos_path) {
+std::optional<std::string> DosFileSystem::HostPathOf(DosPath dos_path) {
   std::optional<std::string> host = Translate(dos_path);
   if (!host || host_.Naming() == HostNaming::kDos) return host;
   return ResolveCase(*host, Probe(host_));
 }
 
-Status DosFileSystem::Resolve(std::string_view dos_path, FileOperation operation, std::string* host,
+Status DosFileSystem::Resolve(DosPath dos_path, FileOperation operation, std::string* host,
                               Status* denied) {
   std::optional<std::string> translated = Translate(dos_path);
   if (!translated) return Status::FromErrno(ENOENT, operation, dos_path);
@@ -105,83 +105,83 @@ Status DosFileSystem::Resolve(std::string_view dos_path, FileOperation operation
   return std::move(probe.failed);
 }
 
-Status DosFileSystem::ResolveFollowing(std::string_view dos_path, FileOperation operation,
+Status DosFileSystem::ResolveFollowing(DosPath dos_path, FileOperation operation,
                                        std::string* host) {
   if (Status s = Resolve(dos_path, operation, host); !s.ok()) return s;
   Status why;
-  if (host_.CheckLinks(*host, operation, &why) != HostFileSystem::Links::kFollowed) return why;
+  if (host_.CheckLinks(HostPath(*host), operation, &why) != HostFileSystem::Links::kFollowed) return why;
   return Status::Ok();
 }
 
-FileState DosFileSystem::IsFile(std::string_view dos_path) {
-  if (dos_path.empty()) return FileState::Absent();
+FileState DosFileSystem::IsFile(DosPath dos_path) {
+  if (dos_path.text().empty()) return FileState::Absent();
   if (!Translate(dos_path)) return FileState::Absent();
   std::string host;
   Status denied;
   if (Status s = Resolve(dos_path, FileOperation::kLookUp, &host, &denied); !s.ok())
     return FileState::Failed(s);
   Status why;
-  switch (host_.CheckLinks(host, FileOperation::kLookUp, &why)) {
+  switch (host_.CheckLinks(HostPath(host), FileOperation::kLookUp, &why)) {
     case HostFileSystem::Links::kFollowed: break;
     case HostFileSystem::Links::kRefused: return FileState::Denied(why);
     case HostFileSystem::Links::kFailed: return FileState::Failed(why);
   }
   std::optional<FileKind> what;
-  if (Status looked = host_.Look(host, FileOperation::kLookUp, &what); !looked.ok())
+  if (Status looked = host_.Look(HostPath(host), FileOperation::kLookUp, &what); !looked.ok())
     return looked.error_number() == kDosAccessDenied ? FileState::Denied(looked) : FileState::Failed(looked);
   if (!what || *what == FileKind::kDirectory) return FileState::Absent(denied);
   return FileState::File(*what);
 }
 
-Status DosFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
+Status DosFileSystem::OpenInput(DosPath dos_path, ShareMode share,
                                 std::unique_ptr<InputFile>* file) {
   std::string host;
   if (Status s = ResolveFollowing(dos_path, FileOperation::kOpen, &host); !s.ok()) return s;
-  return host_.OpenInput(host, share, file);
+  return host_.OpenInput(HostPath(std::move(host)), share, file);
 }
 
-Status DosFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
+Status DosFileSystem::ResolveOutput(DosPath dos_path, OutputTarget* target) {
   if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
   std::string host;
   if (Status s = ResolveFollowing(dos_path, FileOperation::kCreate, &host); !s.ok()) return s;
-  return host_.ResolveOutput(host, target);
+  return host_.ResolveOutput(HostPath(std::move(host)), target);
 }
 
-Status DosFileSystem::LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) {
+Status DosFileSystem::LockDirectory(DosPath dos_dir, std::unique_ptr<DirectoryLock>* lock) {
   if (HoldsNul(dos_dir)) return RefuseNul(dos_dir, FileOperation::kLock);
   std::string host;
   if (Status s = ResolveFollowing(dos_dir, FileOperation::kLock, &host); !s.ok()) return s;
-  return host_.LockDirectory(host, lock);
+  return host_.LockDirectory(HostPath(std::move(host)), lock);
 }
 
-Status DosFileSystem::ListDirectory(std::string_view dos_path, std::vector<std::string>* names) {
+Status DosFileSystem::ListDirectory(DosPath dos_path, std::vector<std::string>* names) {
   names->clear();
   std::string host;
   if (Status s = ResolveFollowing(dos_path, FileOperation::kList, &host); !s.ok()) return s;
-  return host_.List(host, Listing::kAllNames, names);
+  return host_.List(HostPath(std::move(host)), Listing::kAllNames, names);
 }
 
-bool DosFileSystem::CanWrite(std::string_view dos_path) {
-  std::optional<std::string> host = HostPath(dos_path);
-  return host && host_.CanWrite(*host);
+bool DosFileSystem::CanWrite(DosPath dos_path) {
+  std::optional<std::string> host = HostPathOf(dos_path);
+  return host && host_.CanWrite(HostPath(std::move(*host)));
 }
 
 // A link on the way is not followed: the link itself goes.
-Status DosFileSystem::Remove(std::string_view dos_path) {
+Status DosFileSystem::Remove(DosPath dos_path) {
   if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kDelete);
   std::string host;
   if (Status s = Resolve(dos_path, FileOperation::kDelete, &host); !s.ok()) return s;
   return host_.RemoveFile(host, host);
 }
 
-Status DosFileSystem::MakeDirectory(std::string_view dos_path) {
+Status DosFileSystem::MakeDirectory(DosPath dos_path) {
   if (HoldsNul(dos_path)) return RefuseNul(dos_path, FileOperation::kCreate);
   std::string host;
   if (Status s = Resolve(dos_path, FileOperation::kCreate, &host); !s.ok()) return s;
-  return host_.MakeDirectory(host);
+  return host_.MakeDirectory(HostPath(std::move(host)));
 }
 
-HostLocation DosFileSystem::Locate(std::string_view dos_path) {
+HostLocation DosFileSystem::Locate(DosPath dos_path) {
   HostLocation where;
   if (host_.Naming() == HostNaming::kSlashes) {
     std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
@@ -192,11 +192,11 @@ HostLocation DosFileSystem::Locate(std::string_view dos_path) {
   drives.has_drive = [this](char drive) { return host_.HasDrive(drive); };
   drives.root_exists = [this](const std::string& root) {
     std::optional<FileKind> what;
-    return host_.Look(root, FileOperation::kLookUp, &what).ok() && what == FileKind::kDirectory;
+    return host_.Look(HostPath(root), FileOperation::kLookUp, &what).ok() && what == FileKind::kDirectory;
   };
   drives.path_text = [this](std::string_view path) { return host_.PathText(path); };
   if (!DriveTrouble(dos_path, Drives(), drives, &where)) return where;
-  host_.Place(NativeHostPath(dos_path, Drives()), &where);
+  host_.Place(HostPath(NativeHostPath(dos_path, Drives())), &where);
   return where;
 }
 

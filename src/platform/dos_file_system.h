@@ -34,27 +34,27 @@ class DosFileSystem : public FileSystem {
     return *this;
   }
 
-  FileState IsFile(std::string_view dos_path) override;
-  Status OpenInput(std::string_view dos_path, ShareMode share, std::unique_ptr<InputFile>* file) override;
-  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
-  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
-  Status Remove(std::string_view dos_path) override;
-  Status MakeDirectory(std::string_view dos_path) override;
+  FileState IsFile(DosPath dos_path) override;
+  Status OpenInput(DosPath dos_path, ShareMode share, std::unique_ptr<InputFile>* file) override;
+  Status LockDirectory(DosPath dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
+  Status ResolveOutput(DosPath dos_path, OutputTarget* target) override;
+  Status Remove(DosPath dos_path) override;
+  Status MakeDirectory(DosPath dos_path) override;
   // On a kSlashes host: the drive's trouble (unmapped, a '~' that no shell
   // expanded, a directory that does not exist, no current drive for a path
   // rooted with "\"), else the resolved host path, absolute, and the first
   // directory on its way that does not exist. On a kDos host: a drive that
   // LOGTALLY_DRIVE_X maps to a missing directory, or an unmapped drive the
   // host does not have, else the host's full path (HostFileSystem::Place).
-  HostLocation Locate(std::string_view dos_path) override;
+  HostLocation Locate(DosPath dos_path) override;
   void MapDrive(char drive, std::string host_directory) override;
-  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override;
-  bool CanWrite(std::string_view dos_path) override;
+  Status ListDirectory(DosPath dos_path, std::vector<std::string>* names) override;
+  bool CanWrite(DosPath dos_path) override;
   std::string PathText(std::string_view path) const override { return host_.PathText(path); }
   HostFileSystem& host() override { return host_; }
 
   // The resolved host path of a DOS path, or nullopt for an unmapped drive.
-  std::optional<std::string> HostPath(std::string_view dos_path);
+  std::optional<std::string> HostPathOf(DosPath dos_path);
 
  private:
   class Probe;
@@ -62,14 +62,14 @@ class DosFileSystem : public FileSystem {
   DriveMap Drives() const { return overrides_.Over(drives_); }
   // The host path before letter case is resolved, or nullopt when the path
   // leads nowhere (an unmapped drive, no current drive).
-  std::optional<std::string> Translate(std::string_view dos_path);
+  std::optional<std::string> Translate(DosPath dos_path);
   // The resolved host path of `dos_path` into *host, or the failure the
   // resolution met (in `operation`'s words); a denial met on the way goes
   // to *denied when given. A path that leads nowhere is ENOENT.
-  Status Resolve(std::string_view dos_path, FileOperation operation, std::string* host,
+  Status Resolve(DosPath dos_path, FileOperation operation, std::string* host,
                  Status* denied = nullptr);
   // Resolve, then the owners of the links on the way.
-  Status ResolveFollowing(std::string_view dos_path, FileOperation operation, std::string* host);
+  Status ResolveFollowing(DosPath dos_path, FileOperation operation, std::string* host);
   // The drive that holds the current directory, found when a path first
   // needs it (a path rooted with "\" and no drive), and again only when
   // the drives or the current directory change.

@@ -70,7 +70,7 @@ Status LockForReplacement(const Platform& platform, std::string_view dos_dir, in
   // regular files, only here.
   const std::string& directory = (*lock)->directory();
   std::vector<std::string> names;
-  if (Status s = files.List(directory, Listing::kRegularFiles, &names); !s.ok()) {
+  if (Status s = files.List(HostPath(directory), Listing::kRegularFiles, &names); !s.ok()) {
     lock->reset();
     return s;
   }

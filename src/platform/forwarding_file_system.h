@@ -23,21 +23,21 @@ class ForwardingHostFileSystem : public HostFileSystem {
 
   HostNaming Naming() const override { return inner_.Naming(); }
   std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
-  Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) override {
+  Status Look(const HostPath& path, FileOperation operation, std::optional<FileKind>* what) override {
     return inner_.Look(path, operation, what);
   }
-  Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override {
+  Status List(const HostPath& directory, Listing which, std::vector<std::string>* names) override {
     return inner_.List(directory, which, names);
   }
-  Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+  Status OpenInput(const HostPath& path, ShareMode share, std::unique_ptr<InputFile>* file) override {
     return inner_.OpenInput(path, share, file);
   }
-  bool CanWrite(const std::string& path) override { return inner_.CanWrite(path); }
-  Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) override {
+  bool CanWrite(const HostPath& path) override { return inner_.CanWrite(path); }
+  Status LockDirectory(const HostPath& directory, std::unique_ptr<DirectoryLock>* lock) override {
     return inner_.LockDirectory(directory, lock);
   }
-  Status MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
-  Status ResolveOutput(const std::string& path, OutputTarget* target) override {
+  Status MakeDirectory(const HostPath& path) override { return inner_.MakeDirectory(path); }
+  Status ResolveOutput(const HostPath& path, OutputTarget* target) override {
     return inner_.ResolveOutput(path, target);
   }
   Status CreateExclusive(const std::string& path, const OutputTarget& like,
@@ -63,14 +63,14 @@ class ForwardingHostFileSystem : public HostFileSystem {
   }
   uint64_t UniqueNumber() override { return inner_.UniqueNumber(); }
   bool HeldOpen(const std::string& path) override { return inner_.HeldOpen(path); }
-  Links CheckLinks(const std::string& path, FileOperation operation, Status* why) override {
+  Links CheckLinks(const HostPath& path, FileOperation operation, Status* why) override {
     return inner_.CheckLinks(path, operation, why);
   }
   std::optional<std::string> RealDirectory(const std::string& directory) override {
     return inner_.RealDirectory(directory);
   }
   bool HasDrive(char drive) override { return inner_.HasDrive(drive); }
-  void Place(const std::string& path, HostLocation* where) override { inner_.Place(path, where); }
+  void Place(const HostPath& path, HostLocation* where) override { inner_.Place(path, where); }
   std::string PathText(std::string_view path) const override { return inner_.PathText(path); }
 
  protected:
@@ -87,27 +87,27 @@ class ForwardingFileSystem : public FileSystem {
   // With `host`, a view of the inner one's host, below it.
   ForwardingFileSystem(FileSystem& inner, HostFileSystem& host) : inner_(inner), host_(host) {}
 
-  FileState IsFile(std::string_view dos_path) override { return inner_.IsFile(dos_path); }
-  Status OpenInput(std::string_view dos_path, ShareMode share,
+  FileState IsFile(DosPath dos_path) override { return inner_.IsFile(dos_path); }
+  Status OpenInput(DosPath dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override {
     return inner_.OpenInput(dos_path, share, file);
   }
-  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override {
+  Status LockDirectory(DosPath dos_dir, std::unique_ptr<DirectoryLock>* lock) override {
     return inner_.LockDirectory(dos_dir, lock);
   }
-  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override {
+  Status ResolveOutput(DosPath dos_path, OutputTarget* target) override {
     return inner_.ResolveOutput(dos_path, target);
   }
-  Status Remove(std::string_view dos_path) override { return inner_.Remove(dos_path); }
-  HostLocation Locate(std::string_view dos_path) override { return inner_.Locate(dos_path); }
+  Status Remove(DosPath dos_path) override { return inner_.Remove(dos_path); }
+  HostLocation Locate(DosPath dos_path) override { return inner_.Locate(dos_path); }
   void MapDrive(char drive, std::string host_directory) override {
     inner_.MapDrive(drive, std::move(host_directory));
   }
-  Status MakeDirectory(std::string_view dos_path) override { return inner_.MakeDirectory(dos_path); }
-  Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) override {
+  Status MakeDirectory(DosPath dos_path) override { return inner_.MakeDirectory(dos_path); }
+  Status ListDirectory(DosPath dos_path, std::vector<std::string>* names) override {
     return inner_.ListDirectory(dos_path, names);
   }
-  bool CanWrite(std::string_view dos_path) override { return inner_.CanWrite(dos_path); }
+  bool CanWrite(DosPath dos_path) override { return inner_.CanWrite(dos_path); }
   std::string PathText(std::string_view path) const override { return inner_.PathText(path); }
   HostFileSystem& host() override { return host_; }
 

@@ -230,6 +230,36 @@ enum class ShareMode {
   kDenyNone,   // the default sharing: any other opener is fine
 };
 
+// A path as the program names files: a DOS path ("C:\RA\CONFIG.RA",
+// "Lastcall.Bbs"), what FileSystem takes. Any text the program builds is one,
+// so it is made from text without a word; a HostPath is not text and never
+// becomes one. A view: the text it is made from outlives it.
+class DosPath {
+ public:
+  DosPath(std::string_view text) : text_(text) {}
+  DosPath(const std::string& text) : text_(text) {}
+  DosPath(const char* text) : text_(text) {}
+  std::string_view text() const { return text_; }
+  operator std::string_view() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+// A path as the host names files ("/srv/bbs/RA/CONFIG.RA",
+// "C:\BBS\RA\CONFIG.RA"), what the host's primitives of names take: only
+// the DOS layer makes one from a DOS path, by resolving it.
+class HostPath {
+ public:
+  explicit HostPath(std::string text) : text_(std::move(text)) {}
+  const std::string& text() const { return text_; }
+  const char* c_str() const { return text_.c_str(); }
+  bool operator==(const HostPath&) const = default;
+
+ private:
+  std::string text_;
+};
+
 // Which way of listing a directory HostFileSystem::List gives.
 enum class Listing {
   kAllNames,     // every name but "." and ".."
@@ -265,24 +295,24 @@ class HostFileSystem {
   // nothing is there (a name on the way that is no directory included),
   // FileKind::kDirectory for a directory, else the kind of file. A host
   // that cannot tell fails with its error (error 5: the run may not look).
-  virtual Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) = 0;
+  virtual Status Look(const HostPath& path, FileOperation operation, std::optional<FileKind>* what) = 0;
   // The names in the directory, in no set order; an error (with the host's
   // reason) when it is not a directory or cannot be read.
-  virtual Status List(const std::string& directory, Listing which, std::vector<std::string>* names) = 0;
+  virtual Status List(const HostPath& directory, Listing which, std::vector<std::string>* names) = 0;
   // Opens a regular file for reading, as FileSystem::OpenInput says.
-  virtual Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) = 0;
+  virtual Status OpenInput(const HostPath& path, ShareMode share, std::unique_ptr<InputFile>* file) = 0;
   // True when this process may write the file, or create files in the
   // directory.
-  virtual bool CanWrite(const std::string& path) = 0;
+  virtual bool CanWrite(const HostPath& path) = 0;
   // The lock of the directory, as FileSystem::LockDirectory says.
-  virtual Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) = 0;
+  virtual Status LockDirectory(const HostPath& directory, std::unique_ptr<DirectoryLock>* lock) = 0;
   // Makes the directory, as FileSystem::MakeDirectory says.
-  virtual Status MakeDirectory(const std::string& path) = 0;
+  virtual Status MakeDirectory(const HostPath& path) = 0;
 
   // What the report file `path` leads to. Refused as a create of it would
   // be: a missing directory, a name that is a directory, an existing file
   // the run may not write.
-  virtual Status ResolveOutput(const std::string& path, OutputTarget* target) = 0;
+  virtual Status ResolveOutput(const HostPath& path, OutputTarget* target) = 0;
   // Creates the file `path`, which must not exist (kDosFileExists when it
   // does), for writing. When `like` exists, the new file takes its mode,
   // and its owner and group where the run may set them.
@@ -325,7 +355,7 @@ class HostFileSystem {
   // kRefused (a link of another user) and kFailed (the host could not
   // tell) with *why. A host without links follows every path.
   enum class Links { kFollowed, kRefused, kFailed };
-  virtual Links CheckLinks(const std::string& path, FileOperation operation, Status* why) {
+  virtual Links CheckLinks(const HostPath& path, FileOperation operation, Status* why) {
     (void)path, (void)operation, (void)why;
     return Links::kFollowed;
   }
@@ -339,7 +369,7 @@ class HostFileSystem {
     (void)drive;
     return false;
   }
-  virtual void Place(const std::string& path, HostLocation* where) { where->host_path = path; }
+  virtual void Place(const HostPath& path, HostLocation* where) { where->host_path = path.text(); }
   // A path or a name of this host as text for a message (UTF-8): the bytes
   // as they are where names are the host's own bytes (POSIX); code page 437
   // made UTF-8 on Windows, where the program holds names in code page 437.
@@ -356,33 +386,33 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // What the name resolves to: a file (anything that is not a directory),
   // or why not (see FileState). An empty name is never a file.
-  virtual FileState IsFile(std::string_view dos_path) = 0;
+  virtual FileState IsFile(DosPath dos_path) = 0;
   // Opens for reading only; never creates; never waits (a named pipe with
   // no writer is refused at once, not waited for). Only a regular file
   // opens: a directory, a named pipe or a device is refused with error 5,
   // its kind in Status::refused_kind(). A deny-write open refused because
   // another program has the file open for writing fails with error 32
   // (sharing violation).
-  virtual Status OpenInput(std::string_view dos_path, ShareMode share,
+  virtual Status OpenInput(DosPath dos_path, ShareMode share,
                            std::unique_ptr<InputFile>* file) = 0;
   // Takes the exclusive lock of the directory `dos_dir` names (the
   // directory itself: no lock file appears in it), without waiting: while
   // another holder has it, fails with kDosSharingViolation. A file system
   // that keeps no locks gives a lock that holds nothing and carries a
   // warning. Any other failure is returned as it is.
-  virtual Status LockDirectory(std::string_view dos_dir,
+  virtual Status LockDirectory(DosPath dos_dir,
                                std::unique_ptr<DirectoryLock>* lock) = 0;
   // What the report file `dos_path` names leads to on the host, for its
   // replacement over the host's primitives (host()). An existing file
   // whose name differs only in letter case is the one replaced.
-  virtual Status ResolveOutput(std::string_view dos_path, OutputTarget* target) = 0;
+  virtual Status ResolveOutput(DosPath dos_path, OutputTarget* target) = 0;
   // Deletes the file. Not-a-file and missing are errors like any other.
-  virtual Status Remove(std::string_view dos_path) = 0;
+  virtual Status Remove(DosPath dos_path) = 0;
   // Makes the directory the path names (one level: its parent must
   // exist). An existing directory is no error; a file of that name is.
-  virtual Status MakeDirectory(std::string_view dos_path) = 0;
+  virtual Status MakeDirectory(DosPath dos_path) = 0;
   // Where the DOS path leads, and what is wrong with its drive, if anything.
-  virtual HostLocation Locate(std::string_view dos_path) = 0;
+  virtual HostLocation Locate(DosPath dos_path) = 0;
 
   // From now on drive `drive` (a letter, upper case) is the host directory
   // `host_directory`, whatever else would have given the drive's directory
@@ -393,10 +423,10 @@ class FileSystem {
   // The names in a directory, without "." and "..", in no set order; an
   // error (with the host's reason) when it is not a directory or cannot be
   // read.
-  virtual Status ListDirectory(std::string_view dos_path, std::vector<std::string>* names) = 0;
+  virtual Status ListDirectory(DosPath dos_path, std::vector<std::string>* names) = 0;
   // True when this process may write the file, or create files in the
   // directory, that the path names.
-  virtual bool CanWrite(std::string_view dos_path) = 0;
+  virtual bool CanWrite(DosPath dos_path) = 0;
 
   // A DOS path, a name from ListDirectory or a host path, as text for a
   // message (HostFileSystem::PathText). The host's own texts (messages,

@@ -22,8 +22,8 @@ namespace {
 class ReadOnlyHost : public ForwardingHostFileSystem {
  public:
   using ForwardingHostFileSystem::ForwardingHostFileSystem;
-  Status ResolveOutput(const std::string& path, OutputTarget*) override {
-    return Status::Error(kDosAccessDenied, "the check writes nothing: " + path);
+  Status ResolveOutput(const HostPath& path, OutputTarget*) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + path.text());
   }
   Status CreateExclusive(const std::string& path, const OutputTarget&,
                          std::unique_ptr<OutputFile>*) override {
@@ -41,27 +41,27 @@ class ReadOnlyHost : public ForwardingHostFileSystem {
   Status RemoveFile(const std::string& path, const std::string&) override {
     return Status::Error(kDosAccessDenied, "the check deletes nothing: " + path);
   }
-  Status MakeDirectory(const std::string& path) override {
-    return Status::Error(kDosAccessDenied, "the check makes nothing: " + path);
+  Status MakeDirectory(const HostPath& path) override {
+    return Status::Error(kDosAccessDenied, "the check makes nothing: " + path.text());
   }
 };
 
 class ReadOnlyFiles : public ForwardingFileSystem {
  public:
   explicit ReadOnlyFiles(FileSystem& inner) : ForwardingFileSystem(inner, host_), host_(inner.host()) {}
-  Status ResolveOutput(std::string_view path, OutputTarget*) override {
-    return Status::Error(kDosAccessDenied, "the check writes nothing: " + std::string(path));
+  Status ResolveOutput(DosPath path, OutputTarget*) override {
+    return Status::Error(kDosAccessDenied, "the check writes nothing: " + std::string(path.text()));
   }
-  Status Remove(std::string_view path) override {
-    return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path));
+  Status Remove(DosPath path) override {
+    return Status::Error(kDosAccessDenied, "the check deletes nothing: " + std::string(path.text()));
   }
-  Status MakeDirectory(std::string_view path) override {
-    return Status::Error(kDosAccessDenied, "the check makes nothing: " + std::string(path));
+  Status MakeDirectory(DosPath path) override {
+    return Status::Error(kDosAccessDenied, "the check makes nothing: " + std::string(path.text()));
   }
   // A directory's lock, taken without waiting and let go at once: whether
   // a run would find it free. Taking it changes nothing on the disk; the
   // lock a run holds while it replaces the reports is never kept.
-  Status LockDirectory(std::string_view path, std::unique_ptr<DirectoryLock>* lock) override {
+  Status LockDirectory(DosPath path, std::unique_ptr<DirectoryLock>* lock) override {
     Status taken = ForwardingFileSystem::LockDirectory(path, lock);
     lock->reset();
     return taken;

@@ -239,7 +239,7 @@ enum class Reading { kOneThread, kSideBySide, kNamesInThreads, kInOrderOnly };
 class InOrderOnly : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+  Status OpenInput(DosPath path, ShareMode share, std::unique_ptr<InputFile>* file) override {
     std::unique_ptr<InputFile> inner;
     if (Status s = ForwardingFileSystem::OpenInput(path, share, &inner); !s.ok()) return s;
     struct Plain : InputFile {

@@ -322,7 +322,7 @@ TEST_P(LookupTest, ANodelistWithNoLineEndsIsReadOnceForAllItsNodes) {
 class FailingReads : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+  Status OpenInput(DosPath path, ShareMode share, std::unique_ptr<InputFile>* file) override {
     std::unique_ptr<InputFile> real;
     if (Status s = inner().OpenInput(path, share, &real); !s.ok()) return s;
     struct Failing : InputFile {
@@ -401,8 +401,8 @@ TEST_P(LookupTest, ABatchStopsAtTheFirstFailureWithTheNamesBeforeIt) {
   class BadSecondFile : public ForwardingFileSystem {
    public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    Status OpenInput(std::string_view path, ShareMode share, std::unique_ptr<InputFile>* file) override {
-      if (path.find("BAD") != std::string_view::npos) return Status::Error(kDosReadError, "cannot read BAD.TXT");
+    Status OpenInput(DosPath path, ShareMode share, std::unique_ptr<InputFile>* file) override {
+      if (path.text().find("BAD") != std::string_view::npos) return Status::Error(kDosReadError, "cannot read BAD.TXT");
       return ForwardingFileSystem::OpenInput(path, share, file);
     }
   } files(fake_.files);

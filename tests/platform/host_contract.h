@@ -182,7 +182,10 @@ TYPED_TEST_P(HostContractTest, OpensRefuseWhatIsNoRegularFile) {
     Status missing = files.OpenInput("C:\\RA\\NONE.RA", share, &file);
     EXPECT_EQ(missing.error_number(), kDosFileNotFound) << missing.message();
     EXPECT_EQ(missing.refused_kind(), FileKind::kRegular);
-    EXPECT_EQ(files.OpenInput("Q:\\RA\\CONFIG.RA", share, &file).error_number(), kDosFileNotFound);
+    // A drive nothing maps: not found, as the file (POSIX) or as the path
+    // (Windows, as DOS says of a drive it lacks).
+    int unmapped = files.OpenInput("Q:\\RA\\CONFIG.RA", share, &file).error_number();
+    EXPECT_TRUE(unmapped == kDosFileNotFound || unmapped == kDosPathNotFound) << unmapped;
     Status directory = files.OpenInput("C:\\RA\\NODELIST", share, &file);
     EXPECT_EQ(directory.error_number(), kDosAccessDenied) << directory.message();
     EXPECT_EQ(directory.refused_kind(), FileKind::kDirectory);
@@ -365,7 +368,7 @@ TYPED_TEST_P(HostContractTest, AReportFileIsReplacedWholeUnderItsLock) {
   lock.reset();
   EXPECT_EQ(this->world_.Read("TXT/logtally.asc"), "today");
   std::vector<std::string> names;
-  ASSERT_TRUE(this->files().host().List(this->world_.root() + "/TXT", Listing::kRegularFiles, &names).ok());
+  ASSERT_TRUE(this->files().host().List(HostPath(this->world_.root() + "/TXT"), Listing::kRegularFiles, &names).ok());
   EXPECT_EQ(names, std::vector<std::string>{"logtally.asc"});
 
   // Refused as a create of the name would be.

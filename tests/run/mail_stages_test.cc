@@ -64,7 +64,7 @@ TEST(MailStagesTest, TheScratchFileIsLeftWhenNotAFileOrNotDeletable) {
   class NoDelete : public ForwardingFileSystem {
    public:
     using ForwardingFileSystem::ForwardingFileSystem;
-    Status Remove(std::string_view) override { return Status::Error(kDosAccessDenied, "read-only (error 5)"); }
+    Status Remove(DosPath) override { return Status::Error(kDosAccessDenied, "read-only (error 5)"); }
   };
   FakePlatform other;
   AddBbs(other);

@@ -192,7 +192,8 @@ const std::string& MemoryHost::Bytes(const std::string& host_path) {
   return node->bytes;
 }
 
-Status MemoryHost::Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) {
+Status MemoryHost::Look(const HostPath& host_path, FileOperation operation, std::optional<FileKind>* what) {
+  const std::string& path = host_path.text();
   what->reset();
   Node* node = Find(path);
   if (node == nullptr) return Status::Ok();
@@ -203,7 +204,8 @@ Status MemoryHost::Look(const std::string& path, FileOperation operation, std::o
   return Status::Ok();
 }
 
-Status MemoryHost::OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) {
+Status MemoryHost::OpenInput(const HostPath& host_path, ShareMode share, std::unique_ptr<InputFile>* file) {
+  const std::string& path = host_path.text();
   std::string name = Shown(path);
   opened.emplace_back(name, share);
   Node* node = Find(path);
@@ -227,7 +229,8 @@ Status MemoryHost::OpenInput(const std::string& path, ShareMode share, std::uniq
   return Status::Ok();
 }
 
-Status MemoryHost::ResolveOutput(const std::string& path, OutputTarget* target) {
+Status MemoryHost::ResolveOutput(const HostPath& host_path, OutputTarget* target) {
+  const std::string& path = host_path.text();
   std::string name = Shown(path);
   created.push_back(name);
   Node* parent = Find(Parent(Absolute(path)));
@@ -314,7 +317,8 @@ Status MemoryHost::RemoveFile(const std::string& path, const std::string& name) 
   return Status::Ok();
 }
 
-Status MemoryHost::List(const std::string& directory, Listing which, std::vector<std::string>* names) {
+Status MemoryHost::List(const HostPath& host_path, Listing which, std::vector<std::string>* names) {
+  const std::string& directory = host_path.text();
   names->clear();
   std::string dir = Absolute(directory);
   Node* node = Find(dir);
@@ -332,12 +336,14 @@ Status MemoryHost::List(const std::string& directory, Listing which, std::vector
   return Status::Ok();
 }
 
-bool MemoryHost::CanWrite(const std::string& path) {
+bool MemoryHost::CanWrite(const HostPath& host_path) {
+  const std::string& path = host_path.text();
   Node* node = Find(path);
   return node != nullptr && !node->read_only;
 }
 
-Status MemoryHost::LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) {
+Status MemoryHost::LockDirectory(const HostPath& host_path, std::unique_ptr<DirectoryLock>* lock) {
+  const std::string& directory = host_path.text();
   std::string dir = Absolute(directory);
   Node* node = Find(dir);
   if (node == nullptr || !node->is_dir)
@@ -370,7 +376,8 @@ std::vector<std::string> MemoryHost::Temporaries(const std::string& host_dir) co
   return found;
 }
 
-Status MemoryHost::MakeDirectory(const std::string& host) {
+Status MemoryHost::MakeDirectory(const HostPath& host_path) {
+  const std::string& host = host_path.text();
   std::string path = Absolute(host);
   if (Node* node = Find(path)) {
     if (node->is_dir) return Status::Ok();

@@ -104,14 +104,14 @@ class MemoryHost : public HostFileSystem {
   bool Exists(const std::string& host_path) const { return nodes_.count(host_path) != 0; }
 
   std::string CurrentDirectory() override { return cwd; }
-  Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) override;
-  Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override;
-  Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
-  bool CanWrite(const std::string& path) override;
-  Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) override;
+  Status Look(const HostPath& path, FileOperation operation, std::optional<FileKind>* what) override;
+  Status List(const HostPath& directory, Listing which, std::vector<std::string>* names) override;
+  Status OpenInput(const HostPath& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
+  bool CanWrite(const HostPath& path) override;
+  Status LockDirectory(const HostPath& directory, std::unique_ptr<DirectoryLock>* lock) override;
   // The name is the file replaced. Files made by CreateExclusive take the
   // capacity of the file they replace.
-  Status ResolveOutput(const std::string& path, OutputTarget* target) override;
+  Status ResolveOutput(const HostPath& path, OutputTarget* target) override;
   Status CreateExclusive(const std::string& path, const OutputTarget& like,
                          std::unique_ptr<OutputFile>* file) override;
   Status OpenInPlace(const OutputTarget& target, std::unique_ptr<OutputFile>* file) override;
@@ -125,7 +125,7 @@ class MemoryHost : public HostFileSystem {
   uint64_t UniqueNumber() override { return temporaries_named++; }
   bool HeldOpen(const std::string& path) override;
   // A directory's parent must be there; a file of the name is refused.
-  Status MakeDirectory(const std::string& path) override;
+  Status MakeDirectory(const HostPath& path) override;
 
   // The drives as LOGTALLY_DRIVE_X gives them on a real host.
   std::map<char, std::string> drives;

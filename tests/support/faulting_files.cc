@@ -169,30 +169,30 @@ bool FaultingFileSystem::Fails(Operation operation, const std::string& name, Sta
   return true;
 }
 
-FileState FaultingFileSystem::IsFile(std::string_view dos_path) {
-  if (Status failed_with; Fails(Operation::kIsFile, std::string(dos_path), &failed_with)) {
+FileState FaultingFileSystem::IsFile(DosPath dos_path) {
+  if (Status failed_with; Fails(Operation::kIsFile, std::string(dos_path.text()), &failed_with)) {
     if (fail_errno == ENOENT) return FileState::Absent();
     return fail_errno == EACCES ? FileState::Denied(failed_with) : FileState::Failed(failed_with);
   }
   return inner().IsFile(dos_path);
 }
 
-Status FaultingFileSystem::OpenInput(std::string_view dos_path, ShareMode share,
+Status FaultingFileSystem::OpenInput(DosPath dos_path, ShareMode share,
                                      std::unique_ptr<InputFile>* file) {
-  if (Status failed_with; Fails(Operation::kOpenInput, std::string(dos_path), &failed_with)) return failed_with;
+  if (Status failed_with; Fails(Operation::kOpenInput, std::string(dos_path.text()), &failed_with)) return failed_with;
   std::unique_ptr<InputFile> inner_file;
   Status s = inner().OpenInput(dos_path, share, &inner_file);
   if (s.ok()) *file = std::make_unique<FaultingInputFile>(*this, std::move(inner_file));
   return s;
 }
 
-Status FaultingFileSystem::LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) {
-  if (Status failed_with; Fails(Operation::kLockDirectory, std::string(dos_dir), &failed_with)) return failed_with;
+Status FaultingFileSystem::LockDirectory(DosPath dos_dir, std::unique_ptr<DirectoryLock>* lock) {
+  if (Status failed_with; Fails(Operation::kLockDirectory, std::string(dos_dir.text()), &failed_with)) return failed_with;
   return inner().LockDirectory(dos_dir, lock);
 }
 
-Status FaultingFileSystem::ResolveOutput(std::string_view dos_path, OutputTarget* target) {
-  if (Status failed_with; Fails(Operation::kResolveOutput, std::string(dos_path), &failed_with)) return failed_with;
+Status FaultingFileSystem::ResolveOutput(DosPath dos_path, OutputTarget* target) {
+  if (Status failed_with; Fails(Operation::kResolveOutput, std::string(dos_path.text()), &failed_with)) return failed_with;
   return inner().ResolveOutput(dos_path, target);
 }
 
@@ -238,11 +238,11 @@ Status FaultingFileSystem::SyncDirectory(const std::string& directory, const std
 
 Status FaultingFileSystem::ListFiles(const std::string& directory, std::vector<std::string>* names) {
   if (Status failed_with; Fails(Operation::kListFiles, directory, &failed_with)) return failed_with;
-  return host_.inner_host().List(directory, Listing::kRegularFiles, names);
+  return host_.inner_host().List(HostPath(directory), Listing::kRegularFiles, names);
 }
 
-Status FaultingFileSystem::Remove(std::string_view dos_path) {
-  if (Status failed_with; Fails(Operation::kRemove, std::string(dos_path), &failed_with)) return failed_with;
+Status FaultingFileSystem::Remove(DosPath dos_path) {
+  if (Status failed_with; Fails(Operation::kRemove, std::string(dos_path.text()), &failed_with)) return failed_with;
   return inner().Remove(dos_path);
 }
 

@@ -61,11 +61,11 @@ class FaultingFileSystem : public ForwardingFileSystem {
   static std::vector<int> ErrorsOf(Operation operation);
   static const char* NameOf(Operation operation);
 
-  FileState IsFile(std::string_view dos_path) override;
-  Status OpenInput(std::string_view dos_path, ShareMode share,
+  FileState IsFile(DosPath dos_path) override;
+  Status OpenInput(DosPath dos_path, ShareMode share,
                    std::unique_ptr<InputFile>* file) override;
-  Status LockDirectory(std::string_view dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
-  Status ResolveOutput(std::string_view dos_path, OutputTarget* target) override;
+  Status LockDirectory(DosPath dos_dir, std::unique_ptr<DirectoryLock>* lock) override;
+  Status ResolveOutput(DosPath dos_path, OutputTarget* target) override;
   // The host's primitives below (host()), counted the same way.
   virtual Status CreateExclusive(const std::string& path, const OutputTarget& like,
                          std::unique_ptr<OutputFile>* file);
@@ -77,7 +77,7 @@ class FaultingFileSystem : public ForwardingFileSystem {
   virtual Status RemoveFile(const std::string& path, const std::string& name);
   virtual Status SyncDirectory(const std::string& directory, const std::string& name);
   virtual Status ListFiles(const std::string& directory, std::vector<std::string>* names);
-  Status Remove(std::string_view dos_path) override;
+  Status Remove(DosPath dos_path) override;
   HostFileSystem& host() override { return host_; }
   // Handed on and not counted (ForwardingFileSystem): what only the set-up
   // check asks, the drive map, Locate (it opens nothing and only tells a
@@ -124,8 +124,8 @@ class FaultingFileSystem : public ForwardingFileSystem {
     Status SyncDirectory(const std::string& directory, const std::string& name) override {
       return faults_.SyncDirectory(directory, name);
     }
-    Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override {
-      if (which == Listing::kRegularFiles) return faults_.ListFiles(directory, names);
+    Status List(const HostPath& directory, Listing which, std::vector<std::string>* names) override {
+      if (which == Listing::kRegularFiles) return faults_.ListFiles(directory.text(), names);
       return ForwardingHostFileSystem::List(directory, which, names);
     }
     HostFileSystem& inner_host() { return inner(); }

@@ -93,7 +93,8 @@ std::optional<std::string> PosixHost::RealDirectory(const std::string& directory
   return std::string(real);
 }
 
-Status PosixHost::Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) {
+Status PosixHost::Look(const HostPath& host_path, FileOperation operation, std::optional<FileKind>* what) {
+  const std::string& path = host_path.text();
   what->reset();
   struct stat st;
   if (Uninterrupted([&] { return ::stat(path.c_str(), &st); }) == 0) {
@@ -106,12 +107,14 @@ Status PosixHost::Look(const std::string& path, FileOperation operation, std::op
   return Status::FromErrno(error, operation, path);
 }
 
-Status PosixHost::List(const std::string& directory, Listing which, std::vector<std::string>* names) {
+Status PosixHost::List(const HostPath& host_path, Listing which, std::vector<std::string>* names) {
+  const std::string& directory = host_path.text();
   if (which == Listing::kRegularFiles) return output_.ListFiles(directory, names);
   return listings_.List(directory, names);
 }
 
-HostFileSystem::Links PosixHost::CheckLinks(const std::string& path, FileOperation operation, Status* why) {
+HostFileSystem::Links PosixHost::CheckLinks(const HostPath& host_path, FileOperation operation, Status* why) {
+  const std::string& path = host_path.text();
   switch (links_.Check(path, operation, why)) {
     case LinkOwnerCheck::Verdict::kFollowed: return Links::kFollowed;
     case LinkOwnerCheck::Verdict::kRefused: return Links::kRefused;
@@ -120,7 +123,8 @@ HostFileSystem::Links PosixHost::CheckLinks(const std::string& path, FileOperati
   return Links::kFailed;
 }
 
-Status PosixHost::OpenInput(const std::string& host, ShareMode share, std::unique_ptr<InputFile>* file) {
+Status PosixHost::OpenInput(const HostPath& host_path, ShareMode share, std::unique_ptr<InputFile>* file) {
+  const std::string& host = host_path.text();
   // Every input opens without blocking, so that a named pipe with no writer
   // (or a device that waits for a carrier) cannot hold the run.
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -155,7 +159,8 @@ Status PosixHost::OpenInput(const std::string& host, ShareMode share, std::uniqu
   return Status::Ok();
 }
 
-Status PosixHost::MakeDirectory(const std::string& host) {
+Status PosixHost::MakeDirectory(const HostPath& host_path) {
+  const std::string& host = host_path.text();
   if (::mkdir(host.c_str(), 0777) != 0) {
     int error = errno;
     struct stat st;
@@ -166,7 +171,8 @@ Status PosixHost::MakeDirectory(const std::string& host) {
   return Status::Ok();
 }
 
-bool PosixHost::CanWrite(const std::string& host) {
+bool PosixHost::CanWrite(const HostPath& host_path) {
+  const std::string& host = host_path.text();
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return false;
   return ::access(host.c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;

@@ -24,15 +24,15 @@ FileKind PosixFileKind(mode_t mode);
 class PosixHost : public HostFileSystem {
  public:
   std::string CurrentDirectory() override;
-  Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) override;
-  Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override;
-  Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
-  bool CanWrite(const std::string& path) override;
-  Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) override {
-    return output_.Lock(directory, lock);
+  Status Look(const HostPath& path, FileOperation operation, std::optional<FileKind>* what) override;
+  Status List(const HostPath& directory, Listing which, std::vector<std::string>* names) override;
+  Status OpenInput(const HostPath& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
+  bool CanWrite(const HostPath& path) override;
+  Status LockDirectory(const HostPath& directory, std::unique_ptr<DirectoryLock>* lock) override {
+    return output_.Lock(directory.text(), lock);
   }
-  Status ResolveOutput(const std::string& path, OutputTarget* target) override {
-    return output_.Resolve(path, target);
+  Status ResolveOutput(const HostPath& path, OutputTarget* target) override {
+    return output_.Resolve(path.text(), target);
   }
   Status CreateExclusive(const std::string& path, const OutputTarget& like,
                          std::unique_ptr<OutputFile>* file) override {
@@ -57,8 +57,8 @@ class PosixHost : public HostFileSystem {
   }
   uint64_t UniqueNumber() override { return output_.UniqueNumber(); }
   // mkdir(2), one level; an existing directory is no error.
-  Status MakeDirectory(const std::string& path) override;
-  Links CheckLinks(const std::string& path, FileOperation operation, Status* why) override;
+  Status MakeDirectory(const HostPath& path) override;
+  Links CheckLinks(const HostPath& path, FileOperation operation, Status* why) override;
   // realpath(3).
   std::optional<std::string> RealDirectory(const std::string& directory) override;
 

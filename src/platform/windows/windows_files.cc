@@ -157,7 +157,8 @@ std::string WindowsHost::CurrentDirectory() {
   return WideToCp437(cwd);
 }
 
-Status WindowsHost::Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) {
+Status WindowsHost::Look(const HostPath& host_path, FileOperation operation, std::optional<FileKind>* what) {
+  const std::string& path = host_path.text();
   what->reset();
   DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -171,7 +172,8 @@ Status WindowsHost::Look(const std::string& path, FileOperation operation, std::
   return FromWindowsError(error, operation, path);
 }
 
-Status WindowsHost::OpenInput(const std::string& host, ShareMode share, std::unique_ptr<InputFile>* file) {
+Status WindowsHost::OpenInput(const HostPath& host_path, ShareMode share, std::unique_ptr<InputFile>* file) {
+  const std::string& host = host_path.text();
   DWORD sharing = share == ShareMode::kDenyWrite
                       ? FILE_SHARE_READ
                       : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -201,7 +203,8 @@ bool WindowsHost::HasDrive(char drive) {
   return ::GetDriveTypeW(Cp437NameToWide(std::string(1, drive) + ":\\").c_str()) != DRIVE_NO_ROOT_DIR;
 }
 
-void WindowsHost::Place(const std::string& path, HostLocation* where) {
+void WindowsHost::Place(const HostPath& host_path, HostLocation* where) {
+  const std::string& path = host_path.text();
   std::wstring host = Cp437NameToWide(path);
   std::wstring full(32768, L'\0');
   DWORD n = ::GetFullPathNameW(host.c_str(), DWORD(full.size()), full.data(), nullptr);
@@ -215,7 +218,8 @@ void WindowsHost::Place(const std::string& path, HostLocation* where) {
 
 std::string WindowsHost::PathText(std::string_view path) const { return Cp437NameToUtf8(path); }
 
-Status WindowsHost::List(const std::string& host, Listing which, std::vector<std::string>* names) {
+Status WindowsHost::List(const HostPath& host_path, Listing which, std::vector<std::string>* names) {
+  const std::string& host = host_path.text();
   if (which == Listing::kRegularFiles) return ListWindowsFiles(host, names);
   names->clear();
   std::string pattern = host;
@@ -234,7 +238,8 @@ Status WindowsHost::List(const std::string& host, Listing which, std::vector<std
   return Status::Ok();
 }
 
-Status WindowsHost::MakeDirectory(const std::string& host) {
+Status WindowsHost::MakeDirectory(const HostPath& host_path) {
+  const std::string& host = host_path.text();
   std::wstring wide = Cp437NameToWide(host);
   if (!::CreateDirectoryW(wide.c_str(), nullptr)) {
     DWORD error = ::GetLastError();
@@ -247,7 +252,8 @@ Status WindowsHost::MakeDirectory(const std::string& host) {
   return Status::Ok();
 }
 
-bool WindowsHost::CanWrite(const std::string& host) {
+bool WindowsHost::CanWrite(const HostPath& host_path) {
+  const std::string& host = host_path.text();
   DWORD attributes = ::GetFileAttributesW(Cp437NameToWide(host).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   // A directory's read-only attribute does not keep files from being made

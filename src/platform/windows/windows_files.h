@@ -22,17 +22,17 @@ class WindowsHost : public HostFileSystem {
  public:
   HostNaming Naming() const override { return HostNaming::kDos; }
   std::string CurrentDirectory() override;
-  Status Look(const std::string& path, FileOperation operation, std::optional<FileKind>* what) override;
-  Status List(const std::string& directory, Listing which, std::vector<std::string>* names) override;
-  Status OpenInput(const std::string& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
+  Status Look(const HostPath& path, FileOperation operation, std::optional<FileKind>* what) override;
+  Status List(const HostPath& directory, Listing which, std::vector<std::string>* names) override;
+  Status OpenInput(const HostPath& path, ShareMode share, std::unique_ptr<InputFile>* file) override;
   // By the read-only attribute; the file's access control list is not
   // asked.
-  bool CanWrite(const std::string& path) override;
-  Status LockDirectory(const std::string& directory, std::unique_ptr<DirectoryLock>* lock) override {
-    return LockHostDirectory(directory, lock);
+  bool CanWrite(const HostPath& path) override;
+  Status LockDirectory(const HostPath& directory, std::unique_ptr<DirectoryLock>* lock) override {
+    return LockHostDirectory(directory.text(), lock);
   }
-  Status ResolveOutput(const std::string& path, OutputTarget* target) override {
-    return ResolveWindowsOutput(path, target);
+  Status ResolveOutput(const HostPath& path, OutputTarget* target) override {
+    return ResolveWindowsOutput(path.text(), target);
   }
   Status CreateExclusive(const std::string& path, const OutputTarget& like,
                          std::unique_ptr<OutputFile>* file) override {
@@ -56,11 +56,11 @@ class WindowsHost : public HostFileSystem {
   Status SyncDirectory(const std::string&, const std::string&) override { return Status::Ok(); }
   uint64_t UniqueNumber() override { return WindowsUniqueNumber(); }
   bool HeldOpen(const std::string& path) override { return WindowsHeldOpen(path); }
-  Status MakeDirectory(const std::string& path) override;
+  Status MakeDirectory(const HostPath& path) override;
   bool HasDrive(char drive) override;
   // The full path, each name that exists spelt as the file system keeps
   // it, and the first directory on its way that does not exist.
-  void Place(const std::string& path, HostLocation* where) override;
+  void Place(const HostPath& path, HostLocation* where) override;
   std::string PathText(std::string_view path) const override;
 };
 

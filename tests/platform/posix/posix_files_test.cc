@@ -240,11 +240,11 @@ TEST_F(PosixFilesTest, MappedDriveHostPathsListingAndWriteAccess) {
   std::filesystem::create_directories(root_ / "OTHER" / "RA");
   std::ofstream(root_ / "OTHER" / "RA" / "config.ra") << "x";
   std::ofstream(root_ / "OTHER" / "RA" / "Config.Ra") << "y";
-  EXPECT_EQ(files.HostPath("C:\\RA\\config.ra"), (root_ / "RA" / "CONFIG.RA").string());
-  EXPECT_EQ(files.HostPath("D:\\X"), std::nullopt);
+  EXPECT_EQ(files.HostPathOf("C:\\RA\\config.ra"), (root_ / "RA" / "CONFIG.RA").string());
+  EXPECT_EQ(files.HostPathOf("D:\\X"), std::nullopt);
   files.MapDrive('C', (root_ / "OTHER").string());
-  EXPECT_EQ(files.HostPath("C:\\ra\\config.ra"), (root_ / "OTHER" / "RA" / "config.ra").string());
-  EXPECT_EQ(files.HostPath("C:\\RA\\"), (root_ / "OTHER" / "RA").string() + "/");
+  EXPECT_EQ(files.HostPathOf("C:\\ra\\config.ra"), (root_ / "OTHER" / "RA" / "config.ra").string());
+  EXPECT_EQ(files.HostPathOf("C:\\RA\\"), (root_ / "OTHER" / "RA").string() + "/");
 
   std::vector<std::string> names;
   ASSERT_TRUE(files.ListDirectory("C:\\RA\\", &names).ok());
