@@ -477,6 +477,11 @@ Status SystemNameLookup::LookupSystemNames(std::span<const FidoAddress> addresse
 }
 
 Finding UnreadableNodelistFinding(const Status& opened, std::string_view show) {
+  // A name that is no file: no permission would help.
+  if (opened.refused_kind() != FileKind::kRegular)
+    return {opened.file() + " is " + std::string(FileKindText(opened.refused_kind())) + ", not a file: its systems " +
+                std::string(show) + " as \"* Unknown Node *\"",
+            "put the nodelist itself in its place", ';'};
   return {opened.message() + ": its systems " + std::string(show) + " as \"* Unknown Node *\"",
           "let the user of the run read it", ';'};
 }

@@ -82,7 +82,18 @@ std::optional<char> DosFileSystem::CurrentDrive() {
 std::optional<std::string> DosFileSystem::Translate(DosPath dos_path) {
   if (host_.Naming() == HostNaming::kDos) return NativeHostPath(dos_path, Drives());
   std::optional<char> current = OnCurrentDrive(dos_path) ? CurrentDrive() : std::nullopt;
-  return TranslateDosPath(dos_path, Drives(), current);
+  std::optional<std::string> host = TranslateDosPath(dos_path, Drives(), current);
+  // A path of the current directory ("LOGTALLY.$1$", "." of the PATH) made
+  // whole, so that every message names the file wherever the run started.
+  if (host && !host->empty() && host->front() != '/') {
+    std::string cwd = host_.CurrentDirectory();
+    if (!cwd.empty() && cwd.front() == '/') {
+      if (*host == ".") return cwd;
+      if (host->starts_with("./")) host->erase(0, 2);
+      *host = cwd + (cwd.back() == '/' ? "" : "/") + *host;
+    }
+  }
+  return host;
 }
 
 std::optional<std::string> DosFileSystem::HostPathOf(DosPath dos_path) {

@@ -131,6 +131,13 @@ std::string FileProblem(const Status& fatal, std::string_view dos_path, FileSyst
       return line;
     }
     default:
+      // A name that is no file: nobody's permission would help.
+      if (fatal.refused_kind() != FileKind::kRegular)
+        return host + " is " + std::string(FileKindText(fatal.refused_kind())) +
+               ", not a file: put the file itself in its place";
+      if (fatal.cause_error() == kDosReadError)
+        return WithoutErrorNumber(fatal.cause_message()) +
+               ": the disk or the file is damaged: check the disk (dmesg names the device), then run again";
       return WithoutErrorNumber(fatal.cause_message()) + ", " + attempts +
              ": let the user of the run read it (ls -l shows its owner and mode)";
   }
@@ -205,6 +212,13 @@ std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows
                  ": mount it for writing, or set ReportPath in CONFIG.RA to a directory that can be written";
         break;
       }
+      if (failure.refused_kind() != FileKind::kRegular) {
+        remedy = file.empty() ? "it is " + std::string(FileKindText(failure.refused_kind())) +
+                                    ", not a file: put the file itself in its place"
+                              : file + " is " + std::string(FileKindText(failure.refused_kind())) +
+                                    ", not a file: put the file itself in its place";
+        break;
+      }
       if (failure.host_reason() == HostReason::kDirectory) {
         remedy = "a directory stands where the file belongs: move it away, then run again";
         break;
@@ -220,6 +234,11 @@ std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows
                ": run again once it has let go";
       break;
     case kDosReadError:
+      if (failure.host_reason() == HostReason::kNoMemory) {
+        remedy = "the host had no memory to answer: let the run have more memory, or end other programs, "
+                 "then run again";
+        break;
+      }
       remedy = failure.message().find("ends inside a record") != std::string::npos
                    ? "the file is cut short, or another program is still writing it: run again once it is "
                      "whole"

@@ -158,6 +158,9 @@ std::set<int> DocumentedExitCodes() {
   return codes;
 }
 
+void JudgeMessage(const std::string& line, const std::string& error, const ReportPair& pair,
+                  const Expected& expected, Judgement* judgement);
+
 Judgement JudgeFault(const SampleDay& day, const Inputs& before, const BinaryResult& result,
                      const TracedCall& call, const std::string& error, const Expected& expected) {
   Judgement judgement;
@@ -177,6 +180,7 @@ Judgement JudgeFault(const SampleDay& day, const Inputs& before, const BinaryRes
     for (const std::string& line : lines) {
       if (StartsWith(line, kWarning)) ++warnings;
       else judgement.Fail("exit 0 with a line on standard error that is no warning: " + line);
+      JudgeMessage(line, error, pair, expected, &judgement);
     }
     if (call.name == "flock" && error == "ENOLCK" && warnings == 0)
       judgement.Fail("the run went on without the lock of the report directory and said nothing");
@@ -209,6 +213,7 @@ Judgement JudgeFault(const SampleDay& day, const Inputs& before, const BinaryRes
                    " lines on standard error, not the one line of a stop");
   if (!(pair == expected.yesterday) && !(pair == expected.today))
     judgement.Fail("exit " + std::to_string(result.exit_code) + " with a mixed pair");
+  for (const std::string& line : lines) JudgeMessage(line, error, pair, expected, &judgement);
   // A write, sync or rename of the reports that failed is a write error.
   static const std::set<std::string> kWriting = {"rename", "renameat", "renameat2", "fdatasync", "fsync",
                                                  "link", "linkat", "pwrite64", "writev", "fallocate"};
@@ -224,6 +229,30 @@ Judgement JudgeFault(const SampleDay& day, const Inputs& before, const BinaryRes
     judgement.Fail(error + " ended the run with " + std::to_string(result.exit_code) +
                    ", the code of a file or directory that is not there");
   return judgement;
+}
+
+// The line of a stop tells the truth about the failure: every file it
+// names by a whole path (the run starts in C:\RA: a bare LOGTALLY.$1$
+// would not say where), a damaged disk not taken for a full one, a
+// read-only file system named as such, and yesterday's bulletin said to
+// be left only where it is.
+void JudgeMessage(const std::string& line, const std::string& error, const ReportPair& pair,
+                  const Expected& expected, Judgement* judgement) {
+  static const char* const kOperations[] = {"cannot open ", "cannot read ", "cannot create ", "cannot write ",
+                                            "cannot close ", "cannot delete ", "cannot rename ", "cannot lock ",
+                                            "cannot list ", "cannot look up "};
+  for (const char* operation : kOperations)
+    for (size_t at = line.find(operation); at != std::string::npos; at = line.find(operation, at + 1)) {
+      size_t path = at + std::strlen(operation);
+      if (path < line.size() && line[path] != '/')
+        judgement->Fail("the line names a file by a path that is not whole: " + line);
+    }
+  if (error == "EIO" && line.find("make room on the disk") != std::string::npos)
+    judgement->Fail("an input or output error (a damaged disk) is told to make room on the disk: " + line);
+  if (error == "EROFS" && line.find("ead-only") == std::string::npos)
+    judgement->Fail("a read-only file system is not named as such: " + line);
+  if (line.find("yesterday's bulletin is left as it was") != std::string::npos && !(pair == expected.yesterday))
+    judgement->Fail("the line says yesterday's bulletin is left as it was, and it is not: " + line);
 }
 
 void JudgeYesterdayKept(const std::map<std::string, std::string>& reports, const Expected& expected,
