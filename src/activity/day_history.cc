@@ -1,5 +1,6 @@
 #include "activity/day_history.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace logtally {
@@ -22,14 +23,10 @@ std::string DayFilePath(std::string_view directory, CivilDate date) {
   return path + DayFileName(date);
 }
 
-std::optional<DaySummary> ReadDayFile(const Platform& platform, std::string_view directory, CivilDate date) {
-  std::string path = DayFilePath(directory, date);
-  FileState state = platform.files.IsFile(path);
-  if (state.absent()) return std::nullopt;
-  if (!state.is_file()) {
-    Skip(platform, path, "it cannot be read (" + state.status().message() + ")");
-    return std::nullopt;
-  }
+namespace {
+
+// The day file at `path`, known to be there or not looked for.
+std::optional<DaySummary> ReadDayFileAt(const Platform& platform, const std::string& path, CivilDate date) {
   std::unique_ptr<InputFile> file;
   if (Status s = platform.files.OpenInput(path, ShareMode::kDenyNone, &file); !s.ok()) {
     Skip(platform, path, "it cannot be read (" + s.message() + ")");
@@ -70,11 +67,47 @@ std::optional<DaySummary> ReadDayFile(const Platform& platform, std::string_view
   return day;
 }
 
+std::string Upper(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return upper;
+}
+
+}  // namespace
+
+std::optional<DaySummary> ReadDayFile(const Platform& platform, std::string_view directory, CivilDate date) {
+  std::string path = DayFilePath(directory, date);
+  FileState state = platform.files.IsFile(path);
+  if (state.absent()) return std::nullopt;
+  if (!state.is_file()) {
+    Skip(platform, path, "it cannot be read (" + state.status().message() + ")");
+    return std::nullopt;
+  }
+  return ReadDayFileAt(platform, path, date);
+}
+
 std::vector<std::optional<DaySummary>> ReadPastDays(const Platform& platform, std::string_view directory,
                                                     CivilDate last, int days) {
   std::vector<std::optional<DaySummary>> read;
   read.reserve(size_t(days > 0 ? days : 0));
-  for (int i = days - 1; i >= 0; --i) read.push_back(ReadDayFile(platform, directory, AddDays(last, -i)));
+  // The directory listed once, so that only the day files there are looked
+  // up and opened; a directory that cannot be listed is looked into a day
+  // at a time.
+  std::vector<std::string> names;
+  bool listed = platform.files.ListDirectory(directory, &names).ok();
+  std::vector<std::string> present;
+  for (const std::string& name : names) present.push_back(Upper(name));
+  for (int i = days - 1; i >= 0; --i) {
+    CivilDate date = AddDays(last, -i);
+    if (!listed) {
+      read.push_back(ReadDayFile(platform, directory, date));
+    } else if (std::find(present.begin(), present.end(), DayFileName(date)) == present.end()) {
+      read.emplace_back();
+    } else {
+      read.push_back(ReadDayFileAt(platform, DayFilePath(directory, date), date));
+    }
+  }
   return read;
 }
 

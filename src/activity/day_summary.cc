@@ -32,8 +32,11 @@ int HourOf(std::string_view time) {
 // missing or not of its kind.
 class Members {
  public:
-  Members(const JsonValue& object, std::string where, std::string* why)
-      : object_(object), where_(std::move(where)), why_(why) {}
+  // `where` and `index` name the object in a message: "outbound" and 3
+  // for "outbound.links[3]." (the text made only for a message).
+  Members(const JsonValue& object, std::string_view where, std::string* why, size_t index = kNoIndex)
+      : object_(object), where_(where), index_(index), why_(why) {}
+  static constexpr size_t kNoIndex = SIZE_MAX;
 
   bool Integer(std::string_view name, int64_t low, int64_t high, int64_t* value) {
     const JsonValue* member = object_.Find(name);
@@ -72,10 +75,20 @@ class Members {
   bool Clock(std::string_view name, uint32_t* second) {
     std::string text;
     if (!Text(name, &text)) return false;
-    unsigned h, m, s;
-    char end;
-    if (std::sscanf(text.c_str(), "%u:%2u:%2u%c", &h, &m, &s, &end) != 3 || h > 99999 || m > 59 || s > 59)
-      return Wrong(name, "is not a time hh:mm:ss");
+    // Two or more digits of hours, then ":mm:ss".
+    size_t colon = text.find(':');
+    bool digits = colon != std::string::npos && colon >= 2 && colon <= 5 && text.size() == colon + 6 &&
+                  text[colon + 3] == ':';
+    uint32_t h = 0;
+    for (size_t i = 0; digits && i < text.size(); ++i) {
+      if (i == colon || i == colon + 3) continue;
+      if (text[i] < '0' || text[i] > '9') digits = false;
+      else if (i < colon) h = h * 10 + uint32_t(text[i] - '0');
+    }
+    if (!digits) return Wrong(name, "is not a time hh:mm:ss");
+    uint32_t m = uint32_t(text[colon + 1] - '0') * 10 + uint32_t(text[colon + 2] - '0');
+    uint32_t s = uint32_t(text[colon + 4] - '0') * 10 + uint32_t(text[colon + 5] - '0');
+    if (m > 59 || s > 59) return Wrong(name, "is not a time hh:mm:ss");
     *second = h * 3600 + m * 60 + s;
     return true;
   }
@@ -88,24 +101,28 @@ class Members {
     return member;
   }
   bool Wrong(std::string_view name, const std::string& what) {
-    *why_ = "its member " + where_ + std::string(name) + " " + what;
+    std::string where(where_);
+    if (index_ != kNoIndex) where += "[" + std::to_string(index_) + "]";
+    if (!where.empty()) where += ".";
+    *why_ = "its member " + where + std::string(name) + " " + what;
     return false;
   }
 
  private:
   const JsonValue& object_;
-  std::string where_;
+  std::string_view where_;
+  size_t index_;
   std::string* why_;
 };
 
 constexpr int64_t kMostBytes = INT64_MAX;
 
-bool ReadMail(const JsonValue& value, const std::string& where, DayMail* mail, std::string* why) {
+bool ReadMail(const JsonValue& value, std::string_view where, DayMail* mail, std::string* why) {
   if (value.kind() != JsonValue::Kind::kObject) {
-    *why = "its member " + where + " is not an object";
+    *why = "its member " + std::string(where) + " is not an object";
     return false;
   }
-  Members m(value, where + ".", why);
+  Members m(value, where, why);
   if (!m.Count("count", &mail->count) || !m.Integer("seconds", INT64_MIN, INT64_MAX, &mail->seconds) ||
       !m.Integer("sent_bytes", -kMostBytes, kMostBytes, &mail->sent) ||
       !m.Integer("received_bytes", -kMostBytes, kMostBytes, &mail->received) ||
@@ -114,14 +131,14 @@ bool ReadMail(const JsonValue& value, const std::string& where, DayMail* mail, s
   const JsonValue* links = m.Array("links");
   if (links == nullptr) return false;
   mail->links.reserve(links->elements().size());
+  const std::string links_name = std::string(where) + ".links";
   for (size_t i = 0; i < links->elements().size(); ++i) {
     const JsonValue& entry = links->elements()[i];
-    std::string at = where + ".links[" + std::to_string(i) + "]";
     if (entry.kind() != JsonValue::Kind::kObject) {
-      *why = "its member " + at + " is not an object";
+      *why = "its member " + std::string(where) + ".links[" + std::to_string(i) + "] is not an object";
       return false;
     }
-    Members l(entry, at + ".", why);
+    Members l(entry, links_name, why, i);
     DayLink link;
     std::string source;
     if (!l.Text("address", &link.address) || !l.Text("system_name", &link.system_name) ||
@@ -147,19 +164,18 @@ bool ReadCallers(const JsonValue& value, DayCallers* callers, std::string* why) 
     *why = "its member callers is neither null nor an object";
     return false;
   }
-  Members m(value, "callers.", why);
+  Members m(value, "callers", why);
   if (!m.Count("count", &callers->count) || !m.Hours("per_hour", &callers->per_hour)) return false;
   const JsonValue* names = m.Array("by_name");
   if (names == nullptr) return false;
   callers->by_name.reserve(names->elements().size());
   for (size_t i = 0; i < names->elements().size(); ++i) {
     const JsonValue& entry = names->elements()[i];
-    std::string at = "callers.by_name[" + std::to_string(i) + "]";
     if (entry.kind() != JsonValue::Kind::kObject) {
-      *why = "its member " + at + " is not an object";
+      *why = "its member callers.by_name[" + std::to_string(i) + "] is not an object";
       return false;
     }
-    Members c(entry, at + ".", why);
+    Members c(entry, "callers.by_name", why, i);
     DayCaller caller;
     if (!c.Text("name", &caller.name) || !c.Count("calls", &caller.calls) ||
         !c.Text("first_log_on", &caller.first_log_on) || !c.Text("last_log_on", &caller.last_log_on))

@@ -99,6 +99,10 @@ std::string Cp437FromUtf8(std::string_view utf8) {
     }
     return r;
   }();
+  // Printable ASCII, the common case, is itself.
+  bool plain = true;
+  for (char c : utf8) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {

@@ -234,11 +234,20 @@ class JsonParser {
         if (!Utf8(out)) return false;
         continue;
       }
-      ++at_;
       if (c != '\\') {
-        out->push_back(c);
+        // The run of plain characters up to the next quote, escape or
+        // character that needs a look of its own, at once.
+        size_t end = at_ + 1;
+        while (end < text_.size()) {
+          unsigned char next = static_cast<unsigned char>(text_[end]);
+          if (next == '"' || next == '\\' || next < 0x20 || next >= 0x80) break;
+          ++end;
+        }
+        out->append(text_.substr(at_, end - at_));
+        at_ = end;
         continue;
       }
+      ++at_;
       if (at_ >= text_.size()) return Wrong("the text ends inside a string");
       char e = text_[at_++];
       switch (e) {

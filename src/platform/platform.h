@@ -419,7 +419,8 @@ class FileSystem {
   // (LOGTALLY_DRIVE_X). Set from the command line before the run.
   virtual void MapDrive(char drive, std::string host_directory) = 0;
 
-  // Questions that only the set-up check asks; they change nothing.
+  // Questions of the set-up check, and the listing of the history; they
+  // change nothing.
   // The names in a directory, without "." and "..", in no set order; an
   // error (with the host's reason) when it is not a directory or cannot be
   // read.

@@ -116,6 +116,11 @@ std::string HostDirectoryOf(const std::string& path) {
 }
 
 void ListingCache::Changed(const std::string& host_path) {
+  // A name that was nothing, or another kind, may be a directory now.
+  std::string path = host_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  identities_.erase(path);
+  identities_.erase(path + "/");
   std::string directory = HostDirectoryOf(host_path);
   struct stat st;
   if (StatRetrying(directory, &st) == 0 && S_ISDIR(st.st_mode)) names_.erase(Identity(st.st_dev, st.st_ino));

@@ -281,3 +281,30 @@ TEST_F(PosixFilesTest, FileWriteLockedDuringTheFirstAttemptOnlyOpensAtTheSecond)
 
 }  // namespace
 }  // namespace logtally
+
+namespace logtally {
+namespace {
+
+// A directory made by the run is one from then on, also for a path the
+// run had looked into while it was not there; its parent must exist, and
+// a file in the way is no directory.
+TEST_F(PosixFilesTest, MadeDirectoriesAreSeenAtOnce) {
+  PosixFileSystem posix = Files();
+  FileSystem& files = posix;
+  std::string host = (root_ / "HISTORY").string();
+  std::vector<std::string> names;
+  EXPECT_FALSE(files.ListDirectory(host, &names).ok());
+  ASSERT_TRUE(files.MakeDirectory(host).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(host));
+  EXPECT_TRUE(files.ListDirectory(host, &names).ok());
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(files.MakeDirectory(host).ok()) << "one that is there already";
+  std::unique_ptr<DirectoryLock> lock;
+  EXPECT_TRUE(files.LockDirectory(host + "/", &lock).ok());
+  EXPECT_EQ(files.MakeDirectory((root_ / "NONE" / "HISTORY").string()).error_number(), kDosPathNotFound);
+  std::ofstream(root_ / "AFILE") << "x";
+  EXPECT_FALSE(files.MakeDirectory((root_ / "AFILE").string()).ok());
+}
+
+}  // namespace
+}  // namespace logtally
