@@ -34,6 +34,23 @@ inline PathParts SplitPath(std::string_view path, PathSeparators separators) {
   return {path.substr(0, last + 1), path.substr(last + 1)};
 }
 
+// A POSIX host path made absolute against `directory` (itself absolute), so
+// that a message names the file wherever the run started: as it is when it
+// starts with "/", is empty or `directory` is empty; "." and leading "./"
+// stand for `directory` itself.
+inline std::string FromDirectory(std::string_view directory, std::string_view path) {
+  if (path.empty() || path[0] == '/' || directory.empty()) return std::string(path);
+  while (path.starts_with("./")) {
+    path.remove_prefix(2);
+    while (path.starts_with('/')) path.remove_prefix(1);
+  }
+  if (path == ".") path = {};
+  std::string whole(directory);
+  if (!path.empty() && whole.back() != '/') whole += '/';
+  whole += path;
+  return whole;
+}
+
 // A host path as a command line of cmd.exe takes it: in double quotes when
 // it holds a blank or a character cmd.exe gives a meaning.
 inline std::string CommandArgument(std::string_view path) {

@@ -344,7 +344,7 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   }
   HistoryRun history;
   if (std::optional<std::string> dir = line.history ? line.history : platform.env.Get(kHistoryVariable))
-    history.directory = *dir;
+    history.directory = dir->empty() ? *dir : GivenHostPath(platform, *dir);
   if (history.directory.empty() && NeedsHistory(files)) {
     std::string command(titles.command);
     platform.console.ErrorLine(command + ": " + (line.also ? "--also" : "LOGTALLY_ALSO") +

@@ -1,6 +1,7 @@
 #include "run/mail_sources.h"
 
 #include "activity/binkd_log.h"
+#include "base/path_parts.h"
 
 namespace logtally {
 
@@ -38,7 +39,7 @@ std::vector<std::unique_ptr<MailSource>> GivenMailSources(
   for (const MailSourceKind& kind : kKinds) {
     std::vector<std::string> paths;
     for (const auto& [given, path] : options)
-      if (given == &kind) paths.push_back(path);
+      if (given == &kind) paths.push_back(GivenHostPath(platform, path));
     std::string from = "--" + std::string(kind.option);
     if (paths.empty()) {
       const std::string list = platform.env.Get(std::string(kind.variable)).value_or("");
@@ -46,7 +47,7 @@ std::vector<std::unique_ptr<MailSource>> GivenMailSources(
       for (size_t start = 0; start <= list.size();) {
         size_t end = list.find(separator, start);
         if (end == std::string::npos) end = list.size();
-        if (end > start) paths.push_back(list.substr(start, end - start));
+        if (end > start) paths.push_back(GivenHostPath(platform, list.substr(start, end - start)));
         start = end + 1;
       }
       from = kind.variable;
@@ -54,6 +55,14 @@ std::vector<std::unique_ptr<MailSource>> GivenMailSources(
     if (!paths.empty()) sources.push_back(kind.make(std::move(paths), std::move(from)));
   }
   return sources;
+}
+
+std::string GivenHostPath(const Platform& platform, std::string_view path) {
+  HostFileSystem& host = platform.files.host();
+  // A path with a drive (C:\DB\BINKD.LOG) goes through the drive map.
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  if (host.Naming() != HostNaming::kSlashes || drive) return std::string(path);
+  return FromDirectory(host.CurrentDirectory(), path);
 }
 
 std::vector<MailSource*> SourcePointers(const std::vector<std::unique_ptr<MailSource>>& sources) {

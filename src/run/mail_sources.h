@@ -49,6 +49,11 @@ const MailSourceKind* FindMailSourceKind(std::string_view option);
 std::vector<std::unique_ptr<MailSource>> GivenMailSources(
     const Platform& platform, std::span<const std::pair<const MailSourceKind*, std::string>> options);
 
+// A host path given on the command line or in a variable, as the run
+// names and opens it: on a host of "/" paths made absolute against the
+// current directory; on Windows, or with a drive letter, as given.
+std::string GivenHostPath(const Platform& platform, std::string_view path);
+
 // The sources as the run takes them.
 std::vector<MailSource*> SourcePointers(const std::vector<std::unique_ptr<MailSource>>& sources);
 

@@ -35,6 +35,25 @@ TEST(SplitPathTest, EachSetCutsAtItsOwnSeparatorsOnly) {
   }
 }
 
+TEST(FromDirectoryTest, ARelativePathIsJoinedToTheDirectory) {
+  struct Case {
+    std::string_view directory, path, whole;
+  } cases[] = {
+      {"/srv/bbs", "binkd.log", "/srv/bbs/binkd.log"},
+      {"/srv/bbs/", "log/binkd", "/srv/bbs/log/binkd"},
+      {"/srv/bbs", "./binkd.log", "/srv/bbs/binkd.log"},
+      {"/srv/bbs", ".//./binkd.log", "/srv/bbs/binkd.log"},
+      {"/srv/bbs", "../binkd.log", "/srv/bbs/../binkd.log"},
+      {"/srv/bbs", ".", "/srv/bbs"},
+      {"/srv/bbs", "./", "/srv/bbs"},
+      {"/", "history", "/history"},
+      {"/srv/bbs", "/var/log/binkd", "/var/log/binkd"},
+      {"/srv/bbs", "", ""},
+      {"", "binkd.log", "binkd.log"},  // the host could not tell its directory
+  };
+  for (const Case& c : cases) EXPECT_EQ(FromDirectory(c.directory, c.path), c.whole) << c.directory << " " << c.path;
+}
+
 TEST(CommandArgumentTest, QuotedOnlyWhenCmdWouldSplitOrReadIt) {
   EXPECT_EQ(CommandArgument("C:\\BBS\\TXT\\LOGTALLY.ASC"), "C:\\BBS\\TXT\\LOGTALLY.ASC");
   EXPECT_EQ(CommandArgument("C:\\My BBS\\LOGTALLY.ASC"), "\"C:\\My BBS\\LOGTALLY.ASC\"");

@@ -244,6 +244,36 @@ TEST(BinkdRunTest, ALogThatDoesNotOpenOrIsMissingCostsOnlyItsSessionsAndIsWarned
   }
 }
 
+// Paths given relative to where the run started are named whole: a sysop
+// reading the journal does not know the run's directory.
+TEST(BinkdRunTest, RelativeHostPathsAreNamedFromTheCurrentDirectory) {
+  for (bool from_variable : {false, true}) {
+    SCOPED_TRACE(from_variable ? "LOGTALLY_BINKD_LOG" : "--binkd-log");
+    FakePlatform fake;
+    AddBbs(fake, true);
+    fake.files.cwd = "/var/log/binkd";
+    fake.files.AddFile("/var/log/binkd/binkd", kLog);
+    std::vector<std::string_view> args = {"--history", "days/kept"};
+    if (from_variable) {
+      fake.env.vars[kBinkdLogVariable] = "./binkd:none";
+    } else {
+      for (std::string_view arg : {"--binkd-log", "./binkd", "--binkd-log", "none"}) args.push_back(arg);
+    }
+    ASSERT_EQ(RunCommandLine(fake.platform(), kStandardTitles, args), 0);
+    // The log in the current directory is read.
+    EXPECT_EQ(CountLine(fake.files.Bytes("/c/RA/TXT/LOGTALLY.ASC"), "Todays Mail Calls To"),
+              "Total of 3 call(s) today.");
+    const std::vector<std::string>& lines = fake.console.error_lines;
+    auto warned = [&](const std::string& start) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(warned("logtally: warning: no binkd log at /var/log/binkd/none: ")) << testing::PrintToString(lines);
+    EXPECT_TRUE(warned("logtally: warning: history: cannot create /var/log/binkd/days/kept")) << testing::PrintToString(lines);
+    EXPECT_NE(lines.back().find("make the directory /var/log/binkd/days/kept (its parent"), std::string::npos)
+        << lines.back();
+  }
+}
+
 TEST(BinkdRunTest, AMissingDBridgeDirectoryBesideBinkdCostsDBridgesSessions) {
   // The pages are not empty: they hold binkd's sessions.
   FakePlatform fake;
