@@ -49,6 +49,8 @@ TEST(RunDayE2eTest, ARunThatWaitsPastMidnightIsOfTheDayItStarted) {
   run.env = bbs.Env();
   run.env.push_back("TZ=UTC0");
   run.env.push_back(std::string("LD_PRELOAD=") + kFakeTime);
+  // A sanitizer build's runtime would refuse a library loaded before it.
+  run.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   run.env.push_back("FAKETIME=@2026-12-22 23:59:58");
   BinaryResult result = bbs.Run(run);
   let_go.join();

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ class DiskWorld : public HostWorld {
  public:
   DiskWorld() {
     root_ = std::filesystem::temp_directory_path() /
-            ("logtally_contract_" + std::to_string(++counter_) + "_" + std::to_string(uintptr_t(this)));
+            ("logtally_contract_" + std::to_string(++counter_) + "_" + std::to_string(std::random_device{}()) +
+             "_" + std::to_string(uintptr_t(this)));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     std::string root = root_.string();
