@@ -136,7 +136,11 @@ bool DecodeUtf8(std::string_view text, std::vector<uint32_t>* codes) {
   bool beyond_ascii = false;
   for (size_t i = 0; i < text.size();) {
     const uint8_t lead = uint8_t(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
     if (length == 0 || i + length > text.size()) return false;
     uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
@@ -328,7 +332,8 @@ class SessionCollector {
         }
       }
     } else {
-      for (; length < kSystemNameWidth && length < text.size(); ++length) name[length] = BlankControl(text[length]);
+      for (; length < kSystemNameWidth && length < text.size(); ++length)
+        name[length] = BlankControl(text[length]);
     }
     bool blank = true;
     for (size_t i = 0; i < kSystemNameWidth; ++i) {

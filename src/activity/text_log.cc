@@ -166,8 +166,8 @@ int LogYears::YearAt(uint64_t offset) const {
 namespace {
 
 // Gives the dated lines of the file to `visit` from the last backwards,
-// reading block by block, until `visit` returns false; returns *stopped
-// true then.
+// reading block by block, until `visit` returns false or the file's start
+// is reached.
 template <typename Visit>
 Status ScanBackwards(InputFile& file, uint64_t size, const DayPartSearch& search, Visit visit) {
   struct Dated {

@@ -123,7 +123,7 @@ struct DayPart {
   // order_window bytes before it without a line of the day, else 0.
   uint64_t start = 0;
   // Whether such a line was found; when not, the day's part may begin in an
-  // earlier log, and every line of the file was dated.
+  // earlier log, and every dated line of the file was given to the years.
   bool bounded = false;
   // The dates of the file's last dated line and, when the search read back
   // to it, of its first; `dated` false when no line was dated.
@@ -133,9 +133,10 @@ struct DayPart {
 
 // Finds where the part of `day` starts in the file, reading backwards from
 // `size` block by block and giving every dated line on the way to `years`.
-// The search does not end at a block of lines of one date that is not the
-// day before `day`, however long, when lines of `day` come before it: such
-// a block is a clock set back (or forward) for a while.
+// Past the window, the search goes on through a block of lines of the
+// boundary's date when that is not the day before `day`, however long the
+// block: lines of `day` before it show it a clock set back (or forward) for
+// a while, and the search goes on from them; any other line ends it.
 Status FindDayStart(InputFile& file, uint64_t size, const DayPartSearch& search, const CivilDate& day,
                     LogYears* years, DayPart* part);
 
