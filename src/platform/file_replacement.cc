@@ -1,5 +1,7 @@
 #include "platform/file_replacement.h"
 
+#include <algorithm>
+
 #include "base/exit_code.h"
 #include "base/path_parts.h"
 #include "base/side_by_side.h"
@@ -124,6 +126,10 @@ void FileReplacement::RemoveQuietly(const std::string& path, const std::string& 
   if (!again.ok() && warnings_ != nullptr) warnings_->Add(LeftBehind(again, path));
 }
 
+const std::string& FileReplacement::NewFileDirectory(const OutputTarget& target) {
+  return target.beside_name.empty() ? target.directory : target.beside_name;
+}
+
 std::string FileReplacement::TemporaryIn(const std::string& directory) {
   return directory + OutputTemporaryName(files_.UniqueNumber());
 }
@@ -147,7 +153,7 @@ Status FileReplacement::Add(std::string_view dos_path, OutputFile** file) {
   } else {
     Status created;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      entry->temporary = TemporaryIn(target.directory);
+      entry->temporary = TemporaryIn(NewFileDirectory(target));
       created = files_.CreateExclusive(entry->temporary, target, &entry->file);
       if (created.error_number() != kDosFileExists) break;
     }
@@ -269,7 +275,7 @@ Status FileReplacement::Commit() {
     // all the same, and the name then cannot be put back.
     if (target.exists) {
       for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string backup = TemporaryIn(target.directory);
+        std::string backup = TemporaryIn(NewFileDirectory(target));
         Status linked = files_.HardLink(target.file, backup, target.name);
         if (linked.ok()) entry.backup = backup;
         if (linked.error_number() != kDosFileExists) break;
@@ -282,14 +288,17 @@ Status FileReplacement::Commit() {
   // The new names on the disk too, so that exit 0 means all of them
   // survive a power cut.
   if (failed.ok()) {
-    std::vector<const OutputTarget*> synced;
+    std::vector<std::string> synced;
     for (const std::unique_ptr<Entry>& entry : entries_) {
       if (entry->target.in_place) continue;
-      bool seen = false;
-      for (const OutputTarget* other : synced) seen = seen || other->directory == entry->target.directory;
-      if (seen) continue;
-      synced.push_back(&entry->target);
-      failed = files_.SyncDirectory(entry->target.directory, entry->target.name);
+      // The new file's directory, and the one it was made in, when that is
+      // another.
+      for (const std::string* directory : {&entry->target.directory, &entry->target.beside_name}) {
+        if (directory->empty() || std::find(synced.begin(), synced.end(), *directory) != synced.end()) continue;
+        synced.push_back(*directory);
+        failed = files_.SyncDirectory(*directory, entry->target.name);
+        if (!failed.ok()) break;
+      }
       if (!failed.ok()) break;
     }
   }

@@ -114,6 +114,8 @@ class FileReplacement {
   Status StillHeld(const OutputTarget& target) const;
   // The name a new file of the pattern gets in `directory`.
   std::string TemporaryIn(const std::string& directory);
+  // Where the new file and the copy of the old one of `target` are made.
+  static const std::string& NewFileDirectory(const OutputTarget& target);
   Status PutBack(Entry& entry);
   // Removes the file, once more when that fails, and warns when that
   // fails too; `first` is the first attempt's result when already made.

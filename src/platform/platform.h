@@ -156,6 +156,11 @@ struct OutputTarget {
   std::string file;
   // The directory of `file`, where the new file is made.
   std::string directory;
+  // Where the new file and the copy of the old one are made instead, when
+  // not empty: the directory of `name`, for a name that is a link into
+  // another directory of the same file system, so that what a killed run
+  // leaves lies where the next run clears it away.
+  std::string beside_name;
   // `file` exists (and is then a regular file, or a device written in
   // place).
   bool exists = false;

@@ -132,6 +132,15 @@ Status PosixOutputPrimitives::Resolve(const std::string& host, OutputTarget* tar
   target->file = FollowLinks(host);
   target->directory = HostDirectoryOf(target->file) + "/";
   if (target->directory == "//") target->directory = "/";
+  // A link into another directory: the new file is made beside the link,
+  // in the report directory, where a rename reaches the file only on the
+  // same file system.
+  std::string name_directory = HostDirectoryOf(host) + "/";
+  if (name_directory == "//") name_directory = "/";
+  struct stat here, there;
+  if (name_directory != target->directory && ::stat(name_directory.c_str(), &here) == 0 &&
+      ::stat(target->directory.c_str(), &there) == 0 && here.st_dev == there.st_dev)
+    target->beside_name = name_directory;
   struct stat st;
   target->exists = ::stat(target->file.c_str(), &st) == 0;
   target->in_place = target->exists && !S_ISREG(st.st_mode);

@@ -163,6 +163,31 @@ TEST_F(PosixOutputTest, LinksAreFollowedAndDevicesWrittenInPlace) {
   EXPECT_TRUE(fs::is_symlink(root_ / "TXT" / "LOGTALLY.ANS"));
 }
 
+// A name that is a link into another directory of the same file system:
+// the new file is made beside the link, in the report directory, where
+// the next run clears away what a killed run left (the lock's clearing
+// lists only that directory); the file the link points to is the one
+// replaced.
+TEST_F(PosixOutputTest, ANewFileOfALinkIsMadeBesideTheLink) {
+  fs::create_directories(root_ / "REAL");
+  Write(root_ / "REAL" / "bulletin.txt", "yesterday");
+  fs::create_symlink("../REAL/bulletin.txt", root_ / "TXT" / "LOGTALLY.ASC");
+  PosixFileSystem files = Files();
+  {
+    FileReplacement replacement(files, clock_);
+    OutputFile* out = nullptr;
+    ASSERT_TRUE(replacement.Add("C:\\TXT\\LOGTALLY.ASC", &out).ok());
+    ASSERT_TRUE(out->Write("today").ok());
+    EXPECT_EQ(TemporaryCount(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "REAL"), {}), 1);
+    ASSERT_TRUE(replacement.Commit().ok());
+  }
+  EXPECT_TRUE(fs::is_symlink(root_ / "TXT" / "LOGTALLY.ASC"));
+  EXPECT_EQ(Read(root_ / "REAL" / "bulletin.txt"), "today");
+  EXPECT_EQ(TemporaryCount(), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "REAL"), {}), 1);
+}
+
 TEST_F(PosixOutputTest, ANamedPipeIsWrittenInPlace) {
   std::string fifo = (root_ / "TXT" / "LOGTALLY.ASC").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
