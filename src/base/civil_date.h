@@ -54,6 +54,21 @@ inline std::string IsoDate(const CivilDate& date) {
   return text;
 }
 
+// A local date and time of day to the minute, as the host's clock gives
+// now: when a file was made.
+struct LocalTime {
+  CivilDate date;
+  int hour = 0;    // 0 to 23
+  int minute = 0;  // 0 to 59
+};
+
+// The time as "HH:MM".
+inline std::string HourMinute(const LocalTime& time) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02d:%02d", time.hour, time.minute);
+  return text;
+}
+
 // The date as "YYYYMMDD", the base of its day file's 8.3 name.
 inline std::string CompactDate(const CivilDate& date) {
   char text[40];

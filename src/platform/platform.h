@@ -451,6 +451,8 @@ class Clock {
   // The host's own date, which a trial run's day (--date) leaves as it is:
   // no line of a log being written is dated after it.
   virtual CivilDate HostToday() { return Today(); }
+  // The local date and time now, to the minute.
+  virtual LocalTime Now() = 0;
   // The only way the program waits.
   virtual void SleepMs(int ms) = 0;
   // The local time's offset from UTC, in seconds east of Greenwich, at

@@ -13,25 +13,35 @@ namespace logtally {
 
 namespace {
 
-// The PC's 16 text colours, in the order of its attribute nibble.
+// The PC's 16 text colours, in the order of its attribute nibble, but for
+// its light blue: #5555ff on black has a contrast of 4.13 to 1, below the
+// 4.5 to 1 that text needs on the web (WCAG AA); #6666ff has 4.9.
 constexpr std::string_view kPalette[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+    "#555555", "#6666ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 // ANSI colour n (30 + n, 40 + n) as a PC colour.
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The text is 16 pixels high where the 80 columns and their margins fit
+// (a window of 824 pixels or more); on a narrower screen, a phone's, it
+// shrinks with the width so that the columns still fit and nothing scrolls
+// sideways: 82 character advances of a monospace font (0.6 em or less) in
+// the width less a scroll bar's.
 constexpr std::string_view kStyle =
     ":root{color-scheme:dark}"
-    "body{margin:0;padding:1em 0;background:#000;color:#aaaaaa}"
-    "main{display:flex;flex-direction:column;align-items:center;gap:1.5em}"
-    "section{max-width:100%;overflow-x:auto}"
-    "pre{margin:0;padding:.5em 1ch;white-space:pre;font-size:16px;line-height:1.2;"
+    "body{margin:0;padding:1em 0;background:#000;color:#aaaaaa;"
     "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,\"Courier New\",monospace;"
-    "font-variant-ligatures:none}"
+    "font-size:min(16px,calc((100vw - 24px) / 50));line-height:1.2;font-variant-ligatures:none}"
+    "main{display:flex;flex-direction:column;align-items:center;gap:1.5em}"
+    "header{max-width:80ch;padding:0 1ch;text-align:center}"
+    "h1{margin:0;font-size:1em;font-weight:normal;color:#ffff55}"
+    "header p{margin:.2em 0 0}"
+    "section{max-width:100%;box-sizing:border-box;overflow-x:auto;padding:.5em 1ch}"
+    "pre,h2{margin:0;white-space:pre;font:inherit}"
     // A blinking cell hides its character and keeps its background, as on
-    // the PC, about twice a second.
-    ".k{animation:blink .94s step-end infinite}"
+    // the PC, about twice a second, for three blinks: then it stays.
+    ".k{animation:blink .94s step-end 3}"
     "@keyframes blink{50%{-webkit-text-fill-color:transparent}}"
     "@media (prefers-reduced-motion:reduce){.k{animation:none}}";
 
@@ -52,6 +62,13 @@ std::string Escaped(std::string_view cp437) {
   std::string out;
   for (char c : cp437) out += EscapedGlyph(uint8_t(c));
   return out;
+}
+
+// The page's name, in its title and its h1: the system's name and the day
+// of the lists.
+std::string PageName(const ReportInputs& inputs) {
+  std::string name = inputs.system_name.empty() ? "C" : Escaped(inputs.system_name) + ": c";
+  return name + "allers and mail calls of " + IsoDate(inputs.date);
 }
 
 // How a cell looks, in one byte: the foreground (PC colour 0 to 15) in bits
@@ -135,6 +152,12 @@ class HtmlText {
 // (its cursor home); any other complete control sequence shows nothing; an
 // ESC that starts no sequence shows as its glyph, as does every other byte
 // but CR, LF and Ctrl-A.
+//
+// Two rows are the web page's own: the page's heading, the third row of
+// its first screen ("Todays Callers on ..."), is the section's <h2>,
+// between the <pre> above it and the one below; and the row of the wait
+// for Enter, the one Ctrl-A ends ("Press [ENTER] To Continue:"), means
+// nothing on the web and is left out.
 class AnsiScreen : public PageSink {
  public:
   // A screen for a page.
@@ -151,6 +174,8 @@ class AnsiScreen : public PageSink {
 
  private:
   enum class State { kText, kEscape, kControlSequence };
+  // The page's heading: the row below its title and an empty row.
+  static constexpr int kHeadingRow = 2;
   // Longer control sequences are not ones the bulletin writes.
   static constexpr size_t kMaxSequence = 32;
 
@@ -199,7 +224,9 @@ class AnsiScreen : public PageSink {
           column_ = 0;
         } else if (byte == '\n') {
           EndRow();
-        } else if (byte != 0x01) {
+        } else if (byte == 0x01) {
+          waits_ = true;
+        } else {
           Put(byte);
         }
         return;
@@ -285,6 +312,7 @@ class AnsiScreen : public PageSink {
   void OpenScreen() {
     if (in_screen_) return;
     in_screen_ = true;
+    rows_ = 0;
     if (screens_++ == 0)
       html_.Append("<section id=\"page-" + std::to_string(page_) + "\"><pre>\n");
     else
@@ -315,6 +343,13 @@ class AnsiScreen : public PageSink {
   // keeps its column.
   void EndRow() {
     OpenScreen();
+    if (waits_) {
+      waits_ = false;
+      row_.clear();
+      return;
+    }
+    bool heading = screens_ == 1 && rows_++ == kHeadingRow;
+    if (heading) html_.Append("</pre><h2>");
     const HtmlPieces& pieces = Pieces();
     // Room for the worst: every cell a run of its own.
     char* out = html_.Room(row_.size() * (pieces.longest_opener + sizeof(HtmlPieces::Glyph::bytes) +
@@ -335,6 +370,7 @@ class AnsiScreen : public PageSink {
     *out++ = '\n';
     html_.Took(out);
     row_.clear();
+    if (heading) html_.Append("</h2><pre>\n");
   }
 
   void Flush() {
@@ -354,6 +390,10 @@ class AnsiScreen : public PageSink {
   size_t column_ = 0;
   bool in_screen_ = false;
   int screens_ = 0;
+  // The rows of the screen so far.
+  int rows_ = 0;
+  // A Ctrl-A in the row: the wait for Enter.
+  bool waits_ = false;
   HtmlText html_;
 };
 
@@ -368,16 +408,20 @@ void HtmlReport::Begin(const ReportInputs& inputs, PageSink& sink) const {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'\">\n"
-      "<title>";
-  if (!inputs.system_name.empty()) head += Escaped(inputs.system_name) + ": c";
-  else head += "C";
-  head += "allers and mail calls of " + IsoDate(inputs.date) + "</title>\n<style>";
+      "<title>" +
+      PageName(inputs) + "</title>\n<style>";
   head += kStyle;
   for (int colour = 0; colour < 16; ++colour)
     head += ".f" + std::to_string(colour) + "{color:" + std::string(kPalette[colour]) + "}";
   for (int colour = 1; colour < 8; ++colour)
     head += ".b" + std::to_string(colour) + "{background:" + std::string(kPalette[colour]) + "}";
   head += "</style>\n</head>\n<body>\n<main>\n";
+  // When the page was made: a page left from a night whose run failed
+  // shows its age.
+  std::string made = IsoDate(inputs.made.date) + " " + HourMinute(inputs.made);
+  std::string machine_time = IsoDate(inputs.made.date) + "T" + HourMinute(inputs.made);
+  head += "<header>\n<h1>" + PageName(inputs) + "</h1>\n<p>Made <time datetime=\"" + machine_time + "\">" + made +
+          "</time></p>\n</header>\n";
   sink.Append(head);
 }
 

@@ -40,6 +40,7 @@ inline size_t PageEntries(const ActivityLists& lists, int page) {
 // page's title, up to the version text (the 80286 build has its own).
 // `date` is the day the lists are of; the bulletin itself prints no date,
 // only the files that carry the day as data or name it in their title do.
+// `made` is when the files are made, which the web page shows.
 struct ReportInputs {
   std::string_view system_name;
   std::string_view report_title;
@@ -52,6 +53,7 @@ struct ReportInputs {
   // in seconds east, for the files that write a session's start as a
   // moment (LOGTALLY.JSN); null where no file asks for them (then 0).
   const std::array<int, 24>* utc_offsets = nullptr;
+  LocalTime made{};
 };
 
 // A renderer makes what its file holds ahead of the pages, each page and

@@ -102,6 +102,7 @@ Status WriteReportFiles(const Platform& platform, std::string_view report_path,
   std::vector<std::unique_ptr<ReportBuffer>> buffers;
   for (OutputFile* output : outputs) buffers.push_back(std::make_unique<ReportBuffer>(*output));
   ReportInputs inputs{system_name, report_title, lists, platform.clock.Today(), recent};
+  inputs.made = platform.clock.Now();
   // The hours' offsets from UTC, asked of the clock here, in this thread,
   // for the files that write moments.
   std::array<int, 24> offsets{};

@@ -38,6 +38,8 @@ class TrialClock : public Clock {
   CivilDate Today() override { return date_ ? *date_ : started_; }
   // The host's day when the run started, whatever the trial day.
   CivilDate HostToday() override { return started_; }
+  // The host's: a file made now says so, whatever day it is of.
+  LocalTime Now() override { return host_.Now(); }
   void SleepMs(int ms) override { host_.SleepMs(ms); }
   int UtcOffsetSeconds(CivilDate date, uint32_t second) override { return host_.UtcOffsetSeconds(date, second); }
   // The host's day when the run started.

@@ -181,6 +181,7 @@ TEST_F(DbridgeLogTest, TodayIsTakenForEachLogAfterItsFirstRecord) {
   class Midnight : public Clock {
    public:
     CivilDate Today() override { return calls_++ == 0 ? CivilDate{2026, 12, 22} : CivilDate{2026, 12, 23}; }
+    LocalTime Now() override { return {CivilDate{2026, 12, 22}, 23, 59}; }
     void SleepMs(int) override {}
     int calls_ = 0;
   } clock;

@@ -91,8 +91,7 @@ TEST(HtmlReportTest, RawBytesStayText) {
 }
 
 // Sampled cells carry the colour and the attributes of LOGTALLY.ANS: bold
-// is the bright half of the PC's colours; "[ENTER]" keeps the bold of the
-// blue before it and blinks.
+// is the bright half of the PC's colours.
 TEST(HtmlReportTest, CellsCarryTheColouredFilesAttributes) {
   SKIP_WITHOUT_PARSER();
   ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, report_days::OrdinaryDay(), kDay};
@@ -121,10 +120,6 @@ TEST(HtmlReportTest, CellsCarryTheColouredFilesAttributes) {
       {1, 11, 0, "T", "f13"},   // "Total of 3 call(s) today."
       {1, 11, 9, "3", "f15"},
       {1, 11, 11, "c", "f13"},
-      {1, 13, 0, "P", "f9"},    // the prompt
-      {1, 13, 6, "[", "f14 k"},
-      {1, 13, 12, "]", "f14 k"},
-      {1, 13, 13, " ", "f9"},
       {2, 7, 0, "1", "f11"},    // a session: address, system, time, duration, sent, received
       {2, 7, 16, "L", "f13"},
       {2, 7, 40, "0", "f15"},
@@ -146,6 +141,40 @@ TEST(HtmlReportTest, CellsCarryTheColouredFilesAttributes) {
     EXPECT_EQ(screen.classes[size_t(s.row)][size_t(s.column)], s.classes)
         << "page " << s.page << " row " << s.row << " column " << s.column;
   }
+}
+
+// The page says what it is and when it was made: an h1 of the system's
+// name and the day of the lists, the date and time the run made it, and
+// each page's heading an h2 in its place on the screen. The wait for Enter
+// is left out; the UTF-8 file keeps it.
+TEST(HtmlReportTest, HeadingsTheTimeItWasMadeAndNoPrompt) {
+  SKIP_WITHOUT_PARSER();
+  ActivityLists lists = report_days::OrdinaryDay();
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists, kDay};
+  inputs.made = {{2027, 1, 3}, 9, 5};
+  std::string html = RenderWhole(HtmlReport(), inputs);
+  HtmlPage page = Parsed(html);
+  EXPECT_EQ(UnexpectedInPage(page), "");
+  EXPECT_EQ(page.h1, "Sample BBS: callers and mail calls of 1993-04-19");
+  EXPECT_EQ(page.made, "2027-01-03 09:05");
+  EXPECT_EQ(page.made_datetime, "2027-01-03T09:05");
+  const char* headings[] = {"Todays Callers on Sample BBS", "Todays Mail Calls To Sample BBS",
+                            "Todays Mail Calls From Sample BBS"};
+  ASSERT_EQ(page.screens.size(), 3u);
+  for (size_t s = 0; s < 3; ++s) {
+    const HtmlScreen& screen = page.screens[s];
+    ASSERT_EQ(screen.heading_row, 2) << "page " << s + 1;
+    std::string heading = screen.rows[2];
+    heading.erase(0, heading.find_first_not_of(' '));
+    heading.erase(heading.find_last_not_of(' ') + 1);
+    EXPECT_EQ(heading, headings[s]);
+    for (const std::string& row : screen.rows) EXPECT_EQ(row.find("Press"), std::string::npos) << row;
+  }
+  EXPECT_EQ(html.find("ENTER"), std::string::npos);
+  std::string utf8 = RenderWhole(Utf8Report(), inputs);
+  size_t prompts = 0;
+  for (size_t at = 0; (at = utf8.find("Press [ENTER] To Continue:\x01\r\n", at)) != std::string::npos; ++at) ++prompts;
+  EXPECT_EQ(prompts, 3u);
 }
 
 // The system name's own sequences show as an ANSI terminal shows them:

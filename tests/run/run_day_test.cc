@@ -1,5 +1,7 @@
 // One day a run: the day is read once, when the run starts, and every
 // source, page, title and file is of that day, however long the run takes.
+// Only the web page's line that says when it was made tells the time it
+// was made.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,16 @@ std::map<std::string, std::string> Reports(FakePlatform& fake, int* code) {
   for (const auto& [path, bytes] : fake.files.Snapshot())
     if (path.starts_with("/c/RA/TXT/LOGTALLY.")) reports[path] = bytes;
   return reports;
+}
+
+// The web page's "Made" line, taken out of `html` and returned.
+std::string TakeMadeLine(std::string* html) {
+  size_t start = html->find("<p>Made ");
+  size_t end = html->find("</p>", start);
+  if (start == std::string::npos || end == std::string::npos) return "";
+  std::string line = html->substr(start, end - start);
+  html->erase(start, end - start);
+  return line;
 }
 
 TEST(RunDayTest, ARunAcrossMidnightIsOfTheDayItStarted) {
@@ -63,7 +75,12 @@ TEST(RunDayTest, ARunAcrossMidnightIsOfTheDayItStarted) {
     for (const auto& [path, bytes] : expected) {
       auto found = reports.find(path);
       ASSERT_NE(found, reports.end()) << path;
-      EXPECT_TRUE(found->second == bytes) << path;
+      std::string want = bytes, got = found->second;
+      if (path.ends_with(".HTM")) {
+        TakeMadeLine(&want);
+        EXPECT_NE(TakeMadeLine(&got).find(IsoDate(fake.clock.today) + " 00:00"), std::string::npos);
+      }
+      EXPECT_TRUE(got == want) << path;
     }
   }
 }

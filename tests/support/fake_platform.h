@@ -189,8 +189,10 @@ class FakeClock : public Clock {
     slept_ms += ms;
     if (midnight_after_ms >= 0 && slept_ms >= midnight_after_ms) PassMidnight();
   }
+  LocalTime Now() override { return {today, hour, minute}; }
 
   CivilDate today{2026, 12, 22};
+  int hour = 23, minute = 55;
   int today_calls = 0;
   std::vector<int> sleeps_ms;
   // Midnight passes once this many milliseconds have been slept, or right
@@ -205,6 +207,8 @@ class FakeClock : public Clock {
     if (passed_) return;
     passed_ = true;
     today = AddDays(today, 1);
+    hour = 0;
+    minute = 0;
   }
   bool passed_ = false;
 };

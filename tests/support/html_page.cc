@@ -1,5 +1,6 @@
 #include "support/html_page.h"
 
+#include <cctype>
 #include <cstdint>
 
 #if LOGTALLY_HAVE_GUMBO
@@ -35,8 +36,9 @@ std::string UnexpectedInPage(const HtmlPage& page) {
   if (page.parse_errors != 0) return std::to_string(page.parse_errors) + " parse errors";
   if (page.implied_elements != 0) return std::to_string(page.implied_elements) + " implied elements";
   if (!page.shape_error.empty()) return page.shape_error;
-  static const std::vector<std::string> kElements = {"html", "head",    "meta", "title", "style",
-                                                     "body", "main", "section", "pre",   "span"};
+  static const std::vector<std::string> kElements = {"html", "head", "meta",    "title", "style", "body",
+                                                     "main", "header", "h1", "p",     "time",  "section",
+                                                     "pre",  "h2",   "span"};
   for (const std::string& element : page.elements) {
     bool known = false;
     for (const std::string& e : kElements) known = known || e == element;
@@ -56,6 +58,15 @@ std::string UnexpectedInPage(const HtmlPage& page) {
   for (const std::string& attribute : page.attributes) {
     bool known = false;
     for (const std::string& a : kAttributes) known = known || a == attribute;
+    // When the page was made, "YYYY-MM-DDTHH:MM".
+    static const std::string kTime = "time datetime=";
+    if (attribute.compare(0, kTime.size(), kTime) == 0) {
+      std::string value = attribute.substr(kTime.size());
+      known = value.size() == 16;
+      for (size_t i = 0; i < value.size() && known; ++i)
+        known = i == 4 || i == 7 ? value[i] == '-' : i == 10 ? value[i] == 'T' : i == 13 ? value[i] == ':'
+                                                                                            : std::isdigit(uint8_t(value[i]));
+    }
     // A cell's classes: its foreground, a background other than black,
     // blinking.
     static const std::string kClass = "span class=f";
@@ -83,8 +94,7 @@ std::vector<std::vector<std::string>> ScreensOfUtf8Report(std::string_view utf8)
   for (size_t end; (end = utf8.find("\r\n", start)) != std::string_view::npos; start = end + 2) {
     std::string line(utf8.substr(start, end - start));
     bool prompt = !line.empty() && line.back() == '\x01';
-    if (prompt) line.pop_back();
-    if (!(lines.empty() && line.empty())) lines.push_back(line);
+    if (!prompt && !(lines.empty() && line.empty())) lines.push_back(line);
     if (lines.size() == 4 || lines.size() == 7) {
       std::string drawn;
       for (char c : lines.back()) drawn += c == '-' ? "\u2500" : std::string(1, c);
@@ -138,6 +148,11 @@ class Reader {
       page_->attributes.push_back(name + " " + a->name + "=" + a->value);
     }
     if (element.tag == GUMBO_TAG_TITLE) page_->title = TextOf(node);
+    if (element.tag == GUMBO_TAG_H1) page_->h1 = TextOf(node);
+    if (element.tag == GUMBO_TAG_TIME) {
+      page_->made = TextOf(node);
+      page_->made_datetime = Attribute(element, "datetime");
+    }
     if (element.tag == GUMBO_TAG_STYLE) page_->style = TextOf(node);
     if (element.tag == GUMBO_TAG_SECTION) ReadSection(node);
     for (unsigned i = 0; i < element.children.length; ++i)
@@ -152,35 +167,51 @@ class Reader {
   void ReadSection(const GumboNode& section) {
     HtmlScreen& screen = page_->screens.emplace_back();
     screen.id = Attribute(section.v.element, "id");
+    // Its blocks: a <pre>, or a <pre>, an <h2> and a <pre>.
+    std::vector<const GumboNode*> blocks;
+    std::string shape;
     const GumboVector& children = section.v.element.children;
-    const GumboNode* pre = nullptr;
     for (unsigned i = 0; i < children.length; ++i) {
       const GumboNode* child = static_cast<GumboNode*>(children.data[i]);
-      if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_PRE && !pre)
-        pre = child;
-      else
-        Shape("a section holds more than its <pre>");
+      if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_PRE) {
+        shape += "pre ";
+      } else if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_H2) {
+        shape += "h2 ";
+      } else {
+        Shape("a section holds more than its <pre> and <h2>");
+        continue;
+      }
+      blocks.push_back(child);
     }
-    if (!pre) return Shape("a section without a <pre>");
+    if (shape != "pre " && shape != "pre h2 pre ") return Shape("a section of " + shape + "in place of its <pre>");
     screen.rows.emplace_back();
     screen.classes.emplace_back();
-    const GumboVector& parts = pre->v.element.children;
-    for (unsigned i = 0; i < parts.length; ++i) {
-      const GumboNode* part = static_cast<GumboNode*>(parts.data[i]);
-      if (part->type == GUMBO_NODE_ELEMENT && part->v.element.tag == GUMBO_TAG_SPAN) {
-        const GumboVector& inner = part->v.element.children;
-        for (unsigned k = 0; k < inner.length; ++k) {
-          if (static_cast<GumboNode*>(inner.data[k])->type == GUMBO_NODE_ELEMENT)
-            Shape("an element inside a cell's span");
-        }
-        AddText(screen, TextOf(*part), Attribute(part->v.element, "class"));
-      } else if (part->type == GUMBO_NODE_TEXT || part->type == GUMBO_NODE_WHITESPACE) {
-        std::string text = part->v.text.text;
-        if (text.find_first_not_of('\n') != std::string::npos) Shape("text outside a span: " + text);
-        AddText(screen, text, "");
-      } else {
-        Shape("a <pre> holds something other than spans and line ends");
+    for (const GumboNode* block : blocks) {
+      bool heading = block->v.element.tag == GUMBO_TAG_H2;
+      if (heading) {
+        if (!screen.rows.back().empty()) return Shape("the <h2> does not start a row");
+        screen.heading_row = int(screen.rows.size()) - 1;
       }
+      const GumboVector& parts = block->v.element.children;
+      for (unsigned i = 0; i < parts.length; ++i) {
+        const GumboNode* part = static_cast<GumboNode*>(parts.data[i]);
+        if (part->type == GUMBO_NODE_ELEMENT && part->v.element.tag == GUMBO_TAG_SPAN) {
+          const GumboVector& inner = part->v.element.children;
+          for (unsigned k = 0; k < inner.length; ++k) {
+            if (static_cast<GumboNode*>(inner.data[k])->type == GUMBO_NODE_ELEMENT)
+              Shape("an element inside a cell's span");
+          }
+          AddText(screen, TextOf(*part), Attribute(part->v.element, "class"));
+        } else if (part->type == GUMBO_NODE_TEXT || part->type == GUMBO_NODE_WHITESPACE) {
+          std::string text = part->v.text.text;
+          if (text.find_first_not_of('\n') != std::string::npos) Shape("text outside a span: " + text);
+          AddText(screen, text, "");
+        } else {
+          Shape("a <pre> or <h2> holds something other than spans and line ends");
+        }
+      }
+      if (heading && int(screen.rows.size()) != screen.heading_row + 2)
+        Shape("the <h2> is not one row");
     }
     // The text ends in a line end: no row follows it.
     if (screen.rows.back().empty()) {

@@ -17,7 +17,10 @@ bool HaveHtmlParser();
 
 struct HtmlScreen {
   std::string id;                    // the section's id, "" when it has none
-  std::vector<std::string> rows;     // the text of each row, UTF-8
+  // The text of each row, UTF-8, of the <pre> and the <h2> the section
+  // holds in their order.
+  std::vector<std::string> rows;
+  int heading_row = -1;              // the row that is the section's <h2>, -1 for none
   // For each row, the class attribute of the element around each of its
   // characters (one entry per code point).
   std::vector<std::vector<std::string>> classes;
@@ -33,9 +36,15 @@ struct HtmlPage {
   // Elements the parser had to add (not in the text).
   int implied_elements = 0;
   std::string title;
+  // The text of the <h1>, and of the <time> of the line that says when the
+  // page was made with its datetime attribute.
+  std::string h1;
+  std::string made;
+  std::string made_datetime;
   // The text of the <style> element.
   std::string style;
-  // One per <section>, each holding one <pre>.
+  // One per <section>, each holding one <pre>, or a <pre>, the page's <h2>
+  // and a <pre>.
   std::vector<HtmlScreen> screens;
   // Set when the document is not of the page's shape (a section without
   // its <pre>, text outside a span in a row, ...).
@@ -51,10 +60,11 @@ bool ParseHtmlPage(std::string_view html, HtmlPage* page, std::string* why);
 std::string UnexpectedInPage(const HtmlPage& page);
 
 // What the screens of LOGTALLY.HTM must show, from LOGTALLY.UTF: each
-// page's lines from its title to its prompt, without the Ctrl-A and the
-// empty lines the plain file has between pages, and with the two rules of
-// each page (under the heading, under the column header) drawn in box
-// lines as the coloured file draws them, where the plain file has "-".
+// page's lines from its title to before its prompt (the wait for Enter,
+// which the web page leaves out), without the empty lines the plain file
+// has between pages, and with the two rules of each page (under the
+// heading, under the column header) drawn in box lines as the coloured
+// file draws them, where the plain file has "-".
 std::vector<std::vector<std::string>> ScreensOfUtf8Report(std::string_view utf8);
 
 // The code points of UTF-8 text, each as its own UTF-8 string; invalid

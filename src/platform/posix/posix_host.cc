@@ -45,6 +45,13 @@ CivilDate PosixClock::Today() {
 
 int PosixClock::UtcOffsetSeconds(CivilDate date, uint32_t second) { return UtcOffsetOfLocalTime(date, second); }
 
+LocalTime PosixClock::Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return LocalTime{{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, local.tm_hour, local.tm_min};
+}
+
 void PosixClock::SleepMs(int ms) {
   if (ms <= 0) return;
   struct timespec wait = {ms / 1000, long(ms % 1000) * 1000000L};

@@ -19,6 +19,7 @@ class PosixEnvironment : public Environment {
 class PosixClock : public Clock {
  public:
   CivilDate Today() override;
+  LocalTime Now() override;
   void SleepMs(int ms) override;
   int UtcOffsetSeconds(CivilDate date, uint32_t second) override;
 };

@@ -62,6 +62,12 @@ CivilDate WindowsClock::Today() {
 
 int WindowsClock::UtcOffsetSeconds(CivilDate date, uint32_t second) { return UtcOffsetOfLocalTime(date, second); }
 
+LocalTime WindowsClock::Now() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return LocalTime{{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute};
+}
+
 void WindowsClock::SleepMs(int ms) {
   if (ms > 0) ::Sleep(DWORD(ms));
 }

@@ -25,6 +25,7 @@ class WindowsEnvironment : public Environment {
 class WindowsClock : public Clock {
  public:
   CivilDate Today() override;
+  LocalTime Now() override;
   void SleepMs(int ms) override;
   int UtcOffsetSeconds(CivilDate date, uint32_t second) override;
 };

@@ -222,6 +222,7 @@ class ReleasingClock : public Clock {
  public:
   explicit ReleasingClock(int* writer) : writer_(writer) {}
   CivilDate Today() override { return {}; }
+  LocalTime Now() override { return {}; }
   void SleepMs(int ms) override {
     sleeps.push_back(ms);
     if (*writer_ >= 0) ::close(*writer_);

@@ -187,6 +187,7 @@ TEST_F(WindowsFilesTest, NamesAreCodePage437) {
   {
     struct NoWaits : Clock {
       CivilDate Today() override { return {2026, 12, 22}; }
+      LocalTime Now() override { return {{2026, 12, 22}, 23, 55}; }
       void SleepMs(int) override {}
     } clock;
     FileReplacement replacement(files_, clock);

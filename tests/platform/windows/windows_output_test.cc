@@ -54,6 +54,7 @@ class WindowsOutputTest : public ::testing::Test {
   // Waits as the run waits.
   struct SleepingClock : Clock {
     CivilDate Today() override { return {2026, 12, 22}; }
+    LocalTime Now() override { return {{2026, 12, 22}, 23, 55}; }
     void SleepMs(int ms) override { ::Sleep(DWORD(ms)); }
   };
 
