@@ -11,6 +11,7 @@
 
 #include "bbs_records.h"
 #include "e2e/temp_bbs.h"
+#include "support/html_page.h"
 #include "support/run_binary.h"
 
 namespace logtally::e2e {
@@ -68,8 +69,11 @@ TEST(LargeLogsTest, ReadSideBySideTheyGiveTheBulletinOfSmallLogs) {
   EXPECT_EQ(side_by_side.err, one_by_one.err);
   for (const char* report : {"RA/TXT/LOGTALLY.ASC", "RA/TXT/LOGTALLY.ANS", "RA/TXT/LOGTALLY.UTF",
                              "RA/TXT/LOGTALLY.HTM", "RA/TXT/LOGTALLY.JSN"}) {
-    std::string expected = small.Read(report);
-    EXPECT_EQ(large.Read(report), expected) << report;
+    // The same bytes, but for the minute the web page says it was made.
+    std::string expected = small.Read(report), got = large.Read(report);
+    TakeMadeLine(&expected);
+    TakeMadeLine(&got);
+    EXPECT_EQ(got, expected) << report;
     EXPECT_NE(expected.find("First Node"), std::string::npos) << report;
   }
   // Every session of the day is there, named or not.

@@ -70,8 +70,12 @@ TEST_F(OptionalReportFilesTest, WrittenBesideTheBulletinWhenAsked) {
   EXPECT_EQ(Reports(by_variable), all);
   for (const char* name : {"RA/TXT/LOGTALLY.ASC", "RA/TXT/LOGTALLY.ANS"})
     EXPECT_TRUE(also.ReadFile(name) == plain.ReadFile(name)) << name;
-  for (const char* name : {"RA/TXT/LOGTALLY.UTF", "RA/TXT/LOGTALLY.HTM", "RA/TXT/LOGTALLY.JSN"})
-    EXPECT_TRUE(also.ReadFile(name) == by_variable.ReadFile(name)) << name;
+  // The same files, but for the minute the web page says it was made.
+  for (const char* name : {"RA/TXT/LOGTALLY.UTF", "RA/TXT/LOGTALLY.HTM", "RA/TXT/LOGTALLY.JSN"}) {
+    std::string one = also.ReadFile(name), other = by_variable.ReadFile(name);
+    EXPECT_EQ(TakeMadeLine(&one).empty(), TakeMadeLine(&other).empty()) << name;
+    EXPECT_TRUE(one == other) << name;
+  }
   // Too long for the status window in one line: the labels below the names.
   EXPECT_NE(result.out.find(" Writing report files: LOGTALLY.ASC / .ANS / .UTF / .HTM / .JSN\n" +
                             std::string(23, ' ') + "( ASCII / ANSI / UTF-8 / HTML / JSON )\n"),

@@ -12,6 +12,7 @@
 #include "report/report_files.h"
 #include "run/program_run.h"
 #include "support/fake_platform.h"
+#include "support/html_page.h"
 #include "support/sample_tree.h"
 
 namespace logtally {
@@ -27,16 +28,6 @@ std::map<std::string, std::string> Reports(FakePlatform& fake, int* code) {
   for (const auto& [path, bytes] : fake.files.Snapshot())
     if (path.starts_with("/c/RA/TXT/LOGTALLY.")) reports[path] = bytes;
   return reports;
-}
-
-// The web page's "Made" line, taken out of `html` and returned.
-std::string TakeMadeLine(std::string* html) {
-  size_t start = html->find("<p>Made ");
-  size_t end = html->find("</p>", start);
-  if (start == std::string::npos || end == std::string::npos) return "";
-  std::string line = html->substr(start, end - start);
-  html->erase(start, end - start);
-  return line;
 }
 
 TEST(RunDayTest, ARunAcrossMidnightIsOfTheDayItStarted) {

@@ -87,6 +87,15 @@ std::string UnexpectedInPage(const HtmlPage& page) {
   return "";
 }
 
+std::string TakeMadeLine(std::string* html) {
+  size_t start = html->find("<p>Made ");
+  size_t end = html->find("</p>", start);
+  if (start == std::string::npos || end == std::string::npos) return "";
+  std::string line = html->substr(start, end - start);
+  html->erase(start, end - start);
+  return line;
+}
+
 std::vector<std::vector<std::string>> ScreensOfUtf8Report(std::string_view utf8) {
   std::vector<std::vector<std::string>> screens;
   std::vector<std::string> lines;

@@ -67,6 +67,11 @@ std::string UnexpectedInPage(const HtmlPage& page);
 // file draws them, where the plain file has "-".
 std::vector<std::vector<std::string>> ScreensOfUtf8Report(std::string_view utf8);
 
+// Takes the line that says when the page was made ("<p>Made ...</p>") out
+// of LOGTALLY.HTM's text and returns it ("" when there is none): two runs
+// a minute apart make the same page but for it.
+std::string TakeMadeLine(std::string* html);
+
 // The code points of UTF-8 text, each as its own UTF-8 string; invalid
 // UTF-8 gives false.
 bool SplitUtf8(std::string_view text, std::vector<std::string>* characters);
