@@ -10,6 +10,14 @@
 namespace logtally {
 
 void StageReport::NotOpened(std::string_view name, const Status& failed) {
+  // A name that is no file: neither the attempts nor a permission would
+  // help. Worded as the run's stop.
+  if (failed.refused_kind() != FileKind::kRegular) {
+    Problem({std::string(name) + " at " + Where(failed.file()) + " is " +
+                 std::string(FileKindText(failed.refused_kind())) + ", not a file: a run stops there",
+             "put the file itself in its place", ';'});
+    return;
+  }
   Problem({std::string(name) + " did not open in " + std::to_string(kOpenAttempts) + " attempts (" +
                failed.cause_message() + ")",
            "let the user of the run read it, and no other program hold it open for writing"});

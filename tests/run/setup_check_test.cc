@@ -103,6 +103,9 @@ const CheckCase kCases[] = {
      0, "cannot open NODELIST.001: Permission denied (error 5): its systems would show as \"* Unknown Node *\"", true},
     {"lastcall_missing", Remove("/c/RA/LASTCALL.BBS"), 0, "no LASTCALL.BBS at C:\\RA\\Lastcall.Bbs", true},
     {"lastcall_locked", Locked("/c/RA/LASTCALL.BBS"), 250, "LASTCALL.BBS did not open in 3 attempts", true},
+    // A name that is no file: the check says what the run's stop says.
+    {"lastcall_named_pipe", [](FakePlatform& fake) { Node(fake, "/c/RA/LASTCALL.BBS").kind = FileKind::kNamedPipe; },
+     250, "is a named pipe, not a file: a run stops there; put the file itself in its place", true},
     {"lastcall_cut_in_a_record", [](FakePlatform& fake) { Node(fake, "/c/RA/LASTCALL.BBS").bytes.pop_back(); },
      100, "file ends inside a record (error 100): a run stops there; cut LASTCALL.BBS", true},
     {"exclude_sysop_2", ConfigByte(1490, 2), 0, "the exclude-sysop flag of CONFIG.RA is 2", true},
@@ -111,6 +114,8 @@ const CheckCase kCases[] = {
      true},
     {"inbound_log_missing", Remove("/c/DB/DBRIDGE.DL2"), 0, "no DBRIDGE.DL2 at", true},
     {"outbound_log_locked", Locked("/c/DB/DBRIDGE.DL1"), 250, "DBRIDGE.DL1 did not open in 3 attempts", true},
+    {"outbound_log_device", [](FakePlatform& fake) { Node(fake, "/c/DB/DBRIDGE.DL1").kind = FileKind::kDevice; },
+     250, "is a device, not a file: a run stops there; put the file itself in its place", true},
     {"dbridge_directory_missing", [](FakePlatform& fake) { fake.env.vars["DB"] = "C:\\NODB"; }, 0,
      "the D'Bridge directory C:\\NODB\\: cannot list /c/NODB/", true},
     {"dbridge_directory_unreadable",
