@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "activity/mailer_names.h"
 #include "base/chunked_list.h"
 #include "base/short_string.h"
 
@@ -31,14 +32,6 @@ struct CallerEntry {
   int32_t times_count = 0;
 };
 
-// The mailer whose log a session comes from.
-enum class SessionSource : uint8_t { kDbridge, kBinkd };
-
-// "D'Bridge" or "binkd", as the files that carry the day as data name it.
-inline const char* SessionSourceName(SessionSource source) {
-  return source == SessionSource::kBinkd ? "binkd" : "D'Bridge";
-}
-
 struct MailSessionEntry {
   ShortString<5> time;
   ShortString<8> duration;
@@ -46,12 +39,14 @@ struct MailSessionEntry {
   ShortString<25> remote_system;
   ShortString<10> received;
   ShortString<10> sent;
-  SessionSource source = SessionSource::kDbridge;
+  // The mailer whose log holds the session, as its source names itself
+  // (MailerName gives the name).
+  MailerNumber mailer = 0;
   // The session as numbers, for the files that carry the day as data and
   // for putting the sessions of more than one mailer in time order: the
   // start in seconds after midnight (0 when the log's time is not one),
   // the length in seconds, and the bytes sent and received (64-bit, as
-  // binkd counts them; D'Bridge's logs hold 32-bit counts).
+  // other mailers count them; D'Bridge's logs hold 32-bit counts).
   uint32_t start_second = 0;
   int32_t seconds = 0;
   int64_t sent_bytes = 0;

@@ -346,7 +346,8 @@ class SessionCollector {
   Status Add(const OpenSession& session, int64_t end_day, uint32_t end_second, bool outbound,
              const FidoAddress& address, std::string_view address_text, uint64_t sent, uint64_t received) {
     MailSessionEntry entry;
-    entry.source = SessionSource::kBinkd;
+    static const MailerNumber kMailer = NumberMailer(BinkdLogSource::kName);
+    entry.mailer = kMailer;
     entry.time = std::string_view(session.time, 5);
     entry.start_second = session.start_second;
     const int64_t seconds =

@@ -156,7 +156,9 @@ class BinkdLogSource : public MailSource {
   // ("--binkd-log").
   explicit BinkdLogSource(std::vector<std::string> paths, std::string from = {})
       : paths_(std::move(paths)), from_(std::move(from)) {}
-  std::string Name() const override { return "binkd"; }
+  // The mailer's name, on its sessions and in messages.
+  static constexpr std::string_view kName = "binkd";
+  std::string Name() const override { return std::string(kName); }
   Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                    MailSessionLists* outbound, MailSessionLists* inbound) override;
   void Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) override;

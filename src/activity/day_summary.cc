@@ -140,20 +140,17 @@ bool ReadMail(const JsonValue& value, std::string_view where, DayMail* mail, std
     }
     Members l(entry, links_name, why, i);
     DayLink link;
-    std::string source;
     if (!l.Text("address", &link.address) || !l.Text("system_name", &link.system_name) ||
-        !l.Text("source", &source) || !l.Count("sessions", &link.sessions) ||
+        !l.Text("source", &link.source) || !l.Count("sessions", &link.sessions) ||
         !l.Integer("seconds", INT64_MIN, INT64_MAX, &link.seconds) ||
         !l.Integer("sent", -kMostBytes, kMostBytes, &link.sent) ||
         !l.Integer("received", -kMostBytes, kMostBytes, &link.received) ||
         !l.Clock("first", &link.first_start) || !l.Clock("last", &link.last_start))
       return false;
-    if (source == SessionSourceName(SessionSource::kBinkd))
-      link.source = SessionSource::kBinkd;
-    else if (source == SessionSourceName(SessionSource::kDbridge))
-      link.source = SessionSource::kDbridge;
-    else
-      return l.Wrong("source", "is neither \"D'Bridge\" nor \"binkd\"");
+    // Any mailer a board runs, named as its source names itself.
+    if (link.source.empty() || link.source.size() > kMaxMailerName)
+      return l.Wrong("source",
+                     "is not a mailer's name of 1 to " + std::to_string(kMaxMailerName) + " characters");
     mail->links.push_back(std::move(link));
   }
   return true;
@@ -212,7 +209,7 @@ std::string ClockText(uint32_t second) {
 
 DayMail SummarizeMail(const ActivityList<MailSessionEntry>& sessions) {
   DayMail mail;
-  std::map<std::pair<std::string, SessionSource>, DayLink> links;
+  std::map<std::pair<std::string, std::string_view>, DayLink> links;
   for (const MailSessionEntry& session : sessions) {
     ++mail.count;
     mail.seconds += session.seconds;
@@ -220,12 +217,13 @@ DayMail SummarizeMail(const ActivityList<MailSessionEntry>& sessions) {
     mail.received += int64_t(session.received_bytes);
     if (int hour = HourOf(session.time.view()); hour >= 0) ++mail.per_hour[size_t(hour)];
     std::string address(Unpadded(session.address.view()));
-    auto [it, added] = links.try_emplace({address, session.source});
+    const std::string_view mailer = MailerName(session.mailer);
+    auto [it, added] = links.try_emplace({address, mailer});
     DayLink& link = it->second;
     if (added) {
       link.address = std::move(address);
       link.system_name = std::string(Unpadded(session.remote_system.view()));
-      link.source = session.source;
+      link.source = std::string(mailer);
       link.first_start = link.last_start = session.start_second;
     }
     ++link.sessions;

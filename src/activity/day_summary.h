@@ -47,7 +47,7 @@ struct DayCallers {
 struct DayLink {
   std::string address;      // "2:280/1.5" (as the bulletin shows it, unpadded)
   std::string system_name;  // as the nodelist or the mailer named it
-  SessionSource source = SessionSource::kDbridge;
+  std::string source;       // the mailer, as it names itself ("D'Bridge")
   uint32_t sessions = 0;
   int64_t seconds = 0;
   int64_t sent = 0;
@@ -64,7 +64,8 @@ struct DayMail {
   int64_t received = 0;
   // Sessions by the hour of their start.
   std::array<uint32_t, 24> per_hour{};
-  // In the byte order of the addresses, then D'Bridge before binkd.
+  // In the byte order of the addresses, then of the mailers' names (so
+  // "D'Bridge" before a lower-case name).
   std::vector<DayLink> links;
 };
 
@@ -82,6 +83,9 @@ struct DaySummary {
 // Hidden callers never reach the lists, so never a summary either.
 DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_view system_name,
                         bool callers_known);
+
+// The longest mailer's name a day file may give.
+constexpr size_t kMaxMailerName = 32;
 
 // The mail of a direction from its sessions.
 DayMail SummarizeMail(const ActivityList<MailSessionEntry>& sessions);

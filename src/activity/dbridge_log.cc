@@ -437,6 +437,8 @@ uint32_t StartSecond(std::string_view hhmm) {
 }  // namespace
 
 void FormatMailSession(const MailLogRecord& r, bool outbound, MailSessionEntry* entry) {
+  static const MailerNumber kMailer = NumberMailer(DbridgeLogSource::kName);
+  entry->mailer = kMailer;
   // Address: padded with blanks to 14, then cut to 14.
   char address[40];
   char* end = AddressDigits(address, r.address, outbound);

@@ -35,7 +35,8 @@ struct MailLogRecord {
 };
 MailLogRecord DecodeMailLogRecord(std::span<const uint8_t> record);
 
-// Every field of the session's entry but the remote system's name. The
+// Every field of the session's entry but the remote system's name, its
+// mailer D'Bridge. The
 // address is zone:net/node[.point], DBRIDGE.DL1 writing zone, net and node
 // without sign; the duration is DurationText of the seconds, cut to 8.
 void FormatMailSession(const MailLogRecord& record, bool outbound, MailSessionEntry* entry);
@@ -70,7 +71,9 @@ class DbridgeLogSource : public MailSource {
   explicit DbridgeLogSource(std::string_view dbridge_directory, SideBySideReading side_by_side = {},
                             MailPagesShared shared = MailPagesShared::kDBridgeAlone)
       : directory_(dbridge_directory), side_by_side_(side_by_side), shared_(shared) {}
-  std::string Name() const override { return "D'Bridge"; }
+  // The mailer's name, on its sessions and in messages.
+  static constexpr std::string_view kName = "D'Bridge";
+  std::string Name() const override { return std::string(kName); }
   Status ReadToday(const Platform& platform, const SystemNameFunction& lookup,
                    MailSessionLists* outbound, MailSessionLists* inbound) override;
   void Check(const Platform& platform, const SystemNameFunction& lookup, StageReport& report) override;

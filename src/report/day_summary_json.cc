@@ -37,7 +37,7 @@ void AppendMail(const char* name, const DayMail& mail, std::string* out) {
     out->append(",\"system_name\":");
     AppendJsonString(link.system_name, out);
     out->append(",\"source\":");
-    AppendJsonString(SessionSourceName(link.source), out);
+    AppendJsonString(link.source, out);
     out->append(",\"sessions\":");
     AppendNumber(link.sessions, out);
     out->append(",\"seconds\":");

@@ -67,9 +67,9 @@ void AppendSession(const ReportInputs& inputs, const MailSessionEntry& e, std::s
   AppendField(e.address, out);
   out->append(", \"system_name\": ");
   AppendField(e.remote_system, out);
-  out->append(", \"source\": \"");
-  out->append(SessionSourceName(e.source));
-  out->append("\", \"start\": ");
+  out->append(", \"source\": ");
+  AppendJsonString(MailerName(e.mailer), out);
+  out->append(", \"start\": ");
   AppendMoment(inputs.date, e.start_second, inputs.utc_offsets, out);
   out->append(", \"start_second\": ");
   AppendNumber(e.start_second, out);

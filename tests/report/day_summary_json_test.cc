@@ -44,7 +44,7 @@ ActivityLists BusyDay() {
   AddOutbound(lists, Session(Log("2301", 2, 2448, 7, 0, 1048576, 3725), true, "Ruhr_Point"));
   AddOutbound(lists, Session(Log("0630", 1, 106, 1, 1000, 2000, 5), true, "Lone_Star_Mail"));
   MailSessionEntry binkd = Session(Log("0700", 1, 106, 1, 7, 8, 9), true, "Lone_Star_Mail");
-  binkd.source = SessionSource::kBinkd;
+  binkd.mailer = NumberMailer("binkd");
   AddOutbound(lists, binkd);
   AddInbound(lists, Session(Log("1200", 2, 254, 100, 2000, 3000, 61), false, "Weesp_Echo_Hub"));
   return lists;
@@ -76,7 +76,7 @@ TEST(DaySummaryTest, CallersByHourAndNameMailByHourAndLink) {
   const DayLink& lone = out.links[0];
   EXPECT_EQ(lone.address, "1:106/1");
   EXPECT_EQ(lone.system_name, "Lone Star Mail");
-  EXPECT_EQ(lone.source, SessionSource::kDbridge);
+  EXPECT_EQ(lone.source, "D'Bridge");
   EXPECT_EQ(lone.sessions, 2u);
   EXPECT_EQ(lone.seconds, 100);
   EXPECT_EQ(lone.sent, 1100);
@@ -84,7 +84,7 @@ TEST(DaySummaryTest, CallersByHourAndNameMailByHourAndLink) {
   EXPECT_EQ(ClockText(lone.first_start), "06:30:00");
   EXPECT_EQ(ClockText(lone.last_start), "08:15:00");
   EXPECT_EQ(out.links[1].address, "1:106/1");
-  EXPECT_EQ(out.links[1].source, SessionSource::kBinkd);
+  EXPECT_EQ(out.links[1].source, "binkd");
   EXPECT_EQ(out.links[2].address, "2:2448/7");
   EXPECT_EQ(day.inbound.count, 1u);
   EXPECT_EQ(day.inbound.links.size(), 1u);
@@ -115,6 +115,7 @@ TEST(DaySummaryTest, ADayFileReadsBackAsTheDayItWasMadeOf) {
   big.outbound.sent = int64_t(1) << 40;
   DayLink link;
   link.address = "2:280/1";
+  link.source = "D'Bridge";
   link.received = (int64_t(1) << 53) + 1;
   link.last_start = 25 * 3600 + 61;
   big.outbound.links.push_back(link);
@@ -124,6 +125,30 @@ TEST(DaySummaryTest, ADayFileReadsBackAsTheDayItWasMadeOf) {
   EXPECT_EQ(back.outbound.sent, int64_t(1) << 40);
   EXPECT_EQ(back.outbound.links[0].received, (int64_t(1) << 53) + 1);
   EXPECT_EQ(back.outbound.links[0].last_start, 25u * 3600 + 61);
+}
+
+// A board's third mailer is one more source: its sessions keep its name,
+// its links sort among the others' by the names' bytes, and its day file
+// reads back.
+TEST(DaySummaryTest, AnotherMailersSessionsKeepItsName) {
+  ActivityLists lists;
+  for (std::string_view mailer : {"binkd", "FrontDoor", "D'Bridge", "FrontDoor"}) {
+    MailSessionEntry session = Session(Log("0900", 1, 106, 1, 1, 2, 3), true, "Lone_Star_Mail");
+    session.mailer = NumberMailer(mailer);
+    AddOutbound(lists, session);
+  }
+  DaySummary day = SummarizeDay(lists, kDay, "Sample BBS", false);
+  ASSERT_EQ(day.outbound.links.size(), 3u);
+  EXPECT_EQ(day.outbound.links[0].source, "D'Bridge");
+  EXPECT_EQ(day.outbound.links[1].source, "FrontDoor");
+  EXPECT_EQ(day.outbound.links[1].sessions, 2u);
+  EXPECT_EQ(day.outbound.links[2].source, "binkd");
+  std::string text = DaySummaryJson(day);
+  EXPECT_NE(text.find("\"source\":\"FrontDoor\",\"sessions\":2"), std::string::npos) << text;
+  DaySummary back;
+  std::string why;
+  ASSERT_EQ(ParseDaySummary(text, &back, &why), DayFileFault::kNone) << why;
+  EXPECT_EQ(DaySummaryJson(back), text);
 }
 
 TEST(DaySummaryTest, HostileNamesComeBackWithoutControlBytes) {
@@ -139,7 +164,8 @@ TEST(DaySummaryTest, HostileNamesComeBackWithoutControlBytes) {
   };
   EXPECT_TRUE(clean(back.system_name));
   for (const DayCaller& caller : back.callers->by_name) EXPECT_TRUE(clean(caller.name)) << caller.name;
-  for (const DayLink& link : back.outbound.links) EXPECT_TRUE(clean(link.system_name) && clean(link.address));
+  for (const DayLink& link : back.outbound.links)
+    EXPECT_TRUE(clean(link.system_name) && clean(link.address) && clean(link.source)) << link.source;
   // Printable text and the PC's own characters come back as they were.
   EXPECT_NE(text.find("\\u003cscript\\u003e"), std::string::npos);
   bool found = false;
@@ -190,8 +216,10 @@ TEST(DaySummaryTest, FaultsAreToldApart) {
       {replaced("\"version\": 1", "\"version\": 0"), DayFileFault::kOtherFormat, "version"},
       {replaced("1993-04-19", "1993-02-30"), DayFileFault::kOtherFormat, "date"},
       {replaced("\"count\": 4", "\"count\": -4"), DayFileFault::kOtherFormat, "callers.count"},
-      {replaced("\"source\":\"binkd\"", "\"source\":\"FrontDoor\""), DayFileFault::kOtherFormat,
+      {replaced("\"source\":\"binkd\"", "\"source\":\"\""), DayFileFault::kOtherFormat,
        "outbound.links[1].source"},
+      {replaced("\"source\":\"binkd\"", "\"source\":\"" + std::string(kMaxMailerName + 1, 'x') + "\""),
+       DayFileFault::kOtherFormat, "outbound.links[1].source"},
       {replaced("\"first\":\"07:00:00\"", "\"first\":\"7am\""), DayFileFault::kOtherFormat, "first"},
       {replaced("\"per_hour\": [0", "\"per_hour\": [0,0"), DayFileFault::kOtherFormat, "per_hour"},
       {replaced("\"inbound\"", "\"inbound_\""), DayFileFault::kOtherFormat, "inbound is missing"},

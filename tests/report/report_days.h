@@ -143,6 +143,7 @@ inline ActivityLists RawHostileDay() {
     s.received = text;
     s.seconds = -1;
     s.sent_bytes = int32_t(0x80000000u);
+    s.mailer = NumberMailer(text);
     AddOutbound(lists, s);
     AddInbound(lists, s);
   }
