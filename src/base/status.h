@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/exit_code.h"
 
@@ -122,13 +121,6 @@ class [[nodiscard]] Status {
     return std::move(*this);
   }
   bool over_old_bytes() const { return over_old_bytes_; }
-  // The run's own new files that could not be removed after the failure
-  // either: the stop's line names them.
-  Status&& LeavingBehind(std::vector<std::string> paths) && {
-    left_behind_ = std::move(paths);
-    return std::move(*this);
-  }
-  const std::vector<std::string>& left_behind() const { return left_behind_; }
 
  private:
   Status(int error, std::string file, std::string message)
@@ -144,7 +136,6 @@ class [[nodiscard]] Status {
   FileKind refused_kind_ = FileKind::kRegular;
   HostReason host_reason_ = HostReason::kOther;
   bool over_old_bytes_ = false;
-  std::vector<std::string> left_behind_;
 };
 
 // True for the operations that put bytes on the disk: a failure that no
