@@ -24,7 +24,10 @@ std::string Variable(const Platform& platform, std::string_view name) {
 
 std::string WithSeparator(std::string_view value) {
   std::string out(value);
-  if (out.empty() || out.back() != '\\') out += '\\';
+  // A host directory ("/srv/bbs/c/RA") takes its names after a "/", as on
+  // the PATH; a DOS one after a "\".
+  bool host = !out.empty() && out[0] == '/';
+  if (out.empty() || (out.back() != '\\' && !(host && out.back() == '/'))) out += host ? '/' : '\\';
   return CutText(std::move(out));
 }
 

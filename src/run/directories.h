@@ -59,7 +59,8 @@ void CheckDirectories(const Platform& platform, StageReport& report,
 std::optional<std::string> FindFileOnPath(const Platform& platform, std::string_view name,
                                           Status* failure);
 
-// The value with one "\" appended unless it already ends in "\".
+// The value with one "\" appended unless it already ends in "\"; a host
+// directory (one that starts with "/") gets a "/" unless it ends in one.
 std::string WithSeparator(std::string_view value);
 
 // Everything up to and including the last "\" or ":", or the empty text.

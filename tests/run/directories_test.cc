@@ -49,7 +49,9 @@ const DirectoryCase kCases[] = {
     {"OwnVariableGetsASeparator", {{"LOGTALLY", "C:\\RA"}, {"DB", "C:\\DB"}}, {}, "", "C:\\RA\\", "C:\\DB\\", 0},
     {"OwnVariableEndingInSeparator", {{"LOGTALLY", "C:\\RA\\"}, {"DB", "C:\\DB\\"}}, {}, "", "C:\\RA\\", "C:\\DB\\", 0},
     {"DriveValueGetsASeparator", {{"LOGTALLY", "C:"}, {"DB", "D:"}}, {}, "", "C:\\", "D:\\", 0},
-    {"SlashEndingStillGetsASeparator", {{"LOGTALLY", "/srv/ra/"}, {"DB", "x"}}, {}, "", "/srv/ra/\\", "x\\", 0},
+    // A host directory takes "/", a DOS one "\\", whatever it ends in.
+    {"HostDirectoryGetsASlash", {{"LOGTALLY", "/srv/ra"}, {"DB", "x/"}}, {}, "", "/srv/ra/", "x/\\", 0},
+    {"HostDirectoryEndingInSlash", {{"LOGTALLY", "/srv/ra/"}, {"DB", "/srv/db"}}, {}, "", "/srv/ra/", "/srv/db/", 0},
     {"OwnVariableBeatsPathAndRa",
      {{"LOGTALLY", "C:\\MINE"}, {"RA", "C:\\RAVAR"}, {"PATH", "C:\\RA"}, {"DB", "C:\\DB"}},
      {"/c/RA/Config.Ra"}, "", "C:\\MINE\\", "C:\\DB\\", 0},

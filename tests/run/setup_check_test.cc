@@ -249,6 +249,27 @@ TEST(SetupCheckSample, LinesOfTheSample) {
     EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all;
 }
 
+// LOGTALLY and DB may name host directories: their files are shown as
+// host paths, with no DOS "\" in them.
+TEST(SetupCheckSample, HostDirectoriesInTheVariablesStayHostPaths) {
+  for (const char* ending : {"", "/"}) {
+    FakePlatform fake;
+    AddSampleBbs(fake);
+    fake.env.vars["LOGTALLY_DRIVE_C"] = "/c";
+    fake.env.vars["LOGTALLY"] = std::string("/c/RA") + ending;
+    fake.env.vars["DB"] = std::string("/c/DB") + ending;
+    ASSERT_EQ(CheckSetup(fake.platform(), {}), 0);
+    std::string all;
+    for (const std::string& line : fake.console.output_lines) all += line + "\n";
+    for (const char* line : {
+             "RemoteAccess directory: /c/RA/ (host path /c/RA/), from the variable LOGTALLY\n",
+             "D'Bridge directory: /c/DB/ (host path /c/DB/), from the variable DB\n",
+             "CONFIG.RA: /c/RA/CONFIG.RA (host path /c/RA/CONFIG.RA), 6331 bytes\n",
+         })
+      EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all;
+  }
+}
+
 TEST(SetupCheckSample, DirectoriesFoundOnThePathAndDrivesFromTheCommandLine) {
   FakePlatform fake;
   AddSampleBbs(fake);
