@@ -16,7 +16,7 @@ namespace {
 // kMailLog: the option of a mailer's logs, one for each row of the mail
 // sources.
 enum class LongOption { kHelp, kVersion, kDrive, kMailLog, kCheck, kAlso, kReportDir, kDate,
-                        kHistory };
+                        kHistory, kBackfill };
 
 struct LongName {
   std::string_view name;
@@ -32,6 +32,7 @@ constexpr LongName kLongNames[] = {
     {"report-dir", LongOption::kReportDir},
     {"date", LongOption::kDate},
     {"history", LongOption::kHistory},
+    {"backfill", LongOption::kBackfill},
 };
 
 // The options that take a value, and what the value is called in messages.
@@ -42,6 +43,7 @@ const char* ValueName(LongOption option) {
     case LongOption::kReportDir: return "DIR";
     case LongOption::kDate: return "YYYY-MM-DD";
     case LongOption::kHistory: return "DIR";
+    case LongOption::kBackfill: return "N";
     default: return nullptr;
   }
 }
@@ -210,6 +212,23 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Conventions
         if (value.empty()) return UsageError("option '--history' needs DIR after it");
         line.history = std::string(value);
         break;
+      case LongOption::kBackfill: {
+        if (!has_value) {
+          if (i + 1 == args.size()) return UsageError("option '--backfill' needs N after it");
+          value = args[++i];
+        }
+        int days = 0;
+        bool number = !value.empty() && value.size() <= 3;
+        for (char c : value) {
+          number = number && c >= '0' && c <= '9';
+          days = days * 10 + (c - '0');
+        }
+        if (!number || days > kMostBackfillDays)
+          return UsageError("--backfill '" + std::string(value) + "' is not a number of days from 0 to " +
+                            std::to_string(kMostBackfillDays));
+        line.backfill = days;
+        break;
+      }
       case LongOption::kReportDir:
       case LongOption::kDate: {
         std::string option_name = option == LongOption::kDate ? "--date" : "--report-dir";
@@ -277,6 +296,9 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conv
       "      --history DIR  keep each day as DIR/YYYYMMDD.JSN (a host path; made",
       "                     when missing), replaced with the report files (wins",
       "                     over LOGTALLY_HISTORY)",
+      "      --backfill N   with --history: also make the day files the history",
+      "                     lacks of the N days (at most 366) before the run's",
+      "                     from the mail logs, callers unknown",
       "",
       windows ? "With no option it makes the bulletin. /?, /h, /help and -? are --help;"
               : "With no option it makes the bulletin. /? is --help; any other word that",
@@ -345,6 +367,14 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   HistoryRun history;
   if (std::optional<std::string> dir = line.history ? line.history : platform.env.Get(kHistoryVariable))
     history.directory = dir->empty() ? *dir : GivenHostPath(platform, *dir);
+  history.backfill = line.backfill;
+  if (history.directory.empty() && line.backfill > 0) {
+    std::string command(titles.command);
+    platform.console.ErrorLine(command + ": --backfill needs the history: give --history DIR (or set "
+                                         "LOGTALLY_HISTORY); see '" + command + " --help'",
+                               ConsoleDevice::Severity::kStop);
+    return kExitUsage;
+  }
   if (history.directory.empty() && NeedsHistory(files)) {
     std::string command(titles.command);
     platform.console.ErrorLine(command + ": " + (line.also ? "--also" : "LOGTALLY_ALSO") +

@@ -5,7 +5,7 @@
 // (repeatable), the option of each mailer's logs (repeatable,
 // run/mail_sources.h), --check, --also LIST,
 // --report-dir DIR and --date YYYY-MM-DD (a trial run, run/trial_run.h),
-// --history DIR (run/history_stage.h);
+// --history DIR and --backfill N (run/history_stage.h);
 // long options may be shortened to any unique prefix, short ones bundled
 // ("-hV"), a value given as "--drive=X=DIR" or as
 // the next word; "--" ends the options. "/?", the DOS way of asking, is
@@ -45,6 +45,8 @@ struct CommandLine {
   TrialRun trial;
   // --history DIR (the last one given counts); unset when not given.
   std::optional<std::string> history;
+  // --backfill N, 0 when not given.
+  int backfill = 0;
   // kUsageError: what is wrong, naming the word ("unknown option '-x'").
   std::string error;
 

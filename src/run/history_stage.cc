@@ -1,6 +1,9 @@
 #include "run/history_stage.h"
 
+#include <algorithm>
+
 #include "activity/day_history.h"
+#include "run/trial_run.h"
 
 namespace logtally {
 
@@ -30,12 +33,40 @@ bool NeedsRecentDays(std::span<const ReportFile> files) {
   return false;
 }
 
-RecentDays ReadRecentDays(const Platform& platform, const HistoryRun& history, const DaySummary& day) {
+RecentDays ReadRecentDays(const Platform& platform, const HistoryRun& history, const DaySummary& day,
+                          const std::vector<DaySummary>& made) {
   RecentDays recent;
   recent.last = day.date;
   recent.days = ReadPastDays(platform, history.directory, AddDays(day.date, -1), kRecentDays - 1);
   recent.days.push_back(day);
+  for (const DaySummary& backfilled : made) {
+    long back = DayNumber(day.date) - DayNumber(backfilled.date);
+    if (back > 0 && back < kRecentDays) recent.days[size_t(kRecentDays - 1 - back)] = backfilled;
+  }
   return recent;
+}
+
+Status BackfillDays(const Platform& platform, const HistoryRun& history, const DaySummary& day,
+                    const ReadMailOfDay& read_mail, std::vector<DaySummary>* made) {
+  if (history.backfill <= 0) return Status::Ok();
+  std::vector<std::string> names;
+  if (Status listed = platform.files.ListDirectory(history.directory, &names); !listed.ok()) {
+    Warn(platform, "history: " + listed.message() + ": no day is backfilled");
+    return Status::Ok();
+  }
+  for (std::string& name : names)
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (int back = history.backfill; back >= 1; --back) {
+    CivilDate date = AddDays(day.date, -back);
+    if (std::find(names.begin(), names.end(), DayFileName(date)) != names.end()) continue;
+    TrialClock clock(platform.clock, date);
+    const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
+    ActivityLists lists;
+    if (Status s = read_mail(dated, &lists); !s.ok()) return s;
+    made->push_back(SummarizeDay(lists, date, day.system_name, false));
+  }
+  return Status::Ok();
 }
 
 }  // namespace logtally

@@ -5,7 +5,9 @@
 // kept as DIR/YYYYMMDD.JSN (activity/day_history.h), written with the
 // report files and replaced together with them.
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <span>
 #include <optional>
 #include <string>
@@ -29,7 +31,13 @@ struct HistoryRun {
   // Whether the run's callers are its day's: LASTCALL.BBS holds today's
   // only, so a run of another day (--date) keeps its mail alone.
   bool callers_known = true;
+  // --backfill N: the day files of the N days before the run's day that
+  // the history lacks are made too, from the mail logs (0 to
+  // kMostBackfillDays).
+  int backfill = 0;
 };
+
+constexpr int kMostBackfillDays = 366;
 
 // The day file of the run's day `day` as a report file, with the renderer
 // it needs, or nullopt when the history's directory is not there and cannot
@@ -49,10 +57,20 @@ bool NeedsRecentDays(std::span<const ReportFile> files);
 // bulletin).
 bool NeedsHistory(std::span<const ReportFile> files);
 
+// The days of `history.backfill` before `day` whose day file the history
+// lacks, each made by `read_mail` (the mail sources' sessions of the day
+// its platform's clock gives as today) with its callers unknown, oldest
+// first. A failure of `read_mail` stops the run with it.
+using ReadMailOfDay = std::function<Status(const Platform& dated, ActivityLists* lists)>;
+Status BackfillDays(const Platform& platform, const HistoryRun& history, const DaySummary& day,
+                    const ReadMailOfDay& read_mail, std::vector<DaySummary>* made);
+
 // The kRecentDays days that end with the run's day `day`: the days before
 // it from their day files (a file that cannot be used warned of, its day
 // unknown), the run's own from its lists.
-RecentDays ReadRecentDays(const Platform& platform, const HistoryRun& history, const DaySummary& day);
+// Days of `made` (backfilled, not yet written) stand in for their files.
+RecentDays ReadRecentDays(const Platform& platform, const HistoryRun& history, const DaySummary& day,
+                          const std::vector<DaySummary>& made = {});
 
 }  // namespace logtally
 

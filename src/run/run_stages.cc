@@ -141,16 +141,37 @@ Status WriteReports(const Platform& platform, const RunInputs& inputs, RunScreen
   std::span<const ReportFile> files = inputs.files;
   std::vector<ReportFile> with_day;
   std::optional<DayFileOutput> day_file;
+  std::vector<DayFileOutput> backfilled;
   std::optional<RecentDays> recent;
   if (!inputs.history.directory.empty()) {
     DaySummary day = SummarizeDay(state->activity, platform.clock.Today(), state->config.system_name,
                                   inputs.history.callers_known);
-    if (NeedsRecentDays(inputs.files)) recent = ReadRecentDays(platform, inputs.history, day);
     day_file = PrepareDayFile(platform, inputs.history, day);
+    // The days the history lacks, from the logs, when asked.
+    std::vector<DaySummary> made;
+    if (day_file) {
+      auto read_mail = [&inputs, state](const Platform& dated, ActivityLists* lists) {
+        DbridgeLogSource dbridge(state->directories.dbridge_directory, {},
+                                 inputs.sources.empty() ? MailPagesShared::kDBridgeAlone
+                                                        : MailPagesShared::kWithOtherMailers);
+        SystemNameLookup& names = *state->names;
+        return ReadTodaysMail(dated, MailSources(inputs, *state, &dbridge),
+                              SystemNameFunction([&names](const FidoAddress& address, SystemName* name) {
+                                return names.LookupSystemName(address, name);
+                              }),
+                              lists);
+      };
+      if (Status s = BackfillDays(platform, inputs.history, day, read_mail, &made); !s.ok()) return s;
+    }
+    if (NeedsRecentDays(inputs.files)) recent = ReadRecentDays(platform, inputs.history, day, made);
+    for (DaySummary& summary : made)
+      if (std::optional<DayFileOutput> output = PrepareDayFile(platform, inputs.history, summary))
+        backfilled.push_back(std::move(*output));
   }
   if (day_file) {
     with_day.assign(files.begin(), files.end());
     with_day.push_back(day_file->file);
+    for (const DayFileOutput& output : backfilled) with_day.push_back(output.file);
     files = with_day;
   }
   return WriteReportFiles(platform, report_path, state->config.system_name, screen.titles.report_title,

@@ -70,7 +70,7 @@ TEST(ParseCommandLineTest, OptionsInTheGnuStyle) {
 }
 
 TEST(ParseCommandLineTest, BinkdLogsInTheOrderGiven) {
-  CommandLine line = Parse({"--binkd-log", "/var/log/binkd/binkd", "--binkd-log=binkd.1", "--check", "--b",
+  CommandLine line = Parse({"--binkd-log", "/var/log/binkd/binkd", "--binkd-log=binkd.1", "--check", "--bi",
                             "-starts-with-a-dash"});
   EXPECT_EQ(line.action, Action::kRun);
   EXPECT_TRUE(line.check);

@@ -216,3 +216,83 @@ TEST(HistoryRunTest, AFailedDayFileLeavesTheBulletinAsItWas) {
 
 }  // namespace
 }  // namespace logtally
+
+namespace logtally {
+namespace {
+
+// D'Bridge's logs of 40 days, day k before the clock's with k % 3 + 1
+// sessions made and one received, their bytes told apart by day.
+void FortyDaysOfLogs(FakePlatform& fake) {
+  std::string dl1 = records::Encode(records::MailLog{"000000"}, false);  // the log's first record
+  std::string dl2 = records::Encode(records::MailLog{"000000"}, true);
+  for (int back = 39; back >= 0; --back) {
+    CivilDate d = AddDays(fake.clock.today, -back);
+    std::string date = records::DateText(d.year, d.month, d.day);
+    for (int j = 0; j <= back % 3; ++j)
+      dl1 += records::Encode(records::MailLog{date, "0" + std::to_string(j + 1) + "00", 2, 280, int16_t(j + 1), 0,
+                                              back * 1000 + j, back * 10 + j, 60},
+                             false);
+    dl2 += records::Encode(records::MailLog{date, "2300", 1, 106, 1, 0, 7, back, 30}, true);
+  }
+  fake.files.AddFile("/c/DB/DBRIDGE.DL1", dl1);
+  fake.files.AddFile("/c/DB/DBRIDGE.DL2", dl2);
+}
+
+TEST(HistoryBackfillTest, AMonthOfMailFromTheLogsOnTheFirstNight) {
+  FakePlatform fake;
+  fake.clock.today = {2027, 1, 3};
+  AddSampleBbs(fake);
+  FortyDaysOfLogs(fake);
+  // A day file already there stays as it is.
+  CivilDate kept_day = AddDays(fake.clock.today, -5);
+  fake.files.AddFile("/hist/" + DayFileName(kept_day), "kept as it is");
+  ASSERT_EQ(RunWith(fake, {"--history", "/hist", "--backfill", "30"}), 0);
+  EXPECT_EQ(fake.files.Bytes("/hist/" + DayFileName(kept_day)), "kept as it is");
+  for (int back = 0; back <= 35; ++back) {
+    CivilDate date = AddDays(fake.clock.today, -back);
+    std::string path = "/hist/" + DayFileName(date);
+    if (back > 30) {
+      EXPECT_EQ(fake.files.Find(path), nullptr) << path;
+      continue;
+    }
+    if (back == 5) continue;
+    DaySummary day;
+    std::string why;
+    ASSERT_EQ(ParseDaySummary(fake.files.Bytes(path), &day, &why), DayFileFault::kNone) << path << ": " << why;
+    EXPECT_EQ(IsoDate(day.date), IsoDate(date));
+    EXPECT_EQ(day.callers.has_value(), back == 0) << path;
+    uint32_t made = uint32_t(back % 3 + 1);
+    int64_t sent = 0, received = 0;
+    for (uint32_t j = 0; j < made; ++j) sent += back * 1000 + j, received += back * 10 + j;
+    EXPECT_EQ(day.outbound.count, made) << path;
+    EXPECT_EQ(day.outbound.sent, sent) << path;
+    EXPECT_EQ(day.outbound.received, received) << path;
+    EXPECT_EQ(day.outbound.links.size(), made);
+    EXPECT_EQ(day.inbound.count, 1u);
+    EXPECT_EQ(day.inbound.received, back);
+  }
+  // The week's bulletin of the same night shows the backfilled mail.
+  ASSERT_EQ(RunWith(fake, {"--history", "/hist", "--backfill", "30", "--also", "week"}), 0);
+  std::string week = fake.files.Bytes("/c/RA/TXT/LOGWEEK.ASC");
+  EXPECT_NE(week.find(IsoDate(AddDays(fake.clock.today, -1)) + "      2        2001          21"), std::string::npos)
+      << week;
+}
+
+TEST(HistoryBackfillTest, TheOptionsBounds) {
+  FakePlatform fake;
+  AddSampleBbs(fake);
+  for (std::vector<std::string_view> args : std::vector<std::vector<std::string_view>>{
+           {"--history", "/hist", "--backfill", "367"},
+           {"--history", "/hist", "--backfill=-1"},
+           {"--history", "/hist", "--backfill", "3x"},
+           {"--history", "/hist", "--backfill"},
+           {"--backfill", "30"}}) {
+    EXPECT_EQ(RunWith(fake, args), kExitUsage) << args.back();
+    EXPECT_EQ(fake.files.Find("/hist"), nullptr);
+  }
+  EXPECT_EQ(RunWith(fake, {"--history", "/hist", "--backfill", "366"}), 0);
+  EXPECT_EQ(RunWith(fake, {"--history", "/hist", "--backfill=0"}), 0);
+}
+
+}  // namespace
+}  // namespace logtally
