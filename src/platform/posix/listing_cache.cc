@@ -20,28 +20,9 @@ int StatRetrying(const std::string& path, struct stat* st) {
 
 }  // namespace
 
-void ListingCache::Note(int error, FileOperation operation, const std::string& path) const {
-  Status& slot = error == EACCES || error == EPERM ? trouble_.denied : trouble_.failed;
-  if (slot.ok()) slot = Status::FromErrno(error, operation, path);
-}
-
-ListingCache::Trouble ListingCache::TakeTrouble() const {
-  Trouble taken = std::move(trouble_);
-  trouble_ = Trouble();
-  return taken;
-}
-
-bool ListingCache::Exists(const std::string& host_path) const {
-  struct stat st;
-  int error = StatRetrying(host_path, &st);
-  if (error != 0 && !IsAbsence(error)) Note(error, FileOperation::kLookUp, host_path);
-  return error == 0;
-}
-
 const std::string* ListingCache::Names(const std::string& directory, Status* error) const {
   auto fail = [&](int err, FileOperation operation) -> const std::string* {
-    if (error != nullptr) *error = Status::FromErrno(err, operation, directory);
-    else if (!IsAbsence(err)) Note(err, operation, directory);
+    *error = Status::FromErrno(err, operation, directory);
     return nullptr;
   };
   auto known = identities_.find(directory);
@@ -77,22 +58,6 @@ const std::string* ListingCache::Names(const std::string& directory, Status* err
   // A listing that stopped short is not kept.
   if (read_error != 0) return fail(read_error, FileOperation::kList);
   return &names_.emplace(*known->second, std::move(names)).first->second;
-}
-
-std::optional<std::string> ListingCache::FindIgnoringCase(const std::string& directory,
-                                                          std::string_view name) const {
-  const std::string* names = Names(directory);
-  if (names == nullptr) return std::nullopt;
-  std::optional<std::string_view> match;
-  for (size_t at = 0; at < names->size();) {
-    size_t size = uint8_t((*names)[at]);
-    std::string_view entry(names->data() + at + 1, size);
-    at += 1 + size;
-    if (size == name.size() && EqualsIgnoringCase(entry, name) && (!match || entry < *match))
-      match = entry;
-  }
-  if (!match) return std::nullopt;
-  return std::string(*match);
 }
 
 Status ListingCache::List(const std::string& directory, std::vector<std::string>* names) const {

@@ -62,6 +62,9 @@ class PosixHost : public HostFileSystem {
   // realpath(3).
   std::optional<std::string> RealDirectory(const std::string& directory) override;
 
+  // How many directories have been listed, for the tests.
+  int listings_made() const { return listings_.listings_made(); }
+
  private:
   ListingCache listings_;
   LinkOwnerCheck links_;

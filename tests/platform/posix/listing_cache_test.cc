@@ -27,30 +27,34 @@ class ListingCacheTest : public ::testing::Test {
 };
 
 TEST_F(ListingCacheTest, EachDirectoryIsListedOnceWhateverItsName) {
-  ListingCache cache;
   std::string root = root_.string();
+  PosixFileSystem files([root](char d) -> std::optional<std::string> {
+    if (d == 'C') return root;
+    return std::nullopt;
+  });
   struct Case {
-    const char* path;
+    const char* dos;
     const char* resolved;
   };
-  for (const Case& c : {Case{"RA/CONFIG.RA", "RA/Config.Ra"}, Case{"RA/config.ra", "RA/Config.Ra"},
-                        Case{"RA/NODELIST", "RA/NODELIST"}, Case{"link/config.ra", "Link/Config.Ra"},
-                        Case{"RA/config.RA", "RA/config.RA"}})
-    EXPECT_EQ(ResolveCase(root + "/" + c.path, cache), root + "/" + c.resolved) << c.path;
+  for (const Case& c : {Case{"C:\\RA\\CONFIG.RA", "RA/Config.Ra"}, Case{"C:\\RA\\config.ra", "RA/Config.Ra"},
+                        Case{"C:\\RA\\NODELIST", "RA/NODELIST"}, Case{"C:\\link\\config.ra", "Link/Config.Ra"},
+                        Case{"C:\\RA\\config.RA", "RA/config.RA"}})
+    EXPECT_EQ(files.HostPathOf(c.dos), root + "/" + c.resolved) << c.dos;
   // The root (for "link") and RA, which "Link" names too.
-  EXPECT_EQ(cache.listings_made(), 2);
+  EXPECT_EQ(files.listings_made(), 2);
 
   // The listing is kept: a name that appears behind the run's back is not
   // in it, while an exact name is asked of the host.
   std::ofstream(root_ / "RA" / "New.Dat") << "x";
-  EXPECT_EQ(ResolveCase(root + "/RA/NEW.DAT", cache), root + "/RA/NEW.DAT");
-  EXPECT_EQ(ResolveCase(root + "/RA/New.Dat", cache), root + "/RA/New.Dat");
-  cache.Changed(root + "/Link/New.Dat");
-  EXPECT_EQ(ResolveCase(root + "/RA/NEW.DAT", cache), root + "/RA/New.Dat");
-  EXPECT_EQ(cache.listings_made(), 3);
-
-  EXPECT_EQ(cache.FindIgnoringCase(root + "/RA/Config.Ra", "x"), std::nullopt);  // not a directory
-  EXPECT_EQ(cache.FindIgnoringCase(root + "/None", "x"), std::nullopt);
+  EXPECT_EQ(files.HostPathOf("C:\\RA\\NEW.DAT"), root + "/RA/NEW.DAT");
+  EXPECT_EQ(files.HostPathOf("C:\\RA\\New.Dat"), root + "/RA/New.Dat");
+  // The run's own change is seen.
+  ASSERT_TRUE(files.Remove("C:\\Link\\config.RA").ok());
+  EXPECT_EQ(files.HostPathOf("C:\\RA\\NEW.DAT"), root + "/RA/New.Dat");
+  EXPECT_EQ(files.listings_made(), 3);
+  // A file is no directory to list.
+  EXPECT_TRUE(files.IsFile("C:\\RA\\CONFIG.RA\\X").absent());
+  EXPECT_EQ(files.listings_made(), 3);
 }
 
 // The file system's own changes are seen by the names it resolves next: a
@@ -78,26 +82,27 @@ TEST_F(ListingCacheTest, FilesCreatedOrDeletedByTheRunAreSeen) {
 
 // A listing the host fails to make (here a link loop, ELOOP) is no empty
 // directory: the failure is handed back, and the directory is listed again
-// at the next question, once it can be.
+// at the next question, once it can be. A directory the run makes lists.
 TEST_F(ListingCacheTest, OnlyListingsThatSucceededAreKept) {
-  ListingCache cache;
+  PosixHost host;
   std::string dir = (root_ / "DB").string();
   std::filesystem::create_symlink("DB", root_ / "DB");
-  EXPECT_EQ(cache.FindIgnoringCase(dir, "dbridge.dl1"), std::nullopt);
-  ListingCache::Trouble trouble = cache.TakeTrouble();
-  EXPECT_EQ(trouble.failed.error_number(), kDosPathNotFound) << trouble.failed.message();
-  EXPECT_NE(trouble.failed.message().find(dir), std::string::npos);
-  EXPECT_TRUE(cache.TakeTrouble().failed.ok()) << "taken once";
+  std::vector<std::string> names;
+  Status failed = host.List(HostPath(dir), Listing::kAllNames, &names);
+  EXPECT_EQ(failed.error_number(), kDosPathNotFound) << failed.message();
+  EXPECT_NE(failed.message().find(dir), std::string::npos);
 
   std::filesystem::remove(root_ / "DB");
   std::filesystem::create_directory(root_ / "DB");
   std::ofstream(root_ / "DB" / "DBRIDGE.DL1") << "x";
-  EXPECT_EQ(cache.FindIgnoringCase(dir, "dbridge.dl1"), "DBRIDGE.DL1");
-  EXPECT_TRUE(cache.TakeTrouble().failed.ok());
-  // "Does not exist" is an answer.
-  EXPECT_EQ(cache.FindIgnoringCase((root_ / "None").string(), "x"), std::nullopt);
-  EXPECT_FALSE(cache.Exists((root_ / "None" / "x").string()));
-  EXPECT_TRUE(cache.TakeTrouble().failed.ok());
+  ASSERT_TRUE(host.List(HostPath(dir), Listing::kAllNames, &names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"DBRIDGE.DL1"});
+
+  std::string made = (root_ / "DB" / "HISTORY").string();
+  EXPECT_FALSE(host.List(HostPath(made), Listing::kAllNames, &names).ok());
+  ASSERT_TRUE(host.MakeDirectory(HostPath(made)).ok());
+  EXPECT_TRUE(host.List(HostPath(made), Listing::kAllNames, &names).ok());
+  EXPECT_TRUE(names.empty());
 }
 
 // Through the file system: a name behind a failing look is failed, not
