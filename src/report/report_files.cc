@@ -86,24 +86,51 @@ std::string ReportFileName(const ReportFile& file) {
 }
 
 std::string WritingReportFilesLine(std::span<const ReportFile> files, size_t width) {
-  std::string names, labels;
+  std::vector<std::string> names, labels;
   std::string_view base;
   for (const ReportFile& file : files) {
     if (!file.path.empty()) continue;
-    if (names.empty()) {
-      names = ReportFileName(file);
-      labels = std::string(file.label);
-    } else {
-      // A file of another base name is named whole.
-      names += file.base == base ? " / ." + std::string(file.extension) : " / " + ReportFileName(file);
-      labels += " / " + std::string(file.label);
-    }
+    // A file of another base name is named whole.
+    names.push_back(names.empty() || file.base != base ? ReportFileName(file) : "." + std::string(file.extension));
+    labels.push_back(std::string(file.label));
     base = file.base;
   }
   const std::string lead = " Writing report files: ";
-  std::string line = lead + names + "  ( " + labels + " )";
+  if (names.empty()) return lead;
+  auto joined = [](const std::vector<std::string>& pieces) {
+    std::string text;
+    for (const std::string& piece : pieces) text += (text.empty() ? "" : " / ") + piece;
+    return text;
+  };
+  std::string line = lead + joined(names) + "  ( " + joined(labels) + " )";
   if (line.size() < width) return line;
-  return lead + names + "\r\n" + std::string(lead.size(), ' ') + "( " + labels + " )";
+  // Too wide for the window: `pieces` from `column` on, each line broken
+  // after a " /" where the next piece would reach the window's edge and
+  // going on at `indent`.
+  auto flowed = [width](const std::vector<std::string>& pieces, size_t column, size_t indent) {
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const std::string piece = pieces[i] + (i + 1 < pieces.size() ? " /" : "");
+      if (i > 0 && column + 1 + piece.size() >= width) {
+        text += "\r\n" + std::string(indent, ' ');
+        column = indent;
+      } else if (i > 0) {
+        text += ' ';
+        ++column;
+      }
+      text += piece;
+      column += piece.size();
+    }
+    return text;
+  };
+  // The names after the lead, the labels on a line of their own: under the
+  // names where they fit there, else from the window's second column.
+  std::vector<std::string> bracketed = labels;
+  bracketed.front() = "( " + bracketed.front();
+  bracketed.back() += " )";
+  const size_t labels_at = lead.size() + joined(bracketed).size() < width ? lead.size() : 1;
+  return lead + flowed(names, lead.size(), lead.size()) + "\r\n" + std::string(labels_at, ' ') +
+         flowed(bracketed, labels_at, labels_at);
 }
 
 }  // namespace logtally

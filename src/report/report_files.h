@@ -53,8 +53,10 @@ std::string ReportFileName(const ReportFile& file);
 // The console line of the report stage:
 // " Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )". Where
 // that is not shorter than `width` (the status window's, for the files
-// of --also), the labels go on a line of their own below the names, the
-// two lines separated by CR LF.
+// of --also), the labels go on a line of their own below the names (from
+// the second column where they do not fit under them), and names or
+// labels too many for one line break after a " /"; lines are separated
+// by CR LF.
 std::string WritingReportFilesLine(std::span<const ReportFile> files, size_t width = SIZE_MAX);
 
 }  // namespace logtally

@@ -60,6 +60,19 @@ TEST(ChooseReportFilesTest, TheBulletinThenTheFilesAskedFor) {
             "                       ( ASCII / ANSI / UTF-8 / HTML / JSON )");
   EXPECT_EQ(WritingReportFilesLine(std::span(all).first(2), 70),
             " Writing report files: LOGTALLY.ASC / .ANS  ( ASCII / ANSI )");
+  // Every file, the week's too: three lines, none past the window's edge.
+  ASSERT_TRUE(ChooseReportFiles("utf8,html,json,week", &all, &error));
+  EXPECT_EQ(WritingReportFilesLine(all, 70),
+            " Writing report files: LOGTALLY.ASC / .ANS / .UTF / .HTM / .JSN /\r\n"
+            "                       LOGWEEK.ASC / .ANS\r\n"
+            " ( ASCII / ANSI / UTF-8 / HTML / JSON / week ASCII / week ANSI )");
+  // Narrower still, the labels break too, each label whole.
+  EXPECT_EQ(WritingReportFilesLine(all, 50),
+            " Writing report files: LOGTALLY.ASC / .ANS /\r\n"
+            "                       .UTF / .HTM / .JSN /\r\n"
+            "                       LOGWEEK.ASC / .ANS\r\n"
+            " ( ASCII / ANSI / UTF-8 / HTML / JSON /\r\n"
+            " week ASCII / week ANSI )");
 }
 
 // The five files are replaced together: one that cannot be made leaves
