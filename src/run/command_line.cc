@@ -312,8 +312,8 @@ std::vector<std::string> HelpLines(const ProgramTitles& titles, Conventions conv
       "",
       "Exit status: 0 when the bulletin was written; 10, 241 to 250 for the",
       "fatal conditions; a DOS error number (2, 3, 5, 100, 101, ...) for a",
-      "failed read or write; 32 when the report directory stayed locked for",
-      "30 seconds; 64 for a wrong option.",
+      "failed read or write, 8 when the run ran out of memory; 32 when the",
+      "report directory stayed locked for 30 seconds; 64 for a wrong option.",
   };
   lines.insert(lines.end(), exit_status.begin(), exit_status.end());
   if (windows) {
