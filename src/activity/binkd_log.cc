@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "activity/session_fields.h"
@@ -16,6 +17,8 @@
 namespace logtally {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // A month's three letters as one number, for a quick comparison.
 constexpr uint32_t MonthKey(const char* name) {
@@ -187,7 +190,7 @@ bool FileBytes(std::string_view text, uint64_t* bytes) {
   size_t open = text.rfind(" (");
   if (open == std::string_view::npos) return false;
   text.remove_prefix(open + 2);
-  return TakeNumber(&text, 20, bytes) && text.starts_with(", ");
+  return TakeNumber(&text, 20, bytes) && text.starts_with(", "sv);
 }
 
 // The sessions of a day's lines, put together line by line.
@@ -196,69 +199,116 @@ class SessionCollector {
   SessionCollector(int64_t day, const SystemNameFunction& lookup, BinkdLogSummary* summary)
       : day_(day), lookup_(lookup), summary_(summary) {}
 
-  // Takes a line of the day `line_day`; `raw` is the whole line.
+  // Whether a line's text may be of a session: most lines are none of its
+  // start, SYS, addr:, file counts, signals and done.
+  static bool MayTake(std::string_view text) {
+    if (text.empty()) return false;
+    const char first = text[0];
+    return first == 'i' || first == 'o' || first == 'S' || first == 'a' || first == 's' || first == 'r' ||
+           first == 'p' || first == 'g' || first == 'd';
+  }
+
+  // Takes a line of the day `line_day` whose text MayTake; `raw` is the
+  // whole line.
   Status Take(std::string_view raw, const BinkdLine& line, int64_t line_day) {
     std::string_view text = line.text;
-    // Most lines are none of the session's start, SYS, addr:, file counts,
-    // signals and done.
-    if (text.empty()) return Status::Ok();
-    const char first = text[0];
-    if (first != 'i' && first != 'o' && first != 'S' && first != 'a' && first != 's' && first != 'r' &&
-        first != 'p' && first != 'g' && first != 'd')
-      return Status::Ok();
-    const bool incoming = text.starts_with("incoming session with");
-    if (incoming || text.starts_with("outgoing session with")) {
-      if (line_day != day_) {
-        open_.erase(line.id);
+    // What the line is, by its first character first: most lines are none
+    // of these, and cost no look for their session.
+    enum class Kind { kSys, kAddress, kSent, kReceived, kSignal, kDone } kind;
+    switch (text[0]) {
+      case 'i':
+      case 'o': {
+        const bool incoming = text.starts_with("incoming session with"sv);
+        if (incoming || text.starts_with("outgoing session with"sv)) Start(raw, line, line_day, incoming);
         return Status::Ok();
       }
-      if (open_.size() >= kBinkdOpenSessions) DropOldest();
-      OpenSession& session = open_[line.id];
-      session = OpenSession();
-      session.order = next_order_++;
-      session.start_day = line_day;
-      session.start_second = line.second;
-      session.outbound = !incoming;
-      std::memcpy(session.time, raw.data() + 9, 5);
-      return Status::Ok();
-    }
-    if (text.starts_with("process ")) {
-      // The server's word that a session's process was killed.
-      std::string_view rest = text.substr(8);
-      uint64_t id = 0;
-      if (TakeNumber(&rest, 20, &id) && rest.starts_with(" exited by signal")) return Killed(id, line, line_day);
-      return Status::Ok();
+      case 'p': {
+        // The server's word that a session's process was killed.
+        if (!text.starts_with("process "sv)) return Status::Ok();
+        std::string_view rest = text.substr(8);
+        uint64_t id = 0;
+        if (TakeNumber(&rest, 20, &id) && rest.starts_with(" exited by signal"sv)) return Killed(id, line, line_day);
+        return Status::Ok();
+      }
+      case 'S':
+        if (!TakePrefix(&text, "SYS "sv)) return Status::Ok();
+        kind = Kind::kSys;
+        break;
+      case 'a':
+        if (!TakePrefix(&text, "addr: "sv)) return Status::Ok();
+        kind = Kind::kAddress;
+        break;
+      case 's':
+        if (!TakePrefix(&text, "sent: "sv)) return Status::Ok();
+        kind = Kind::kSent;
+        break;
+      case 'r':
+        if (!TakePrefix(&text, "rcvd: "sv)) return Status::Ok();
+        kind = Kind::kReceived;
+        break;
+      case 'g':
+        if (!text.starts_with("got signal"sv)) return Status::Ok();
+        kind = Kind::kSignal;
+        break;
+      case 'd':
+        if (!text.starts_with("done ("sv)) return Status::Ok();
+        kind = Kind::kDone;
+        break;
+      default:
+        return Status::Ok();
     }
     auto it = open_.find(line.id);
     if (it == open_.end()) return Status::Ok();
     OpenSession& session = it->second;
-    if (TakePrefix(&text, "SYS ")) {
-      if (session.sys.empty()) session.sys.assign(CutAtCharacter(text, kSysBytes));
-    } else if (TakePrefix(&text, "addr: ")) {
-      FidoAddress address;
-      std::string shown;
-      if (ParseAddress(text.substr(0, text.find(' ')), &address, &shown) &&
-          std::find(session.akas.begin(), session.akas.end(), address) == session.akas.end()) {
-        if (session.akas.empty()) session.first_aka = shown;
-        session.akas.push_back(address);
+    switch (kind) {
+      case Kind::kSys:
+        if (session.sys.empty()) session.sys.assign(CutAtCharacter(text, kSysBytes));
+        break;
+      case Kind::kAddress: {
+        FidoAddress address;
+        std::string shown;
+        if (ParseAddress(text.substr(0, text.find(' ')), &address, &shown) &&
+            std::find(session.akas.begin(), session.akas.end(), address) == session.akas.end()) {
+          if (session.akas.empty()) session.first_aka = shown;
+          session.akas.push_back(address);
+        }
+        break;
       }
-    } else if (TakePrefix(&text, "sent: ")) {
-      uint64_t bytes = 0;
-      if (FileBytes(text, &bytes)) session.sent += bytes;
-    } else if (TakePrefix(&text, "rcvd: ")) {
-      uint64_t bytes = 0;
-      if (FileBytes(text, &bytes)) session.received += bytes;
-    } else if (text.starts_with("got signal")) {
-      return Killed(line.id, line, line_day);
-    } else if (text.starts_with("done (")) {
-      OpenSession ended = std::move(session);
-      open_.erase(it);
-      BinkdDone done;
-      if (!ParseBinkdDone(line.text, &done)) return Status::Ok();
-      return Add(ended, line_day, line.second, done.outbound, done.address, done.address_text, done.sent,
-                 done.received);
+      case Kind::kSent:
+      case Kind::kReceived: {
+        uint64_t bytes = 0;
+        if (FileBytes(text, &bytes)) (kind == Kind::kSent ? session.sent : session.received) += bytes;
+        break;
+      }
+      case Kind::kSignal:
+        return Killed(line.id, line, line_day);
+      case Kind::kDone: {
+        OpenSession ended = std::move(session);
+        open_.erase(it);
+        BinkdDone done;
+        if (!ParseBinkdDone(line.text, &done)) return Status::Ok();
+        return Add(ended, line_day, line.second, done.outbound, done.address, done.address_text, done.sent,
+                   done.received);
+      }
     }
     return Status::Ok();
+  }
+
+
+  // A session's start: one of another day ends what its id had open.
+  void Start(std::string_view raw, const BinkdLine& line, int64_t line_day, bool incoming) {
+    if (line_day != day_) {
+      open_.erase(line.id);
+      return;
+    }
+    if (open_.size() >= kBinkdOpenSessions) DropOldest();
+    OpenSession& session = open_[line.id];
+    session = OpenSession();
+    session.order = next_order_++;
+    session.start_day = line_day;
+    session.start_second = line.second;
+    session.outbound = !incoming;
+    std::memcpy(session.time, raw.data() + 9, 5);
   }
 
   // No session of the day is waiting for its end.
@@ -457,9 +507,14 @@ struct StreamLog {
 
 bool ParseBinkdLine(std::string_view line, BinkdLine* parsed) {
   if (!ParseHeader(line, &parsed->day, &parsed->month, &parsed->second)) return false;
-  std::string_view rest = line.substr(kHeaderBytes);
-  if (!TakeNumber(&rest, 20, &parsed->id) || !TakePrefix(&rest, "] ")) return false;
-  parsed->text = rest;
+  // The id: 1 to 20 digits, then "] ".
+  size_t at = kHeaderBytes, end = std::min(line.size(), kHeaderBytes + 21);
+  uint64_t id = 0;
+  while (at < end && IsDigit(line[at])) id = id * 10 + uint64_t(line[at++] - '0');
+  if (at == kHeaderBytes || at - kHeaderBytes > 20 || line.size() < at + 2 || line[at] != ']' || line[at + 1] != ' ')
+    return false;
+  parsed->id = id;
+  parsed->text = line.substr(at + 2);
   return true;
 }
 
@@ -479,7 +534,7 @@ bool ParseBinkdDone(std::string_view text, BinkdDone* done) {
   text.remove_prefix(comma);
   constexpr std::string_view kCounts = ", S/R: ";
   size_t counts = text.find(kCounts, 1);
-  if (!text.starts_with(", ") || counts == std::string_view::npos) return false;
+  if (!text.starts_with(", "sv) || counts == std::string_view::npos) return false;
   text.remove_prefix(counts + kCounts.size());
   uint64_t files;
   return TakeNumber(&text, 10, &files) && TakePrefix(&text, "/") && TakeNumber(&text, 10, &files) &&
@@ -593,6 +648,7 @@ Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> 
           break;
         }
       }
+      if (!SessionCollector::MayTake(parsed.text)) continue;
       if (Status s = sessions.Take(line, parsed, line_day); !s.ok()) return s;
     }
     position += log.size;
@@ -644,8 +700,8 @@ Status BinkdLogHasSessionLines(const Platform& platform, std::string_view path, 
     if (done) return Status::Ok();
     BinkdLine parsed;
     if (ParseBinkdLine(line, &parsed) &&
-        (parsed.text.starts_with("incoming session with") || parsed.text.starts_with("outgoing session with") ||
-         parsed.text.starts_with("done ("))) {
+        (parsed.text.starts_with("incoming session with"sv) || parsed.text.starts_with("outgoing session with"sv) ||
+         parsed.text.starts_with("done ("sv))) {
       *has = true;
       return Status::Ok();
     }

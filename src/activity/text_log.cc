@@ -119,13 +119,11 @@ bool SameDay(const CivilDate& a, int month, int day) { return a.month == month &
 
 }  // namespace
 
-CivilDate LogYears::Back(uint64_t offset, int month, int day) {
+CivilDate LogYears::BackToOtherDate(uint64_t offset, int month, int day) {
   CivilDate date{latest_.year, month, day};
   if (!started_) {
     started_ = true;
     if (month > latest_.month || (month == latest_.month && day > latest_.day)) --date.year;
-  } else if (SameDay(later_, month, day)) {
-    date.year = later_.year;
   } else {
     // The latest year that makes it not more than a day after the later
     // line (processes write either side of midnight): mostly the later
@@ -155,7 +153,7 @@ CivilDate LogYears::Back(uint64_t offset, int month, int day) {
   return date;
 }
 
-int LogYears::YearAt(uint64_t offset) const {
+int LogYears::EarlierYearAt(uint64_t offset) const {
   // The first change (latest first) at or before the offset.
   auto it = std::lower_bound(changes_.begin(), changes_.end(), offset,
                              [](const Change& change, uint64_t at) { return change.offset > at; });
@@ -223,12 +221,17 @@ Status FindDayStart(InputFile& file, uint64_t size, const DayPartSearch& search,
   bool found = false;  // a line before the day with no line of the day after it
   uint64_t boundary = 0, floor = 0;
   int64_t boundary_day = 0;
+  CivilDate last_date{0, 0, 0};
+  int64_t n = 0;  // the day number of last_date
   Status status = ScanBackwards(file, size, search, [&](uint64_t offset, const LogStamp& stamp) {
     const CivilDate date = years->Back(offset, stamp.month, stamp.day);
     if (!part->dated) part->last = date;
     part->dated = true;
     part->first = date;
-    const int64_t n = DayNumber(date);
+    if (!(date == last_date)) {
+      last_date = date;
+      n = DayNumber(date);
+    }
     if (found && offset < floor) {
       // Past the window: the part starts at the boundary, unless the lines
       // here are a block of one date that is not the day before, which may

@@ -83,11 +83,25 @@ class LogYears {
   explicit LogYears(const CivilDate& latest) : latest_(latest) {}
   // The date of the line at `offset`, before (in the file) every line given
   // so far.
-  CivilDate Back(uint64_t offset, int month, int day);
+  CivilDate Back(uint64_t offset, int month, int day) {
+    // Most lines are of the date of the line after them.
+    if (started_ && later_.month == month && later_.day == day) {
+      changes_.back().offset = offset;
+      return later_;
+    }
+    return BackToOtherDate(offset, month, day);
+  }
   // The year of a line at or after the earliest offset given to Back.
-  int YearAt(uint64_t offset) const;
+  int YearAt(uint64_t offset) const {
+    // Most lines read are of the latest year.
+    if (!changes_.empty() && offset >= changes_.front().offset) return changes_.front().year;
+    return EarlierYearAt(offset);
+  }
 
  private:
+  CivilDate BackToOtherDate(uint64_t offset, int month, int day);
+  int EarlierYearAt(uint64_t offset) const;
+
   struct Change {
     uint64_t offset;  // the lines from here to the next change are of
     int year;
