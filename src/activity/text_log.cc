@@ -126,9 +126,10 @@ CivilDate LogYears::BackToOtherDate(uint64_t offset, int month, int day) {
     if (month > latest_.month || (month == latest_.month && day > latest_.day)) --date.year;
   } else {
     // The latest year that makes it not more than a day after the later
-    // line (processes write either side of midnight): mostly the later
-    // line's, the year before for a month after its month.
-    const int64_t bound = DayNumber(later_) + 1;
+    // line (processes write either side of midnight), nor after the day
+    // after `latest`: mostly the later line's, the year before for a month
+    // after its month.
+    const int64_t bound = std::min<int64_t>(DayNumber(later_), DayNumber(latest_)) + 1;
     date.year = later_.year + 1;
     while (DayNumber(date) > bound) --date.year;
     if (dropped_ && !SameDay(block_, month, day)) {
