@@ -8,6 +8,7 @@
 
 #include "base/cp437.h"
 #include "report/bulletin_layout.h"
+#include "report/month_section.h"
 
 namespace logtally {
 
@@ -432,7 +433,8 @@ void HtmlReport::Page(int page, const ReportInputs& inputs, PageSink& sink) cons
 }
 
 void HtmlReport::End(const ReportInputs& inputs, PageSink& sink) const {
-  (void)inputs;
+  // With the history, its last 30 days after the day's screens.
+  if (inputs.recent != nullptr) sink.Append(MonthSection(*inputs.recent));
   sink.Append("</main>\n</body>\n</html>\n");
 }
 

@@ -110,25 +110,6 @@ class WeekText {
   int lines_ = 0;
 };
 
-struct CallerCount {
-  std::string name;
-  uint64_t calls = 0;
-};
-
-// The callers with most calls over the last `days` days, most first, then
-// by name; at most kTopCallers.
-std::vector<CallerCount> TopCallers(const RecentDays& recent, int days) {
-  std::map<std::string, uint64_t> calls;
-  for (int back = 0; back < days; ++back)
-    if (const DaySummary* day = recent.DaysBack(back); day && day->callers)
-      for (const DayCaller& caller : day->callers->by_name) calls[caller.name] += caller.calls;
-  std::vector<CallerCount> top;
-  for (auto& [name, count] : calls) top.push_back({name, count});
-  std::stable_sort(top.begin(), top.end(), [](const CallerCount& a, const CallerCount& b) { return a.calls > b.calls; });
-  if (top.size() > size_t(kTopCallers)) top.resize(kTopCallers);
-  return top;
-}
-
 void CallsPerDay(WeekText& page, const RecentDays& recent) {
   page.Color(kGreen).Text("Calls per day").EndLine();
   uint64_t most = 0;
@@ -187,7 +168,8 @@ void BusiestHours(WeekText& page, const RecentDays& recent) {
 }
 
 void TopCallersPage(WeekText& page, const RecentDays& recent) {
-  std::vector<CallerCount> week = TopCallers(recent, kWeekDays), month = TopCallers(recent, kRecentDays);
+  std::vector<CallerCount> week = TopCallers(recent, kWeekDays, kTopCallers),
+                           month = TopCallers(recent, kRecentDays, kTopCallers);
   page.Color(kGreen).Text(PadRight("Most calls, last 7 days", 40)).Text("Most calls, last 30 days").EndLine();
   page.Color(kGreen).Text(PadRight("Name                       Calls", 40)).Text("Name                       Calls").EndLine();
   page.Rule();
@@ -230,13 +212,20 @@ void MailPerDay(WeekText& page, const RecentDays& recent) {
   }
 }
 
-struct QuietLink {
-  std::string address;
-  std::string system_name;
-  CivilDate last_heard;
-};
+}  // namespace
 
-// The links heard in the last 30 days but not in the last 7, by address.
+std::vector<CallerCount> TopCallers(const RecentDays& recent, int days, size_t count) {
+  std::map<std::string, uint64_t> calls;
+  for (int back = 0; back < days; ++back)
+    if (const DaySummary* day = recent.DaysBack(back); day && day->callers)
+      for (const DayCaller& caller : day->callers->by_name) calls[caller.name] += caller.calls;
+  std::vector<CallerCount> top;
+  for (auto& [name, calls_of] : calls) top.push_back({name, calls_of});
+  std::stable_sort(top.begin(), top.end(), [](const CallerCount& a, const CallerCount& b) { return a.calls > b.calls; });
+  if (top.size() > count) top.resize(count);
+  return top;
+}
+
 std::vector<QuietLink> QuietLinks(const RecentDays& recent) {
   std::map<std::string, QuietLink> heard;
   std::map<std::string, bool> this_week;
@@ -254,8 +243,6 @@ std::vector<QuietLink> QuietLinks(const RecentDays& recent) {
     if (!this_week.count(address)) quiet.push_back(std::move(link));
   return quiet;
 }
-
-}  // namespace
 
 std::string WeekPages(ReportStyle style, const RecentDays& recent, std::string_view report_title,
                       std::string_view system_name) {

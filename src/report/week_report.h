@@ -12,13 +12,32 @@
 // whose file is missing or skipped, or whose callers are not known, says
 // "unknown".
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "activity/day_history.h"
 #include "report/bulletin_layout.h"
 #include "report/report_renderer.h"
 
 namespace logtally {
+
+// The callers with most calls over the last `days` of the recent days,
+// most first, then by name; at most `count`.
+struct CallerCount {
+  std::string name;
+  uint64_t calls = 0;
+};
+std::vector<CallerCount> TopCallers(const RecentDays& recent, int days, size_t count);
+
+// The links heard in the recent days but not in their last 7, by
+// address, each with the system's name and the last day it was heard.
+struct QuietLink {
+  std::string address;
+  std::string system_name;
+  CivilDate last_heard;
+};
+std::vector<QuietLink> QuietLinks(const RecentDays& recent);
 
 // The most lines a page of the week's bulletin has, its prompt's included.
 constexpr int kWeekPageLines = 25;

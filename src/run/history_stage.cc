@@ -29,7 +29,7 @@ bool NeedsHistory(std::span<const ReportFile> files) {
 
 bool NeedsRecentDays(std::span<const ReportFile> files) {
   for (const ReportFile& file : files)
-    if (file.option == "week" || file.option == "json") return true;
+    if (file.option == "week" || file.option == "json" || file.option == "html") return true;
   return false;
 }
 

@@ -51,7 +51,7 @@ std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const Hist
                                             const DaySummary& day);
 
 // Whether any of the files is made from the days before the run's (the
-// week's bulletin, LOGTALLY.JSN's history).
+// week's bulletin, LOGTALLY.JSN's history, LOGTALLY.HTM's 30 days).
 bool NeedsRecentDays(std::span<const ReportFile> files);
 // Whether any of the files cannot be made without the history (the week's
 // bulletin).

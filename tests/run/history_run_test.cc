@@ -110,10 +110,17 @@ TEST(HistoryRunTest, TheBulletinIsTheSameWithAHistoryAndARerunReplacesTheDay) {
   ASSERT_EQ(RunWith(plain, {"--also", "utf8,html,json"}), 0);
   kept.env.vars[kHistoryVariable] = "/hist";
   ASSERT_EQ(RunWith(kept, {"--also", "utf8,html,json"}), 0);
-  for (const char* name : {"ASC", "ANS", "UTF", "HTM"})
+  for (const char* name : {"ASC", "ANS", "UTF"})
     EXPECT_EQ(kept.files.Bytes(std::string("/c/RA/TXT/LOGTALLY.") + name),
               plain.files.Bytes(std::string("/c/RA/TXT/LOGTALLY.") + name))
         << name;
+  // LOGTALLY.HTM gains the section of the 30 days before its end.
+  std::string page = kept.files.Bytes("/c/RA/TXT/LOGTALLY.HTM");
+  size_t month = page.find("<section id=\"month\">");
+  size_t month_end = page.find("</section>\n</main>");
+  ASSERT_NE(month, std::string::npos);
+  ASSERT_NE(month_end, std::string::npos);
+  EXPECT_EQ(page.erase(month, month_end + 11 - month), plain.files.Bytes("/c/RA/TXT/LOGTALLY.HTM"));
   // LOGTALLY.JSN gains the history's days after the day's own members.
   const std::string& plain_json = plain.files.Bytes("/c/RA/TXT/LOGTALLY.JSN");
   const std::string& kept_json = kept.files.Bytes("/c/RA/TXT/LOGTALLY.JSN");
