@@ -1,7 +1,7 @@
 #ifndef LOGTALLY_PLATFORM_POSIX_POSIX_OUTPUT_H_
 #define LOGTALLY_PLATFORM_POSIX_POSIX_OUTPUT_H_
 
-// The host's primitives for replacing report files (FileSystem in
+// The host's primitives for replacing report files (HostFileSystem in
 // platform.h; the replacement itself is file_replacement.h): new files
 // made with O_EXCL, fdatasync, link, rename, unlink, a directory's fsync,
 // and the directory lock, a flock on the directory itself. Each change to

@@ -16,7 +16,7 @@
 
 namespace logtally {
 
-// The primitives of FileSystem for the replacement of report files, on the
+// The primitives of HostFileSystem for the replacement of report files, on the
 // Windows path `host` (code page 437); messages name `name`, the report.
 Status ResolveWindowsOutput(const std::string& host, OutputTarget* target);
 Status CreateWindowsExclusive(const std::string& path, const OutputTarget& like,
