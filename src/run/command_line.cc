@@ -387,7 +387,7 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   const std::vector<std::unique_ptr<MailSource>> given = GivenMailSources(platform, line.mail_logs);
   const std::vector<MailSource*> sources = SourcePointers(given);
   try {
-    if (line.check) return CheckSetup(platform, line.drives, sources, files, line.trial);
+    if (line.check) return CheckSetup(platform, line.drives, sources, files, line.trial, history);
     return RunProgram(platform, titles, sources, files, line.trial, history);
   } catch (const std::bad_alloc&) {
     // Thrown through the run, which has let go of all it held, new files

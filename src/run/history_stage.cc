@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "activity/day_history.h"
+#include "base/path_parts.h"
+#include "base/warnings.h"
 #include "run/trial_run.h"
 
 namespace logtally {
@@ -67,6 +69,39 @@ Status BackfillDays(const Platform& platform, const HistoryRun& history, const D
     made->push_back(SummarizeDay(lists, date, day.system_name, false));
   }
   return Status::Ok();
+}
+
+void CheckHistory(const Platform& platform, const HistoryRun& history, CivilDate day,
+                  std::span<const ReportFile> files, StageReport& report) {
+  if (history.directory.empty()) return;
+  FileSystem& host = platform.files;
+  const std::string shown = host.PathText(history.directory);
+  std::vector<std::string> names;
+  if (!host.ListDirectory(history.directory, &names).ok()) {
+    std::string parent(SplitPath(history.directory, PathSeparators::kAny).directory);
+    if (parent.empty() || host.ListDirectory(parent, &names).ok()) {
+      report.Summary("History: " + shown + ", not there yet: a run makes it");
+    } else {
+      report.Problem({"history: " + shown + " cannot be made, its parent is not there: the day would not be kept",
+                      "make the directory " + shown + " (its parent must exist)", ';'});
+    }
+    return;
+  }
+  const std::string day_file = DayFilePath(history.directory, day);
+  if (!host.CanWrite(history.directory) && !(host.IsFile(day_file).is_file() && host.CanWrite(day_file))) {
+    report.Problem({"the history directory " + shown + " may not be written by this user: a run would stop there, "
+                    "and write no bulletin either",
+                    "let the user of the run write it", ';'});
+    report.Stop(kDosAccessDenied);
+    return;
+  }
+  report.Summary("History: " + shown + ", the day kept as " + host.PathText(day_file));
+  if (!NeedsRecentDays(files)) return;
+  // The day files a run would skip, in the run's own words.
+  Warnings skipped;
+  const Platform reading{platform.env, platform.files, platform.clock, platform.console, &skipped};
+  (void)ReadPastDays(reading, history.directory, AddDays(day, -1), kRecentDays - 1);
+  for (const std::string& line : skipped.lines()) report.Problem({line});
 }
 
 }  // namespace logtally

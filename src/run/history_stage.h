@@ -16,6 +16,7 @@
 #include "activity/day_history.h"
 #include "base/civil_date.h"
 #include "platform/platform.h"
+#include "platform/stage_report.h"
 #include "report/day_summary_json.h"
 #include "report/report_files.h"
 
@@ -71,6 +72,14 @@ Status BackfillDays(const Platform& platform, const HistoryRun& history, const D
 // Days of `made` (backfilled, not yet written) stand in for their files.
 RecentDays ReadRecentDays(const Platform& platform, const HistoryRun& history, const DaySummary& day,
                           const std::vector<DaySummary>& made = {});
+
+// What --check says of the history a run of the day `day` would keep: its
+// directory, a problem where the day would not be kept (the parent
+// missing: the run warns) or could not be written (the run stops with 5),
+// and, when `files` are made from the days before, each day file the run
+// would skip, worded as the run's warning.
+void CheckHistory(const Platform& platform, const HistoryRun& history, CivilDate day,
+                  std::span<const ReportFile> files, StageReport& report);
 
 }  // namespace logtally
 

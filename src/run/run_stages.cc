@@ -179,8 +179,9 @@ Status WriteReports(const Platform& platform, const RunInputs& inputs, RunScreen
 }
 
 void CheckReports(const Platform& platform, const RunInputs& inputs, RunState* state, StageReport& report) {
-  if (state->config_read)
-    CheckReportDirectory(platform, report, state->config.report_path, inputs.trial.report_dir, inputs.files);
+  if (!state->config_read) return;
+  CheckReportDirectory(platform, report, state->config.report_path, inputs.trial.report_dir, inputs.files);
+  CheckHistory(platform, inputs.history, platform.clock.Today(), inputs.files, report);
 }
 
 constexpr RunStage kStages[] = {

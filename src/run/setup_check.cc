@@ -88,14 +88,16 @@ std::string NameInUpperCase(std::string_view dos_path) {
 class SetupCheck : public StageReport {
  public:
   SetupCheck(const Platform& platform, std::span<const std::pair<char, std::string>> drive_options,
-             std::span<MailSource* const> sources, std::span<const ReportFile> report_files, const TrialRun& trial)
+             std::span<MailSource* const> sources, std::span<const ReportFile> report_files, const TrialRun& trial,
+             const HistoryRun& history)
       : files_(platform.files),
         platform_{platform.env, files_, platform.clock, platform.console},
         drive_options_(drive_options),
         sources_(sources),
         report_files_(report_files),
         windows_(platform.env.WindowsConventions()),
-        trial_(trial) {}
+        trial_(trial),
+        history_(history) {}
 
   int Run();
 
@@ -137,6 +139,7 @@ class SetupCheck : public StageReport {
   std::span<const ReportFile> report_files_;
   bool windows_;
   const TrialRun& trial_;
+  const HistoryRun& history_;
   std::set<char> drives_seen_;
   int problems_ = 0;
   int code_ = 0;
@@ -148,8 +151,7 @@ int SetupCheck::Run() {
   if (trial_.date)
     Line("Trial run: the mail of " + IsoDate(*trial_.date) +
          " (--date); the callers are LASTCALL.BBS as it stands");
-  const HistoryRun no_history;
-  const RunInputs inputs{sources_, report_files_, trial_, no_history};
+  const RunInputs inputs{sources_, report_files_, trial_, history_};
   RunState state;
   for (const RunStage& stage : RunStages())
     if (stage.check != nullptr) stage.check(platform_, inputs, &state, *this);
@@ -211,10 +213,10 @@ std::string SetupCheck::HostOf(std::string_view dos_path) {
 
 int CheckSetup(const Platform& platform,
                std::span<const std::pair<char, std::string>> drive_options, std::span<MailSource* const> sources,
-               std::span<const ReportFile> files, const TrialRun& trial) {
+               std::span<const ReportFile> files, const TrialRun& trial, const HistoryRun& history) {
   TrialClock clock(platform.clock, trial.date);
   const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
-  SetupCheck check(dated, drive_options, sources, files, trial);
+  SetupCheck check(dated, drive_options, sources, files, trial, history);
   return check.Run();
 }
 

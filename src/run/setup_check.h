@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "report/report_files.h"
 #include "activity/mail_source.h"
+#include "run/history_stage.h"
 #include "run/trial_run.h"
 
 namespace logtally {
@@ -31,12 +32,12 @@ namespace logtally {
 // D'Bridge's. `files`
 // are the report files the run would write; the optional ones among them
 // are listed by name. `trial` is a trial run's other report directory and
-// day, looked at instead.
+// day, looked at instead. `history` is the history a run would keep.
 int CheckSetup(const Platform& platform,
                std::span<const std::pair<char, std::string>> drive_options,
                std::span<MailSource* const> sources = {},
                std::span<const ReportFile> files = BulletinFiles(),
-               const TrialRun& trial = {});
+               const TrialRun& trial = {}, const HistoryRun& history = {});
 
 }  // namespace logtally
 

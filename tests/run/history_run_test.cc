@@ -303,3 +303,59 @@ TEST(HistoryBackfillTest, TheOptionsBounds) {
 
 }  // namespace
 }  // namespace logtally
+
+namespace logtally {
+namespace {
+
+// --check says of the history what a run would: the same warnings, and the
+// run's exit code where the day file could not be written.
+TEST(HistoryRunTest, TheCheckSaysWhatTheRunWouldOfTheHistory) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> change;
+    const char* history;
+    int exit_code;
+    // In a PROBLEM line of the check, and in the run's warning or stop
+    // line; empty when all is in place.
+    std::string said;
+  } cases[] = {
+      {"in place", [](FakePlatform&) {}, "/var/lib/logtally/history", 0, ""},
+      {"made by the run", [](FakePlatform& f) { (void)f.files.Remove("/var/lib/logtally/history"); },
+       "/var/lib/logtally/history", 0, ""},
+      {"its parent missing", [](FakePlatform&) {}, "/var/lib/none/history", 0,
+       "make the directory /var/lib/none/history (its parent must exist)"},
+      {"not to be written", [](FakePlatform& f) { f.files.Find("/var/lib/logtally/history")->read_only = true; },
+       "/var/lib/logtally/history", 5, "/var/lib/logtally/history"},
+      {"a day file not JSON",
+       [](FakePlatform& f) {
+         f.files.AddFile("/var/lib/logtally/history/" + DayFileName(AddDays(f.clock.today, -2)), "{\"format\": ");
+       },
+       "/var/lib/logtally/history", 0, "is skipped: it is not JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform check, run;
+    for (FakePlatform* fake : {&check, &run}) {
+      AddSampleBbs(*fake);
+      fake->files.AddDir("/var/lib/logtally/history");
+      c.change(*fake);
+    }
+    EXPECT_EQ(RunWith(check, {"--check", "--history", c.history, "--also", "week"}), c.exit_code);
+    EXPECT_EQ(RunWith(run, {"--history", c.history, "--also", "week"}), c.exit_code);
+    const std::vector<std::string>& lines = check.console.output_lines;
+    const std::string said_by_run = testing::PrintToString(run.console.error_lines);
+    if (c.said.empty()) {
+      EXPECT_EQ(lines.back(), "All is in place: a run would end with exit code 0.") << said_by_run;
+      EXPECT_TRUE(run.console.error_lines.empty()) << said_by_run;
+      continue;
+    }
+    EXPECT_NE(said_by_run.find(c.said), std::string::npos) << said_by_run;
+    bool found = false;
+    for (const std::string& line : lines)
+      found = found || (line.rfind("PROBLEM: ", 0) == 0 && line.find(c.said) != std::string::npos);
+    EXPECT_TRUE(found) << testing::PrintToString(lines);
+  }
+}
+
+}  // namespace
+}  // namespace logtally
