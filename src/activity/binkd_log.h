@@ -117,24 +117,23 @@ struct BinkdLogSummary {
 // Reads the sessions of `day.day` from the logs at `paths` (host paths as
 // the user gave them) into the two lists, each in order of start. The logs
 // are one stream in time order, put in order by their last lines whatever
-// the order of `paths`; a file named twice (by any name) is read once, a
-// path where no file is counts nothing. Each line's year is inferred from
-// the end of the stream backwards (LogYears), and the day's part is found
-// from the end (FindDayStart), in an earlier log where a later one starts
-// on the day. A session is the lines of one id from its "incoming session
-// with" or "outgoing session with" line dated `day.day` to its end: its
-// "done (" line, which may be of the day after, and which must name an
-// address; or a signal that ends its process ("got signal", or the
-// server's "process N exited by signal"), when an "addr:" line named an
-// address. A log that is not there, not a file or not readable is a
-// problem in the summary and gives nothing. The start line gives the time,
-// the end the duration (never
-// below 0), the done line or the first "addr:" line the address, the done
-// line or the "sent:" and "rcvd:" lines the bytes. Each session's system
-// name is the nodelist's (`lookup`) for the address, else for another of
-// its "addr:" addresses in their order, else the SYS name the remote sent
-// (UTF-8 made code page 437, cut to the name's width, control bytes
-// blanked), else kUnknownNode. A failed read is an unchecked failure.
+// the order of `paths`; a file named twice (by any name) is read once. A
+// log that is not there, not a file or not readable gives nothing and is
+// a problem in the summary. Each line's year is inferred from the end of
+// the stream backwards (LogYears), and the day's part is found from the
+// end (FindDayStart), in an earlier log where a later one starts on the
+// day. A session is the lines of one id from its "incoming session with"
+// or "outgoing session with" line dated `day.day` to its end: its "done ("
+// line, which may be of the day after, and which must name an address; or
+// a signal that ends its process ("got signal", or the server's "process N
+// exited by signal"), when an "addr:" line named an address. The start
+// line gives the time, the end the duration (never below 0), the done line
+// or the first "addr:" line the address, the done line or the "sent:" and
+// "rcvd:" lines the bytes. Each session's system name is the nodelist's
+// (`lookup`) for the address, else for another of its "addr:" addresses
+// in their order, else the SYS name the remote sent (UTF-8 made code page
+// 437, cut to the name's width, control bytes blanked), else kUnknownNode.
+// A failed read is an unchecked failure.
 Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> paths, const BinkdDay& day,
                          const SystemNameFunction& lookup, std::vector<MailSessionEntry>* outbound,
                          std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary);
@@ -148,8 +147,8 @@ Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
 
 // binkd's logs as one source of mail sessions: the sessions of the run's
 // day (the clock's Today), the years of the lines from the host's date
-// (its HostToday). Where the logs do not reach back to the day, a warning
-// says so.
+// (its HostToday). Each log that gives nothing, and logs that do not
+// reach back to the day, are warned of; the run goes on with the rest.
 class BinkdLogSource : public MailSource {
  public:
   // `from` says where the paths were given, for the set-up check

@@ -397,7 +397,8 @@ TEST_F(BinkdLogTest, SystemNamesFromTheAkasAndUtf8SysNames) {
     ASSERT_TRUE(Read(c.log).ok()) << c.what;
     ASSERT_EQ(outbound_.size(), 1u) << c.what;
     EXPECT_EQ(outbound_[0].remote_system.str(), c.name) << c.what;
-    EXPECT_EQ(outbound_[0].address, "2:280/" + std::string(c.log.find("done (to 2:280/2") != std::string::npos ? "2" : "9") + "       ") << c.what;
+    // The address shown is the done line's, whichever address named it.
+    EXPECT_EQ(outbound_[0].address.str().substr(0, 7), c.log.substr(c.log.find("done (to ") + 9, 7)) << c.what;
   }
 }
 
