@@ -97,6 +97,7 @@ class JsonParser {
   bool Object(JsonValue* value, int depth) {
     if (depth > kJsonMaxDepth) return Wrong("nested too deep");
     value->kind_ = JsonValue::Kind::kObject;
+    value->members_.reserve(10);  // a day file's objects have at most 9 members
     ++at_;
     SkipBlanks();
     if (at_ < text_.size() && text_[at_] == '}') {
