@@ -161,6 +161,18 @@ grep -q "update-state 'logtally.timer'" "$work/control/postinst" ||
 for unit in logtally.service logtally@.service; do
   grep -q '^TimeoutStartSec=' "$units/$unit" || fail "$unit sets no TimeoutStartSec="
 done
+# What the set-up file's examples have the run write (the BBS's drive, the
+# history) lies where logtally@bbs.service may write: else every night of
+# the example set-up meets a read-only file system.
+writable=$(sed -n 's/^ReadWritePaths=-\{0,1\}//p' "$template" | sed 's/%i/bbs/g')
+for variable in LOGTALLY_DRIVE_C LOGTALLY_HISTORY; do
+  example=$(sed -n "s/^#$variable=//p" "$root/etc/default/logtally")
+  [ -n "$example" ] || fail "the set-up file has no example of $variable"
+  case "$example/" in
+    "$writable"/*) ;;
+    *) fail "the set-up file's $variable=$example is outside logtally@bbs.service's ReadWritePaths=$writable" ;;
+  esac
+done
 if command -v systemd-analyze >/dev/null; then
   # An instance, for the user bbs, beside the plain units.
   mkdir "$work/units"
