@@ -359,3 +359,52 @@ TEST(HistoryRunTest, TheCheckSaysWhatTheRunWouldOfTheHistory) {
 
 }  // namespace
 }  // namespace logtally
+
+namespace logtally {
+namespace {
+
+// A binkd log of 40 days across New Year (binkd writes no year), a session
+// made each day, its bytes told apart by day.
+TEST(HistoryBackfillTest, FromABinkdLogAcrossNewYear) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  FakePlatform fake;
+  fake.clock.today = {2027, 1, 3};
+  AddSampleBbs(fake);
+  std::string log;
+  for (int back = 39; back >= 0; --back) {
+    CivilDate d = AddDays(fake.clock.today, -back);
+    std::string date = (d.day < 10 ? "0" : "") + std::to_string(d.day) + " " + kMonths[d.month - 1];
+    unsigned id = unsigned(1000 + back);
+    log += "+ " + date + " 10:00:00 [" + std::to_string(id) + "] outgoing session with 10.0.0.1:24554\n";
+    log += "+ " + date + " 10:05:00 [" + std::to_string(id) + "] done (to 2:280/9, OK, S/R: 1/2 (" +
+           std::to_string(back * 100) + "/" + std::to_string(back) + " bytes))\n";
+  }
+  fake.files.AddFile("/logs/binkd.log", log);
+  ASSERT_EQ(RunWith(fake, {"--binkd-log", "/logs/binkd.log", "--history", "/hist", "--backfill", "30"}), 0)
+      << (fake.console.error_lines.empty() ? "" : fake.console.error_lines[0]);
+  for (int back = 1; back <= 30; ++back) {
+    CivilDate date = AddDays(fake.clock.today, -back);
+    DaySummary day;
+    std::string why;
+    ASSERT_EQ(ParseDaySummary(fake.files.Bytes("/hist/" + DayFileName(date)), &day, &why), DayFileFault::kNone)
+        << IsoDate(date) << ": " << why;
+    EXPECT_FALSE(day.callers);
+    // binkd's one link of the day (the sample's D'Bridge log has a session
+    // of the day before its own too).
+    std::vector<const DayLink*> binkd;
+    for (const DayLink& link : day.outbound.links)
+      if (link.source == "binkd") binkd.push_back(&link);
+    ASSERT_EQ(binkd.size(), 1u) << IsoDate(date);
+    const DayLink& link = *binkd[0];
+    EXPECT_EQ(link.address, "2:280/9");
+    EXPECT_EQ(link.sent, back * 100) << IsoDate(date);
+    EXPECT_EQ(link.received, back) << IsoDate(date);
+    EXPECT_EQ(link.seconds, 300);
+    EXPECT_EQ(ClockText(link.first_start), "10:00:00");
+  }
+  EXPECT_EQ(fake.files.Find("/hist/" + DayFileName(AddDays(fake.clock.today, -31))), nullptr);
+}
+
+}  // namespace
+}  // namespace logtally
