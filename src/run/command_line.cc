@@ -377,8 +377,8 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
   }
   if (history.directory.empty() && NeedsHistory(files)) {
     std::string command(titles.command);
-    platform.console.ErrorLine(command + ": " + (line.also ? "--also" : "LOGTALLY_ALSO") +
-                                   " week needs the history: give --history DIR (or set LOGTALLY_HISTORY); see '" +
+    platform.console.ErrorLine(command + ": " + (line.also ? "--also week" : "week in LOGTALLY_ALSO") +
+                                   " needs the history: give --history DIR (or set LOGTALLY_HISTORY); see '" +
                                    command + " --help'",
                                ConsoleDevice::Severity::kStop);
     return kExitUsage;

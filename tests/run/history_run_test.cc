@@ -101,6 +101,13 @@ TEST(HistoryRunTest, AMonthOfNightsLeavesADayFilePerNight) {
   ASSERT_EQ(fake.console.error_lines.size(), 1u);
   EXPECT_NE(fake.console.error_lines[0].find("week needs the history"), std::string::npos);
   EXPECT_EQ(fake.files.Find("/c/RA/TXT/LOGTALLY.ASC"), nullptr);
+  // Asked for by the variable, the line says where the word is.
+  fake.env.vars["LOGTALLY_ALSO"] = "utf8,week";
+  EXPECT_EQ(RunWith(fake, {}), kExitUsage);
+  EXPECT_EQ(fake.console.error_lines,
+            std::vector<std::string>{"logtally: week in LOGTALLY_ALSO needs the history: give --history DIR (or set "
+                                     "LOGTALLY_HISTORY); see 'logtally --help'"});
+  EXPECT_EQ(fake.files.Find("/c/RA/TXT/LOGTALLY.ASC"), nullptr);
 }
 
 TEST(HistoryRunTest, TheBulletinIsTheSameWithAHistoryAndARerunReplacesTheDay) {
