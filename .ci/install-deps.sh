@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing, in two sets:
 #
 #   .ci/install-deps.sh build   what building the program needs: a compiler,
-#                               CMake and ncurses (scripts/run-sample.sh)
+#                               CMake, ncurses and nlohmann-json (the day
+#                               files' reader; scripts/run-sample.sh)
 #   .ci/install-deps.sh test    the build set and what the tests and CI need:
 #                               GoogleTest, tmux, clang for fuzzing, groff for
 #                               the man pages, ansilove for the pictures,
@@ -18,16 +19,19 @@
 #   .ci/install-deps.sh windows the Windows build and its tests
 #                               (scripts/build-windows.sh, .ci/windows.sh):
 #                               the mingw-w64 compilers, GoogleTest's source,
-#                               groff for the packaged man pages, and wine
+#                               nlohmann-json (header-only, the day files'
+#                               reader), groff for the packaged man pages,
+#                               and wine
 #   .ci/install-deps.sh arm     the ARM builds and their tests
 #                               (scripts/build-arm.sh, .ci/arm.sh): the
 #                               cross compilers, the targets' ncurses and
 #                               C++ library through multiarch, GoogleTest's
-#                               source, qemu-user, the HTML and JSON
-#                               parsers of the report tests, and what the
+#                               source, qemu-user, nlohmann-json (the day
+#                               files' reader, header-only), the HTML
+#                               parser of the report tests, and what the
 #                               cross-built .debs need
 set -euo pipefail
-build_packages=(cmake g++ make libncurses-dev)
+build_packages=(cmake g++ make libncurses-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev libgmock-dev tmux clang-14 libclang-rt-14-dev time
                groff-base ansilove dpkg-dev file)
 # A real mailer for the binkd log's tests.
@@ -37,14 +41,14 @@ test_packages+=(strace e2fsprogs)
 # A clock set at will for a run of the dynamically linked program (a run
 # across midnight).
 test_packages+=(libfaketime)
-# The HTML5 and JSON parsers and the browser of the optional report files'
-# tests.
-test_packages+=(libgumbo-dev nlohmann-json3-dev chromium fonts-dejavu-core)
+# The HTML5 parser and the browser of the optional report files' tests (the
+# JSON parser is in the build set).
+test_packages+=(libgumbo-dev chromium fonts-dejavu-core)
 # The Debian package's build (dpkg-buildpackage) and its checks, its own
 # test (autopkgtest) included.
 test_packages+=(debhelper lintian systemd autopkgtest)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
-                  groff-base wine wine64)
+                  nlohmann-json3-dev groff-base wine wine64)
 # The targets' libraries come from their own architectures' packages.
 arm_architectures=(arm64 armhf)
 arm_packages=(cmake make file g++-aarch64-linux-gnu g++-arm-linux-gnueabihf googletest qemu-user

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "activity/day_summary.h"
-#include "base/json_value.h"
 #include "fuzz_check.h"
 #include "report/day_summary_json.h"
 
@@ -17,16 +18,13 @@ using namespace logtally;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  JsonValue value;
-  std::string error;
-  bool json = ParseJson(text, &value, &error);
-  FUZZ_CHECK(json || !error.empty());
+  bool json = !nlohmann::json::parse(text.begin(), text.end(), nullptr, false).is_discarded();
 
   DaySummary day;
   std::string why;
   DayFileFault fault = ParseDaySummary(text, &day, &why);
   FUZZ_CHECK(fault == DayFileFault::kNone || !why.empty());
-  FUZZ_CHECK(json || fault == DayFileFault::kNotJson);
+  FUZZ_CHECK(json == (fault != DayFileFault::kNotJson));
   if (fault != DayFileFault::kNone) return 0;
 
   // No control byte comes out of a file anyone may have edited.

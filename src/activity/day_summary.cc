@@ -5,12 +5,37 @@
 #include <map>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "base/cp437.h"
-#include "base/json_value.h"
 
 namespace logtally {
 
 namespace {
+
+using nlohmann::json;
+
+// The member of that name of an object, or nullptr when it has none (or is
+// no object). Of members of the same name the parse keeps the last.
+const json* Find(const json& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  auto member = object.find(name);
+  return member == object.end() ? nullptr : &*member;
+}
+
+// A number without fraction or exponent that fits in 64 bits; false for
+// anything else (the value is then left alone).
+bool GetInteger(const json& value, int64_t* integer) {
+  if (value.is_number_unsigned()) {
+    uint64_t got = value.get<uint64_t>();
+    if (got > uint64_t(INT64_MAX)) return false;
+    *integer = int64_t(got);
+    return true;
+  }
+  if (!value.is_number_integer()) return false;
+  *integer = value.get<int64_t>();
+  return true;
+}
 
 // The text without the blanks that pad it to its column.
 std::string_view Unpadded(std::string_view text) {
@@ -34,14 +59,14 @@ class Members {
  public:
   // `where` and `index` name the object in a message: "outbound" and 3
   // for "outbound.links[3]." (the text made only for a message).
-  Members(const JsonValue& object, std::string_view where, std::string* why, size_t index = kNoIndex)
+  Members(const json& object, std::string_view where, std::string* why, size_t index = kNoIndex)
       : object_(object), where_(where), index_(index), why_(why) {}
   static constexpr size_t kNoIndex = SIZE_MAX;
 
   bool Integer(std::string_view name, int64_t low, int64_t high, int64_t* value) {
-    const JsonValue* member = object_.Find(name);
+    const json* member = Find(object_, name);
     int64_t got;
-    if (member == nullptr || !member->GetInteger(&got) || got < low || got > high)
+    if (member == nullptr || !GetInteger(*member, &got) || got < low || got > high)
       return Wrong(name, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
     *value = got;
     return true;
@@ -54,18 +79,18 @@ class Members {
     return true;
   }
   bool Text(std::string_view name, std::string* value) {
-    const JsonValue* member = object_.Find(name);
-    if (member == nullptr || member->kind() != JsonValue::Kind::kString) return Wrong(name, "is not a string");
-    *value = Cp437FromUtf8(member->text());
+    const json* member = Find(object_, name);
+    if (member == nullptr || !member->is_string()) return Wrong(name, "is not a string");
+    *value = Cp437FromUtf8(member->get_ref<const std::string&>());
     return true;
   }
   bool Hours(std::string_view name, std::array<uint32_t, 24>* hours) {
-    const JsonValue* member = object_.Find(name);
-    if (member == nullptr || member->kind() != JsonValue::Kind::kArray || member->elements().size() != 24)
+    const json* member = Find(object_, name);
+    if (member == nullptr || !member->is_array() || member->size() != 24)
       return Wrong(name, "is not an array of 24 numbers");
     for (size_t i = 0; i < 24; ++i) {
       int64_t got;
-      if (!member->elements()[i].GetInteger(&got) || got < 0 || got > UINT32_MAX)
+      if (!GetInteger((*member)[i], &got) || got < 0 || got > UINT32_MAX)
         return Wrong(name, "is not an array of 24 numbers");
       (*hours)[i] = uint32_t(got);
     }
@@ -92,9 +117,9 @@ class Members {
     *second = h * 3600 + m * 60 + s;
     return true;
   }
-  const JsonValue* Array(std::string_view name) {
-    const JsonValue* member = object_.Find(name);
-    if (member == nullptr || member->kind() != JsonValue::Kind::kArray) {
+  const json* Array(std::string_view name) {
+    const json* member = Find(object_, name);
+    if (member == nullptr || !member->is_array()) {
       Wrong(name, "is not an array");
       return nullptr;
     }
@@ -109,7 +134,7 @@ class Members {
   }
 
  private:
-  const JsonValue& object_;
+  const json& object_;
   std::string_view where_;
   size_t index_;
   std::string* why_;
@@ -117,8 +142,8 @@ class Members {
 
 constexpr int64_t kMostBytes = INT64_MAX;
 
-bool ReadMail(const JsonValue& value, std::string_view where, DayMail* mail, std::string* why) {
-  if (value.kind() != JsonValue::Kind::kObject) {
+bool ReadMail(const json& value, std::string_view where, DayMail* mail, std::string* why) {
+  if (!value.is_object()) {
     *why = "its member " + std::string(where) + " is not an object";
     return false;
   }
@@ -128,13 +153,13 @@ bool ReadMail(const JsonValue& value, std::string_view where, DayMail* mail, std
       !m.Integer("received_bytes", -kMostBytes, kMostBytes, &mail->received) ||
       !m.Hours("per_hour", &mail->per_hour))
     return false;
-  const JsonValue* links = m.Array("links");
+  const json* links = m.Array("links");
   if (links == nullptr) return false;
-  mail->links.reserve(links->elements().size());
+  mail->links.reserve(links->size());
   const std::string links_name = std::string(where) + ".links";
-  for (size_t i = 0; i < links->elements().size(); ++i) {
-    const JsonValue& entry = links->elements()[i];
-    if (entry.kind() != JsonValue::Kind::kObject) {
+  for (size_t i = 0; i < links->size(); ++i) {
+    const json& entry = (*links)[i];
+    if (!entry.is_object()) {
       *why = "its member " + std::string(where) + ".links[" + std::to_string(i) + "] is not an object";
       return false;
     }
@@ -156,19 +181,19 @@ bool ReadMail(const JsonValue& value, std::string_view where, DayMail* mail, std
   return true;
 }
 
-bool ReadCallers(const JsonValue& value, DayCallers* callers, std::string* why) {
-  if (value.kind() != JsonValue::Kind::kObject) {
+bool ReadCallers(const json& value, DayCallers* callers, std::string* why) {
+  if (!value.is_object()) {
     *why = "its member callers is neither null nor an object";
     return false;
   }
   Members m(value, "callers", why);
   if (!m.Count("count", &callers->count) || !m.Hours("per_hour", &callers->per_hour)) return false;
-  const JsonValue* names = m.Array("by_name");
+  const json* names = m.Array("by_name");
   if (names == nullptr) return false;
-  callers->by_name.reserve(names->elements().size());
-  for (size_t i = 0; i < names->elements().size(); ++i) {
-    const JsonValue& entry = names->elements()[i];
-    if (entry.kind() != JsonValue::Kind::kObject) {
+  callers->by_name.reserve(names->size());
+  for (size_t i = 0; i < names->size(); ++i) {
+    const json& entry = (*names)[i];
+    if (!entry.is_object()) {
       *why = "its member callers.by_name[" + std::to_string(i) + "] is not an object";
       return false;
     }
@@ -272,20 +297,22 @@ DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_
 }
 
 DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::string* why) {
-  JsonValue root;
-  std::string error;
-  if (!ParseJson(text, &root, &error)) {
-    *why = "it is not JSON (" + error + ")";
+  // The parse neither throws nor recurses: any nesting takes heap, not
+  // stack, and the file's size is bounded by its reader.
+  const json root = json::parse(text.data(), text.data() + text.size(), nullptr, false);
+  if (root.is_discarded()) {
+    *why = "it is not JSON";
     return DayFileFault::kNotJson;
   }
-  const JsonValue* format = root.Find("format");
-  if (format == nullptr || format->kind() != JsonValue::Kind::kString || format->text() != kDaySummaryFormat) {
+  const json* format = Find(root, "format");
+  if (format == nullptr || !format->is_string() ||
+      format->get_ref<const std::string&>() != kDaySummaryFormat) {
     *why = std::string("it is not a day file (its format is not \"") + kDaySummaryFormat + "\")";
     return DayFileFault::kOtherFormat;
   }
-  const JsonValue* version = root.Find("version");
+  const json* version = Find(root, "version");
   int64_t number;
-  if (version == nullptr || !version->GetInteger(&number) || number < 1) {
+  if (version == nullptr || !GetInteger(*version, &number) || number < 1) {
     *why = "its version is not a number from 1 on";
     return DayFileFault::kOtherFormat;
   }
@@ -303,7 +330,7 @@ DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::st
     return DayFileFault::kOtherFormat;
   }
   if (!m.Text("system_name", &day.system_name)) return DayFileFault::kOtherFormat;
-  const JsonValue* callers = root.Find("callers");
+  const json* callers = Find(root, "callers");
   if (callers == nullptr) {
     m.Wrong("callers", "is missing");
     return DayFileFault::kOtherFormat;
@@ -313,7 +340,7 @@ DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::st
     if (!ReadCallers(*callers, &*day.callers, why)) return DayFileFault::kOtherFormat;
   }
   for (auto [name, mail] : {std::pair{"outbound", &day.outbound}, std::pair{"inbound", &day.inbound}}) {
-    const JsonValue* member = root.Find(name);
+    const json* member = Find(root, name);
     if (member == nullptr) {
       m.Wrong(name, "is missing");
       return DayFileFault::kOtherFormat;

@@ -99,7 +99,8 @@ enum class DayFileFault {
 };
 
 // Reads a day file's text into *summary; on a fault *why says what is
-// wrong ("it is not JSON: ... at line 3"). Never fails on any other way
+// wrong ("it is not JSON", "its member callers.count is not ..."). Never
+// fails in any other way
 // than by its result, whatever the bytes.
 DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::string* why);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "activity/day_summary.h"
 #include "report/report_days.h"
@@ -238,6 +239,66 @@ TEST(DaySummaryTest, FaultsAreToldApart) {
   EXPECT_EQ(ParseDaySummary(replaced("\"date\"", "\"later\": {\"x\": [1]}, \"date\""), &day, &why),
             DayFileFault::kNone)
       << why;
+}
+
+// Whatever the bytes, a summary or one fault, and texts at the grammar's
+// edges on the side they belong to: the JSON ones are no day files, the
+// others not JSON at all.
+TEST(DaySummaryTest, AnyTextGivesASummaryOrOneFault) {
+  struct Text {
+    std::string text;
+    bool json;
+  };
+  const Text texts[] = {
+      {"null", true}, {" true ", true}, {"-0", true}, {"12.5e-3", true}, {"\"\"", true}, {"[]", true},
+      {"{}", true}, {"[1, [2, {\"a\": null}], \"x\"]", true}, {"\xEF\xBB\xBF{}", true},
+      {"\"\\u00e9\\ud83d\\ude00\\/\\b\\f\\n\\r\\t\"", true},
+      {"", false}, {" ", false}, {"nul", false}, {"True", false}, {"01", false}, {"-", false},
+      {"1.", false}, {".5", false}, {"+1", false}, {"[1,]", false}, {"{\"a\":1,}", false},
+      {"{\"a\" 1}", false}, {"{1: 2}", false}, {"{} {}", false}, {"\"abc", false},
+      {"\"a\nb\"", false}, {"\"\\x\"", false}, {"\"\\ud800\"", false}, {"\"\\udc00\"", false},
+      {"\"\xC0\xAF\"", false}, {"\"\xED\xA0\x80\"", false}, {"\"\xF5\x80\x80\x80\"", false},
+      {"\"\x80\"", false}, {"'a'", false}, {"[1]\x1A", false},
+      // Nesting as deep as the bytes allow takes no stack: open, closed, and
+      // in objects.
+      {std::string(100000, '['), false},
+      {std::string(100000, '[') + std::string(100000, ']'), true},
+  };
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+  std::vector<Text> all(std::begin(texts), std::end(texts));
+  all.push_back({objects + "1" + std::string(100000, '}'), true});
+  all.push_back({objects, false});
+  for (const Text& t : all) {
+    DaySummary day;
+    std::string why;
+    DayFileFault fault = ParseDaySummary(t.text, &day, &why);
+    EXPECT_EQ(fault, t.json ? DayFileFault::kOtherFormat : DayFileFault::kNotJson) << t.text.substr(0, 40);
+    EXPECT_FALSE(why.empty());
+  }
+
+  // A byte-order mark before a day file is no fault; of two members of one
+  // name the last counts; a number is whole and within its range or wrong.
+  std::string good = DaySummaryJson(SummarizeDay(BusyDay(), kDay, "Sample BBS", true));
+  DaySummary day;
+  std::string why;
+  EXPECT_EQ(ParseDaySummary("\xEF\xBB\xBF" + good, &day, &why), DayFileFault::kNone) << why;
+  std::string twice = good;
+  twice.insert(twice.rfind('}'), ", \"system_name\": \"Second\"");
+  ASSERT_EQ(ParseDaySummary(twice, &day, &why), DayFileFault::kNone) << why;
+  EXPECT_EQ(day.system_name, "Second");
+  for (const char* count : {"4.0", "4e0", "4294967296", "9223372036854775808", "-9223372036854775809",
+                            "18446744073709551616", "true", "\"4\"", "null"}) {
+    std::string text = good;
+    const std::string four = "\"count\": 4";
+    text.replace(text.find(four), four.size(), "\"count\": " + std::string(count));
+    EXPECT_EQ(ParseDaySummary(text, &day, &why), DayFileFault::kOtherFormat) << count;
+    EXPECT_NE(why.find("callers.count"), std::string::npos) << why;
+  }
+  std::string text = good;
+  const std::string one = "\"version\": 1";
+  text.replace(text.find(one), one.size(), "\"version\": 18446744073709551615");
+  EXPECT_EQ(ParseDaySummary(text, &day, &why), DayFileFault::kOtherFormat) << why;
 }
 
 }  // namespace
