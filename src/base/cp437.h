@@ -23,7 +23,7 @@ void AppendUtf8(char16_t code, std::string* out);
 // "?" for a code point no byte shows, the glyphs of the control bytes
 // (U+263A for 0x01...) among them: no control byte comes back from a file
 // anyone may have edited. The text is taken to be valid UTF-8
-// (as ParseJson gives it); a broken sequence gives "?" too.
+// (as a JSON parser gives it); a broken sequence gives "?" too.
 std::string Cp437FromUtf8(std::string_view utf8);
 
 // Text of the BBS's files, code page 437, as UTF-8: each byte its glyph.
