@@ -48,8 +48,10 @@ bool WritesToDisk(FileOperation operation) {
 int DosErrorFromErrno(int host_errno, FileOperation operation) {
   switch (host_errno) {
     case ENOENT:
-      // A create in a missing directory is "path not found", as on DOS.
-      return operation == FileOperation::kCreate ? kDosPathNotFound : kDosFileNotFound;
+      // A create in a missing directory, or a listing of one, is "path not
+      // found", as on DOS.
+      return operation == FileOperation::kCreate || operation == FileOperation::kList ? kDosPathNotFound
+                                                                                      : kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:

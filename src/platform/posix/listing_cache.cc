@@ -30,15 +30,16 @@ const std::string* ListingCache::Names(const std::string& directory, Status* err
     struct stat st;
     if (int err = StatRetrying(directory, &st); err != 0) {
       if (!IsAbsence(err)) return fail(err, FileOperation::kLookUp);  // asked again next time
-      known = identities_.emplace(directory, std::nullopt).first;
+      known = identities_.emplace(directory, Known{std::nullopt, err}).first;
+    } else if (S_ISDIR(st.st_mode)) {
+      known = identities_.emplace(directory, Known{Identity(st.st_dev, st.st_ino), 0}).first;
     } else {
-      std::optional<Identity> identity;
-      if (S_ISDIR(st.st_mode)) identity = Identity(st.st_dev, st.st_ino);
-      known = identities_.emplace(directory, identity).first;
+      known = identities_.emplace(directory, Known{std::nullopt, ENOTDIR}).first;
     }
   }
-  if (!known->second) return fail(ENOTDIR, FileOperation::kList);
-  if (auto listed = names_.find(*known->second); listed != names_.end()) return &listed->second;
+  const std::optional<Identity>& identity = known->second.identity;
+  if (!identity) return fail(known->second.absence, FileOperation::kList);
+  if (auto listed = names_.find(*identity); listed != names_.end()) return &listed->second;
 
   ++listings_made_;
   DIR* dir = Uninterrupted([&] { return ::opendir(directory.c_str()); });
@@ -57,7 +58,7 @@ const std::string* ListingCache::Names(const std::string& directory, Status* err
   ::closedir(dir);
   // A listing that stopped short is not kept.
   if (read_error != 0) return fail(read_error, FileOperation::kList);
-  return &names_.emplace(*known->second, std::move(names)).first->second;
+  return &names_.emplace(*identity, std::move(names)).first->second;
 }
 
 Status ListingCache::List(const std::string& directory, std::vector<std::string>* names) const {

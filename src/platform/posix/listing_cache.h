@@ -49,7 +49,13 @@ class ListingCache {
   // read.
   const std::string* Names(const std::string& directory, Status* error) const;
 
-  mutable std::map<std::string, std::optional<Identity>, std::less<>> identities_;
+  // What a directory's name leads to: the directory's identity, or the
+  // reason there is none (ENOENT, ENOTDIR).
+  struct Known {
+    std::optional<Identity> identity;
+    int absence = 0;
+  };
+  mutable std::map<std::string, Known, std::less<>> identities_;
   mutable std::map<Identity, std::string> names_;
   mutable int listings_made_ = 0;
 };

@@ -126,3 +126,26 @@ TEST_F(ListingCacheTest, AFailingLookIsNoMissingFile) {
 
 }  // namespace
 }  // namespace logtally
+
+namespace logtally {
+namespace {
+
+// A listing that cannot be made says why, asked once or again: a name that
+// is not there is missing, not "Not a directory".
+TEST(ListingCacheReasonTest, AMissingDirectoryIsNamedMissingAndAFileNotADirectory) {
+  TempDir tmp;
+  const std::string root = tmp.path();
+  std::ofstream(root + "/file") << "x";
+  ListingCache cache;
+  std::vector<std::string> names;
+  for (int asked = 0; asked < 2; ++asked) {
+    Status missing = cache.List(root + "/none/", &names);
+    EXPECT_EQ(missing.error_number(), kDosPathNotFound) << missing.message();
+    EXPECT_NE(missing.message().find("No such file or directory"), std::string::npos) << missing.message();
+    Status file = cache.List(root + "/file", &names);
+    EXPECT_NE(file.message().find("Not a directory"), std::string::npos) << file.message();
+  }
+}
+
+}  // namespace
+}  // namespace logtally
