@@ -691,6 +691,13 @@ TEST_F(RealBinkdTest, AKilledSessionIsListedWithItsAddressAndBytes) {
     ASSERT_GT(session, 0) << "beta did not receive the first file";
     ::kill(session, SIGKILL);
     call.join();
+    // The server logs the exit once it has reaped its child, which a
+    // loaded machine may do after the caller has hung up: it stays up
+    // until then.
+    for (int i = 0; i < 500; ++i) {
+      if (dir_.ReadFile("beta/binkd.log").find("exited by signal 9") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   });
   if (!(LocalToday() == today)) GTEST_SKIP() << "midnight passed during the session";
   ASSERT_NE(dir_.ReadFile("beta/binkd.log").find("exited by signal 9"), std::string::npos);

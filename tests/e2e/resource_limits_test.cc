@@ -95,6 +95,10 @@ TEST(ResourceLimitsTest, AFileSizeLimitLeavesAFileWrittenInPlaceWhole) {
 // leaves no new file beside yesterday's.
 TEST(ResourceLimitsTest, OutOfMemoryIsErrorEight) {
   constexpr long long kMemoryLimit = 96ll << 20;
+#ifdef LOGTALLY_TEST_EMULATOR
+  GTEST_SKIP() << "the program runs under an emulator (qemu-user), where an address-space limit does not "
+                  "bound the program's allocations as it does natively (a run of a million sessions ends 0)";
+#endif
   {
     TempBbs small;
     BinaryRun run;
