@@ -158,8 +158,8 @@ grep -q "update-state 'logtally.timer'" "$work/control/postinst" ||
   fail "the timer is not known to deb-systemd-helper (its links would outlive a purge)"
 # A run that hangs cannot hold back the next nights: each service stops one
 # after a while.
-for unit in logtally.service logtally@.service; do
-  grep -q '^TimeoutStartSec=' "$units/$unit" || fail "$unit sets no TimeoutStartSec="
+for name in logtally.service logtally@.service; do
+  grep -q '^TimeoutStartSec=' "$units/$name" || fail "$name sets no TimeoutStartSec="
 done
 # What the set-up file's examples have the run write (the BBS's drive, the
 # history) lies where logtally@bbs.service may write: else every night of
