@@ -737,9 +737,16 @@ void BinkdLogSource::Check(const Platform& platform, const SystemNameFunction& l
   auto where = [&](const std::string& path) {
     return path + " (host path " + report.HostOf(path) + ", from " + from_ + ")";
   };
-  for (const std::string& path : paths_) {
+  for (auto given = paths_.begin(); given != paths_.end(); ++given) {
+    const std::string& path = *given;
+    // A path given again was told of at its first place, as the run warns
+    // of it once.
+    if (std::find(paths_.begin(), given, path) != given) continue;
     for (const BinkdLogProblem& problem : summary.problems)
-      if (problem.path == path) report.Problem(BinkdLogFinding(problem, where(path), "would lack"));
+      if (problem.path == path) {
+        report.Problem(BinkdLogFinding(problem, where(path), "would lack"));
+        break;
+      }
     for (const BinkdLogSummary::File& file : summary.files) {
       if (file.path != path) continue;
       std::string line = "binkd log: " + where(path) + ", " + Plural(file.size, "byte", "bytes");

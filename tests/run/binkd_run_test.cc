@@ -274,6 +274,28 @@ TEST(BinkdRunTest, RelativeHostPathsAreNamedFromTheCurrentDirectory) {
   }
 }
 
+// A log given twice (a line of the set-up file repeated) is read once, and
+// the check says each thing of it once, as the run warns once.
+TEST(BinkdRunTest, TheCheckTellsALogGivenTwiceOnce) {
+  FakePlatform fake;
+  AddBbs(fake, true);
+  fake.files.AddFile("/var/log/binkd/binkd", kLog);
+  fake.env.vars[kBinkdLogVariable] = "/var/log/binkd/binkd:/var/log/binkd/none:/var/log/binkd/binkd:/var/log/binkd/none";
+  ASSERT_EQ(RunCommandLine(fake.platform(), kStandardTitles, std::vector<std::string_view>{"--check"}), 0);
+  size_t read = 0, again = 0, missing = 0;
+  for (const std::string& line : fake.console.output_lines) {
+    if (line.rfind("binkd log: /var/log/binkd/binkd ", 0) == 0)
+      ++(line.find("the same file as") == std::string::npos ? read : again);
+    if (line.rfind("PROBLEM: no binkd log at /var/log/binkd/none ", 0) == 0) ++missing;
+  }
+  EXPECT_EQ(read, 1u) << testing::PrintToString(fake.console.output_lines);
+  EXPECT_EQ(again, 1u) << testing::PrintToString(fake.console.output_lines);
+  EXPECT_EQ(missing, 1u) << testing::PrintToString(fake.console.output_lines);
+  // The fixture has no LASTCALL.BBS and no DBRIDGE.DL2; the third is the
+  // log that is not there, once.
+  EXPECT_EQ(fake.console.output_lines.back(), "3 problems: a run would end with exit code 0.");
+}
+
 TEST(BinkdRunTest, AMissingDBridgeDirectoryBesideBinkdCostsDBridgesSessions) {
   // The pages are not empty: they hold binkd's sessions.
   FakePlatform fake;
