@@ -6,6 +6,9 @@
 // the exact 64-bit totals beside the lists.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "activity/mailer_names.h"
 #include "base/chunked_list.h"
@@ -42,6 +45,10 @@ struct MailSessionEntry {
   // The mailer whose log holds the session, as its source names itself
   // (MailerName gives the name).
   MailerNumber mailer = 0;
+  // Whether the system name is one the remote sent as UTF-8 with
+  // characters beyond ASCII: its own text is then in the lists' own_names,
+  // for the files that show text as UTF-8.
+  bool own_name = false;
   // The session as numbers, for the files that carry the day as data and
   // for putting the sessions of more than one mailer in time order: the
   // start in seconds after midnight (0 when the log's time is not one),
@@ -65,10 +72,49 @@ inline void AddToTotal(int64_t& total, int64_t value) {
   total = int64_t(uint64_t(total) + uint64_t(value));
 }
 
+// The own UTF-8 texts of the system names of the entries with own_name, in
+// the entries' order, all in one buffer: a list pays for the names it
+// has, the entries nothing. Each text is the characters of the
+// remote_system field (as many as it holds, each a code page 437 byte
+// there) up to its last that is not a blank; a character of ASCII is the
+// field's byte.
+class OwnNames {
+ public:
+  void Add(std::string_view utf8) {
+    text_ += utf8;
+    ends_.push_back(uint32_t(text_.size()));
+  }
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](size_t i) const {
+    const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  std::string text_;
+  std::vector<uint32_t> ends_;
+};
+
+// Reads the own names of a list's entries as the entries are walked in
+// order: each entry in turn is passed, its own name (or nothing) given.
+class OwnNameCursor {
+ public:
+  explicit OwnNameCursor(const OwnNames& names) : names_(names) {}
+  std::string_view Next(bool own_name) {
+    return own_name && next_ < names_.size() ? names_[next_++] : std::string_view();
+  }
+
+ private:
+  const OwnNames& names_;
+  size_t next_ = 0;
+};
+
 // Today's sessions of one direction, in the order read (a log's order, or
 // the sources' merged by start time), with the count and the exact totals.
 struct MailSessionLists {
   ActivityList<MailSessionEntry> sessions;
+  OwnNames own_names;  // of the entries with own_name, in their order
   uint32_t count = 0;  // the true number listed, also past 255
   int64_t seconds = 0;
   int64_t sent = 0;

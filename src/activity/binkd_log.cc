@@ -316,13 +316,19 @@ class SessionCollector {
 
   // The sessions listed, each direction in order of start: by time, at
   // equal times in the stream's order.
-  void Finish(std::vector<MailSessionEntry>* outbound, std::vector<MailSessionEntry>* inbound) {
+  // The own names of the entries with own_name go in the same order.
+  void Finish(std::vector<MailSessionEntry>* outbound, std::vector<MailSessionEntry>* inbound,
+              OwnNames* outbound_names, OwnNames* inbound_names) {
     for (auto* list : {&outbound_, &inbound_}) {
       std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) {
         return a.second.start_second != b.second.start_second ? a.second.start_second < b.second.start_second
                                                                 : a.first < b.first;
       });
-      for (auto& item : *list) (list == &outbound_ ? outbound : inbound)->push_back(item.second);
+      OwnNames* names = list == &outbound_ ? outbound_names : inbound_names;
+      for (auto& item : *list) {
+        (list == &outbound_ ? outbound : inbound)->push_back(item.second);
+        if (item.second.own_name && names != nullptr) names->Add(own_names_[item.first]);
+      }
     }
   }
 
@@ -345,8 +351,10 @@ class SessionCollector {
   // The name shown for a session: the nodelist's for its address, else for
   // another of its addresses in order, else the SYS name, else the unknown
   // name.
-  Status NameOf(const OpenSession& session, const FidoAddress& address, SystemName* name, bool* named) {
+  Status NameOf(const OpenSession& session, const FidoAddress& address, SystemName* name, bool* named,
+                std::string* own) {
     *named = false;
+    own->clear();
     if (Status s = lookup_(address, name); !s.ok()) return s;
     if (name->view() != kUnknownNode) {
       *named = true;
@@ -360,27 +368,38 @@ class SessionCollector {
         return Status::Ok();
       }
     }
-    SetSys(session.sys, name);
+    SetSys(session.sys, name, own);
     return Status::Ok();
   }
 
   // The SYS name as the bulletin's field, blank-padded: UTF-8 made code
   // page 437 character by character ('?' where the code page has none),
   // else the bytes as they are; control characters blanked. A blank name
-  // leaves the unknown name.
-  void SetSys(std::string_view text, SystemName* sys) {
+  // leaves the unknown name. Of a UTF-8 name whose field holds a character
+  // beyond ASCII, *own is the field's characters as UTF-8 (the C1 controls
+  // '?', as in the field) without the blanks after them; else it is left
+  // empty.
+  void SetSys(std::string_view text, SystemName* sys, std::string* own) {
     char name[kSystemNameWidth];
     size_t length = 0;
     if (DecodeUtf8(text, &codes_)) {
+      size_t at = 0;  // the character's bytes in `text`
       for (uint32_t code : codes_) {
         if (length == kSystemNameWidth) break;
+        const size_t bytes = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
         if (code < 0x80) {
           name[length++] = BlankControl(char(code));
+          own->push_back(name[length - 1]);
         } else {
           const uint8_t byte = Cp437Of(code);
           name[length++] = byte == 0 ? '?' : char(byte);
+          if (code < 0xA0) own->push_back('?');
+          else own->append(text.substr(at, bytes));
         }
+        at += bytes;
       }
+      own->erase(own->find_last_not_of(' ') + 1);
+      if (std::all_of(own->begin(), own->end(), [](char c) { return uint8_t(c) < 0x80; })) own->clear();
     } else {
       for (; length < kSystemNameWidth && length < text.size(); ++length)
         name[length] = BlankControl(text[length]);
@@ -391,6 +410,7 @@ class SessionCollector {
       if (name[i] != ' ') blank = false;
     }
     if (!blank) sys->Assign(std::string_view(name, kSystemNameWidth));
+    else own->clear();
   }
 
   Status Add(const OpenSession& session, int64_t end_day, uint32_t end_second, bool outbound,
@@ -412,9 +432,13 @@ class SessionCollector {
     SetPaddedLeft(CountText(sent, digits), &entry.sent);
     SystemName name;
     bool named = false;
-    if (Status s = NameOf(session, address, &name, &named); !s.ok()) return s;
+    if (Status s = NameOf(session, address, &name, &named, &own_); !s.ok()) return s;
     if (named) ++summary_->named;
     entry.remote_system = name.view();
+    if (!own_.empty()) {
+      entry.own_name = true;
+      own_names_[session.order] = own_;
+    }
     if (outbound) {
       outbound_.emplace_back(session.order, entry);
       ++summary_->outbound;
@@ -438,7 +462,10 @@ class SessionCollector {
   std::unordered_map<uint64_t, OpenSession> open_;
   uint64_t next_order_ = 0;
   std::vector<std::pair<uint64_t, MailSessionEntry>> outbound_, inbound_;
+  // The own names of the listed sessions that have one, by their order.
+  std::unordered_map<uint64_t, std::string> own_names_;
   std::vector<uint32_t> codes_;
+  std::string own_;
 };
 
 // How binkd's lines are dated.
@@ -544,7 +571,8 @@ bool ParseBinkdDone(std::string_view text, BinkdDone* done) {
 
 Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> paths, const BinkdDay& day,
                          const SystemNameFunction& lookup, std::vector<MailSessionEntry>* outbound,
-                         std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary) {
+                         std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary,
+                         OwnNames* outbound_names, OwnNames* inbound_names) {
   *summary = BinkdLogSummary();
   const DayPartSearch search = BinkdSearch();
   const int64_t wanted = DayNumber(day.day);
@@ -653,17 +681,18 @@ Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> 
     }
     position += log.size;
   }
-  sessions.Finish(outbound, inbound);
+  sessions.Finish(outbound, inbound, outbound_names, inbound_names);
   return Status::Ok();
 }
 
 Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
                                const SystemNameFunction& lookup,
                                std::vector<MailSessionEntry>* outbound,
-                               std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary) {
+                               std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary,
+                               OwnNames* outbound_names, OwnNames* inbound_names) {
   const std::string paths[] = {std::string(path)};
   return ReadBinkdSessions(platform, paths, BinkdDay{platform.clock.Today(), platform.clock.HostToday()}, lookup,
-                           outbound, inbound, summary);
+                           outbound, inbound, summary, outbound_names, inbound_names);
 }
 
 Finding BinkdLogFinding(const BinkdLogProblem& problem, std::string_view where, std::string_view lack) {
@@ -715,7 +744,11 @@ Status BinkdLogSource::ReadToday(const Platform& platform, const SystemNameFunct
   day.now = platform.clock.HostToday();
   std::vector<MailSessionEntry> made, received;
   BinkdLogSummary summary;
-  if (Status s = ReadBinkdSessions(platform, paths_, day, lookup, &made, &received, &summary); !s.ok()) return s;
+  OwnNames made_names, received_names;
+  if (Status s = ReadBinkdSessions(platform, paths_, day, lookup, &made, &received, &summary, &made_names,
+                                   &received_names);
+      !s.ok())
+    return s;
   // A log that gives nothing costs its own sessions alone.
   for (const BinkdLogProblem& problem : summary.problems)
     Warn(platform, BinkdLogFinding(problem, problem.path, "lack").Text());
@@ -725,6 +758,8 @@ Status BinkdLogSource::ReadToday(const Platform& platform, const SystemNameFunct
                    "LOGTALLY_BINKD_LOG)");
   for (const MailSessionEntry& entry : made) outbound->Add(entry);
   for (const MailSessionEntry& entry : received) inbound->Add(entry);
+  outbound->own_names = std::move(made_names);
+  inbound->own_names = std::move(received_names);
   return Status::Ok();
 }
 

@@ -133,17 +133,21 @@ struct BinkdLogSummary {
 // (`lookup`) for the address, else for another of its "addr:" addresses
 // in their order, else the SYS name the remote sent (UTF-8 made code page
 // 437, cut to the name's width, control bytes blanked), else kUnknownNode.
-// A failed read is an unchecked failure.
+// A SYS name's own UTF-8 text, where it has a character beyond ASCII, goes
+// to *outbound_names or *inbound_names (when given) in the lists' order,
+// its entry's own_name set. A failed read is an unchecked failure.
 Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> paths, const BinkdDay& day,
                          const SystemNameFunction& lookup, std::vector<MailSessionEntry>* outbound,
-                         std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary);
+                         std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary,
+                         OwnNames* outbound_names = nullptr, OwnNames* inbound_names = nullptr);
 
 // The sessions of the clock's Today from one log, the years from its
 // HostToday (ReadBinkdSessions).
 Status ReadTodaysBinkdSessions(const Platform& platform, std::string_view path,
                                const SystemNameFunction& lookup,
                                std::vector<MailSessionEntry>* outbound,
-                               std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary);
+                               std::vector<MailSessionEntry>* inbound, BinkdLogSummary* summary,
+                               OwnNames* outbound_names = nullptr, OwnNames* inbound_names = nullptr);
 
 // binkd's logs as one source of mail sessions: the sessions of the run's
 // day (the clock's Today), the years of the lines from the host's date

@@ -12,15 +12,18 @@ void MergeSessions(MailSessionLists* earlier, MailSessionLists&& later) {
     return;
   }
   ActivityList<MailSessionEntry> merged;
+  OwnNames names;
+  OwnNameCursor a_names(earlier->own_names), b_names(later.own_names);
   auto a = earlier->sessions.begin(), a_end = earlier->sessions.end();
   auto b = later.sessions.begin(), b_end = later.sessions.end();
   while (a != a_end || b != b_end) {
-    if (b == b_end || (a != a_end && a->start_second <= b->start_second))
-      merged.push_back(std::move(*a++));
-    else
-      merged.push_back(std::move(*b++));
+    const bool from_a = b == b_end || (a != a_end && a->start_second <= b->start_second);
+    auto& from = from_a ? a : b;
+    if (from->own_name) names.Add((from_a ? a_names : b_names).Next(true));
+    merged.push_back(std::move(*from++));
   }
   earlier->sessions = std::move(merged);
+  earlier->own_names = std::move(names);
   earlier->CountAll(later);
 }
 

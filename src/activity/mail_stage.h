@@ -21,7 +21,7 @@ Status ReadTodaysMail(const Platform& platform, std::span<MailSource* const> sou
                       const SystemNameFunction& lookup, ActivityLists* lists);
 
 // Merges `later` into `earlier` by start time, `earlier`'s first at equal
-// times, each list's own order kept.
+// times, each list's own order kept, and the entries' own names with them.
 void MergeSessions(MailSessionLists* earlier, MailSessionLists&& later);
 
 }  // namespace logtally

@@ -1,6 +1,7 @@
 #ifndef LOGTALLY_BASE_CP437_H_
 #define LOGTALLY_BASE_CP437_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ char16_t Cp437Glyph(uint8_t byte);
 
 // The UTF-8 bytes of Cp437Glyph(byte).
 std::string_view Cp437GlyphUtf8(uint8_t byte);
+
+// The bytes of the UTF-8 sequence that starts with `lead` in valid UTF-8.
+inline size_t Utf8SequenceBytes(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
 // Appends the UTF-8 bytes of a code point below 0x10000.
 void AppendUtf8(char16_t code, std::string* out);

@@ -75,6 +75,10 @@ class PageText {
     return *this;
   }
   PageText& EndLine() { return Text(kLineEnd); }
+  PageText& OwnText(std::string_view field, std::string_view own) {
+    sink_.AppendOwnText(field, own);
+    return *this;
+  }
   // Room for one entry line of up to kEntryLineBytes, at the end of the
   // text; Added then takes the bytes written there.
   char* EntryRoom() { return sink_.Room(); }
@@ -108,6 +112,17 @@ class EntryLine {
     used_ += field.size();
     return *this;
   }
+  // The field, or where it has an own text (OwnNames), the field with it,
+  // handed to the page on its own; the line goes on in new room.
+  template <size_t N>
+  EntryLine& Field(const ShortString<N>& field, std::string_view own) {
+    if (own.empty()) return Field(field);
+    page_.Added(used_);
+    page_.OwnText(field.view(), own);
+    line_ = page_.EntryRoom();
+    used_ = 0;
+    return *this;
+  }
   // Ends the line and adds it to the page.
   void Finish() {
     Text(kLineEnd);
@@ -132,10 +147,10 @@ void AppendCaller(PageText& page, const CallerEntry& entry) {
   line.Color(kYellow).Field(entry.location).Finish();
 }
 
-void AppendSession(PageText& page, const MailSessionEntry& entry) {
+void AppendSession(PageText& page, const MailSessionEntry& entry, std::string_view own_name) {
   EntryLine line(page);
   line.Color(kCyan).Field(entry.address).Text("  ");
-  line.Color(kMagenta).Field(entry.remote_system).Text("  ");
+  line.Color(kMagenta).Field(entry.remote_system, own_name).Text("  ");
   line.Color(kWhite).Field(entry.time).Text("  ");
   line.Color(kRed).Field(entry.duration).Text("  ");
   line.Color(kYellow).Field(entry.sent).Text("  ");
@@ -197,10 +212,12 @@ void WriteReportPage(ReportStyle style, int page_number, const ReportInputs& inp
   page.Color(kGreen).Text(RepeatChar(rule, kPageWidth)).EndLine();
 
   // The entries, the totals and the count.
-  if (sessions == nullptr)
+  if (sessions == nullptr) {
     AppendEntries(page, inputs.lists.callers, AppendCaller);
-  else
-    AppendEntries(page, sessions->sessions, AppendSession);
+  } else {
+    OwnNameCursor own_names(sessions->own_names);
+    for (const MailSessionEntry& entry : sessions->sessions) AppendSession(page, entry, own_names.Next(entry.own_name));
+  }
   page.EndLine();
   if (sessions != nullptr) AppendTotals(page, *sessions);
   uint32_t count = sessions == nullptr ? inputs.lists.caller_count : sessions->count;

@@ -82,6 +82,9 @@ constexpr uint8_t kDefaultLook = 7;  // light grey on black
 struct Cell {
   uint8_t byte = ' ';
   uint8_t look = kDefaultLook;
+  // 0, or 1 + the index of the character's own UTF-8 bytes in the row's
+  // own characters, shown in place of the byte's glyph.
+  uint16_t own = 0;
 };
 
 // Each look's opening tag, and each byte's glyph escaped, made once.
@@ -330,6 +333,28 @@ class AnsiScreen : public PageSink {
 
   void Put(uint8_t byte) { PutText(&byte, 1); }
 
+  // The own text's characters in the cells its field's bytes would take:
+  // its ASCII (printable) escaped as the glyphs of those bytes are, the
+  // others as they are.
+  void AppendOwnText(std::string_view field, std::string_view own) override {
+    Drain();
+    if (state_ != State::kText) ShowSequenceAsText();
+    size_t characters = 0;
+    for (size_t at = 0; at < own.size(); ++characters) {
+      const size_t bytes = Utf8SequenceBytes(uint8_t(own[at]));
+      const uint8_t shown = characters < field.size() ? uint8_t(field[characters]) : '?';
+      Put(bytes == 1 ? uint8_t(own[at]) : shown);
+      if (bytes > 1 && owns_.size() < UINT16_MAX) {
+        HtmlPieces::Glyph& glyph = owns_.emplace_back();
+        std::memcpy(glyph.bytes, own.data() + at, bytes);
+        glyph.size = uint8_t(bytes);
+        row_[column_ - 1].own = uint16_t(owns_.size());
+      }
+      at += bytes;
+    }
+    Append(field.substr(std::min(characters, field.size())));
+  }
+
   // Characters from the cursor on, in the colours of now; the cursor ends
   // after them.
   void PutText(const uint8_t* bytes, size_t count) {
@@ -347,6 +372,7 @@ class AnsiScreen : public PageSink {
     if (waits_) {
       waits_ = false;
       row_.clear();
+      owns_.clear();
       return;
     }
     bool heading = screens_ == 1 && rows_++ == kHeadingRow;
@@ -361,7 +387,7 @@ class AnsiScreen : public PageSink {
       std::memcpy(out, opener.data(), opener.size());
       out += opener.size();
       for (; i < row_.size() && row_[i].look == look; ++i) {
-        const HtmlPieces::Glyph& glyph = pieces.glyphs[row_[i].byte];
+        const HtmlPieces::Glyph& glyph = row_[i].own == 0 ? pieces.glyphs[row_[i].byte] : owns_[row_[i].own - 1];
         std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
         out += glyph.size;
       }
@@ -371,6 +397,7 @@ class AnsiScreen : public PageSink {
     *out++ = '\n';
     html_.Took(out);
     row_.clear();
+    owns_.clear();
     if (heading) html_.Append("</h2><pre>\n");
   }
 
@@ -388,6 +415,8 @@ class AnsiScreen : public PageSink {
   bool bold_ = false;
   bool blink_ = false;
   std::vector<Cell> row_;
+  // The UTF-8 bytes of the row's own characters (Cell::own).
+  std::vector<HtmlPieces::Glyph> owns_;
   size_t column_ = 0;
   bool in_screen_ = false;
   int screens_ = 0;

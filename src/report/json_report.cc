@@ -62,11 +62,47 @@ void AppendMoment(CivilDate date, uint32_t second, const std::array<int, 24>* of
   out->append(text);
 }
 
-void AppendSession(const ReportInputs& inputs, const MailSessionEntry& e, std::string* out) {
+// The characters of code page 437 text as a JSON string's, without the
+// quotes.
+void AppendJsonCharacters(std::string_view cp437, std::string* out) {
+  for (char c : cp437) {
+    switch (c) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '<': out->append("\\u003c"); break;
+      case '>': out->append("\\u003e"); break;
+      case '&': out->append("\\u0026"); break;
+      default:
+        // Printable ASCII is its own glyph; every other byte has a glyph
+        // of U+0020 or above.
+        if (c >= 0x20 && c < 0x7F)
+          out->push_back(c);
+        else
+          out->append(Cp437GlyphUtf8(uint8_t(c)));
+    }
+  }
+}
+
+// An own UTF-8 text (OwnNames) as a JSON string: its ASCII escaped as code
+// page 437 text is, its other characters as they are.
+void AppendOwnJsonString(std::string_view own, std::string* out) {
+  out->push_back('"');
+  for (size_t at = 0; at < own.size();) {
+    const size_t bytes = Utf8SequenceBytes(uint8_t(own[at]));
+    if (bytes == 1) AppendJsonCharacters(own.substr(at, 1), out);
+    else out->append(own.substr(at, bytes));
+    at += bytes;
+  }
+  out->push_back('"');
+}
+
+void AppendSession(const ReportInputs& inputs, const MailSessionEntry& e, std::string_view own_name,
+                   std::string* out) {
   out->append("{\"address\": ");
   AppendField(e.address, out);
   out->append(", \"system_name\": ");
-  AppendField(e.remote_system, out);
+  if (own_name.empty()) AppendField(e.remote_system, out);
+  else AppendOwnJsonString(own_name, out);
   out->append(", \"source\": ");
   AppendJsonString(MailerName(e.mailer), out);
   out->append(", \"start\": ");
@@ -106,8 +142,12 @@ void AppendDirection(const ReportInputs& inputs, std::string_view name, const Ma
   head += "    \"received_bytes\": " + std::to_string(lists.received) + ",\n";
   head += "    \"sessions\": ";
   sink.Append(head);
+  OwnNameCursor own_names(lists.own_names);
   AppendEntries(
-      lists.sessions, [&inputs](const MailSessionEntry& e, std::string* out) { AppendSession(inputs, e, out); },
+      lists.sessions,
+      [&inputs, &own_names](const MailSessionEntry& e, std::string* out) {
+        AppendSession(inputs, e, own_names.Next(e.own_name), out);
+      },
       sink);
   sink.Append("\n  }");
 }
@@ -120,22 +160,7 @@ constexpr std::string_view kAfterPage[kReportPages] = {",\n", ",\n", "\n"};
 
 void AppendJsonString(std::string_view cp437, std::string* out) {
   out->push_back('"');
-  for (char c : cp437) {
-    switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '<': out->append("\\u003c"); break;
-      case '>': out->append("\\u003e"); break;
-      case '&': out->append("\\u0026"); break;
-      default:
-        // Printable ASCII is its own glyph; every other byte has a glyph
-        // of U+0020 or above.
-        if (c >= 0x20 && c < 0x7F)
-          out->push_back(c);
-        else
-          out->append(Cp437GlyphUtf8(uint8_t(c)));
-    }
-  }
+  AppendJsonCharacters(cp437, out);
   out->push_back('"');
 }
 

@@ -39,6 +39,14 @@ class PageSink {
   // there and then counts its bytes in with Added.
   char* Room() { return buffer_.get() + used_; }
   void Added(size_t bytes);
+  // A field of code page 437 text whose first characters have an own
+  // UTF-8 text, `own` (OwnNames): a sink whose file shows text as UTF-8
+  // shows `own` in place of those characters, one byte each in `field`,
+  // and then the rest of `field`; any other takes `field` as it is.
+  virtual void AppendOwnText(std::string_view field, std::string_view own) {
+    (void)own;
+    Append(field);
+  }
 
  protected:
   explicit PageSink(size_t capacity);

@@ -1,5 +1,6 @@
 #include "report/utf8_report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -35,6 +36,15 @@ class DrawingSink : public PageSink {
  public:
   explicit DrawingSink(PageSink& out) : PageSink(16 * 1024), out_(out) {}
   void Finish() { Drain(); }
+
+  // The own text as it is: its ASCII is printable, each its own glyph.
+  void AppendOwnText(std::string_view field, std::string_view own) override {
+    Drain();
+    out_.Append(own);
+    size_t characters = 0;
+    for (size_t at = 0; at < own.size(); at += Utf8SequenceBytes(uint8_t(own[at]))) ++characters;
+    Append(field.substr(std::min(characters, field.size())));
+  }
 
  private:
   static constexpr size_t kPiece = (PageSink::kMaxRoom - 2) / 3;

@@ -57,8 +57,9 @@ class BinkdLogTest : public ::testing::Test {
     fake_.files.AddFile("/var/log/binkd/binkd.log", log);
     outbound_.clear();
     inbound_.clear();
+    outbound_names_ = OwnNames();
     return ReadTodaysBinkdSessions(fake_.platform(), "/var/log/binkd/binkd.log", lookup_, &outbound_, &inbound_,
-                                   &summary_);
+                                   &summary_, &outbound_names_);
   }
 
   FakePlatform fake_;
@@ -66,6 +67,7 @@ class BinkdLogTest : public ::testing::Test {
   std::vector<std::string> calls_;
   Status lookup_status_;
   std::vector<MailSessionEntry> outbound_, inbound_;
+  OwnNames outbound_names_;
   BinkdLogSummary summary_;
 };
 
@@ -370,10 +372,12 @@ TEST_F(BinkdLogTest, SystemNamesFromTheAkasAndUtf8SysNames) {
     for (const std::string& aka : akas) lines += Line("01:00:00", id, "addr: " + aka);
     return lines + Done("01:00:01", id, done_address, true, 1, 1);
   };
+  // `own`: the name's own UTF-8 text, for the files that show UTF-8.
   struct Case {
     const char* what;
     std::string log;
     std::string name;
+    std::string own = "";
   } cases[] = {
       {"the done line's address named", session(1, "2:280/2@fidonet", {"2:280/9@fidonet"}, "Sys"),
        kKnown},
@@ -383,20 +387,31 @@ TEST_F(BinkdLogTest, SystemNamesFromTheAkasAndUtf8SysNames) {
        "Sys                   "},
       {"nothing: the unknown name", session(1, "2:280/9", {}, ""), std::string(kUnknownNode)},
       {"UTF-8 made code page 437", session(1, "2:280/9", {}, "\xc3\x84lpha B\xc3\xb6\x61rd"),
-       "\x8elpha B\x94\x61rd           "},
+       "\x8elpha B\x94\x61rd           ", "\xc3\x84lpha B\xc3\xb6\x61rd"},
       {"a character code page 437 lacks is '?'", session(1, "2:280/9", {}, "\xc5\x81\xc3\xb3\x64\xc5\xba \xe2\x82\xac"),
-       "?\xa2" "d? ?                "},
+       "?\xa2" "d? ?                ", "\xc5\x81\xc3\xb3\x64\xc5\xba \xe2\x82\xac"},
+      {"a C1 control is '?' in both", session(1, "2:280/9", {}, "A\xc2\x9b" "B \xc3\xa4  "),
+       "A?B \x84" + std::string(17, ' '), "A?B \xc3\xa4"},
+      {"a character beyond ASCII past the field: none",
+       session(1, "2:280/9", {}, "Twenty-two characters. \xc3\xa4"), "Twenty-two characters."},
       {"cut at a character, not a byte",
        session(1, "2:280/9", {}, "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
                                  "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
                                  "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"),
-       std::string(22, '\x84')},
+       std::string(22, '\x84'), [] {
+         std::string a;
+         for (int i = 0; i < 22; ++i) a += "\xc3\xa4";
+         return a;
+       }()},
       {"not UTF-8: code page 437 as it is", session(1, "2:280/9", {}, "\x8elpha \xc3"), "\x8elpha \xc3               "},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Read(c.log).ok()) << c.what;
     ASSERT_EQ(outbound_.size(), 1u) << c.what;
     EXPECT_EQ(outbound_[0].remote_system.str(), c.name) << c.what;
+    EXPECT_EQ(outbound_[0].own_name, !c.own.empty()) << c.what;
+    EXPECT_EQ(outbound_names_.size(), c.own.empty() ? 0u : 1u) << c.what;
+    EXPECT_EQ(outbound_names_.empty() ? "" : std::string(outbound_names_[0]), c.own) << c.what;
     // The address shown is the done line's, whichever address named it.
     EXPECT_EQ(outbound_[0].address.str().substr(0, 7), c.log.substr(c.log.find("done (to ") + 9, 7)) << c.what;
   }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "activity/binkd_log.h"
+#include "bbs_records.h"
 #include "e2e/temp_bbs.h"
 #include "platform/posix/posix_files.h"
 #include "support/fake_platform.h"
@@ -663,6 +664,34 @@ TEST_F(RealBinkdTest, AUtf8NameAndAnUnlistedAkaFirst) {
   ReadDay({LogOf(beta_)}, today, &out, &in);
   ASSERT_EQ(in.size(), 1u);
   EXPECT_EQ(in[0].remote_system, "\x8elpha B\x94\x61rd ?         ");
+
+  // The run's files: LOGTALLY.UTF, .HTM and .JSN show the name's own
+  // characters, the UTF-8 file in the field's width. The nodelist lists
+  // neither address.
+  e2e::TempBbs bbs;
+  const std::string nodelist = "Zone,2,Zone_Two,Somewhere\r\nHost,254,Net_Host_Name,Town\r\n";
+  bbs.Write(e2e::TempBbs::kNodelist1, nodelist);
+  const int32_t net = int32_t(nodelist.find("Host"));
+  bbs.Write(e2e::TempBbs::kNodeIdx,
+            records::Encode(records::NodeIdx{0, 2, 0, 1, 0}) + records::Encode(records::NodeIdx{1, 254, 0, 1, net}));
+  BinaryRun run;
+  run.env = Env({"LOGTALLY_DRIVE_C=" + bbs.root(), "LOGTALLY=C:\\RA", "PATH=/usr/bin:/bin"});
+  run.args = {"--binkd-log", LogOf(beta_), "--also", "utf8,html,json"};
+  BinaryResult result = bbs.Run(run);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string own = "\u00c4lpha B\u00f6\x61rd \u20ac";
+  std::vector<std::string> lines = SessionLines(bbs.Read(e2e::TempBbs::kReportAsc), "Todays Mail Calls From");
+  std::string asc_line;
+  for (const std::string& line : lines)
+    if (line.starts_with("2:254/99 ")) asc_line = line;
+  ASSERT_EQ(asc_line.substr(16, 24), "\x8elpha B\x94\x61rd ?" + std::string(11, ' ')) << asc_line;
+  // The UTF-8 file's line: the plain line with the name's own characters.
+  const std::string utf8 = bbs.Read("RA/TXT/LOGTALLY.UTF");
+  EXPECT_NE(utf8.find("\r\n" + asc_line.substr(0, 16) + own + std::string(9, ' ') + asc_line.substr(38) + "\r\n"),
+            std::string::npos)
+      << utf8;
+  EXPECT_NE(bbs.Read("RA/TXT/LOGTALLY.HTM").find(own + std::string(9, ' ') + "  </span>"), std::string::npos);
+  EXPECT_NE(bbs.Read("RA/TXT/LOGTALLY.JSN").find("\"system_name\": \"" + own + "\""), std::string::npos);
 }
 
 // The server's process of a session killed while it receives (SIGKILL, as

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ TEST(HtmlReportTest, ScreensShowTheUtf8FileAndNothingFromTheData) {
       {"ordinary day", report_days::OrdinaryDay(), "Sample BBS"},
       {"empty day", ActivityLists(), ""},
       {"hostile callers and nodelist", report_days::HostileDay(), "Sample BBS"},
+      {"UTF-8 SYS names", report_days::Utf8NameDay(), "Sample BBS"},
       {"hostile system name", report_days::OrdinaryDay(),
        "</title><script>alert(1)</script>\"'&amp;\x07\x7f\xff"},
       {"system name of 70", ActivityLists(),
@@ -69,6 +71,35 @@ TEST(HtmlReportTest, ScreensShowTheUtf8FileAndNothingFromTheData) {
     std::string name = DrawnAsUtf8(c.system_name);
     EXPECT_EQ(page.title, (name.empty() ? "C" : name + ": c") + "allers and mail calls of 1993-04-19");
   }
+}
+
+// A SYS name that came as UTF-8 is its own characters, escaped as any
+// text, each cell of its field in the field's colour.
+TEST(HtmlReportTest, Utf8SysNamesAreTheirOwnCharactersInTheirColour) {
+  ActivityLists lists = report_days::Utf8NameDay();
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists, kDay};
+  const std::string html = RenderWhole(HtmlReport(), inputs);
+  EXPECT_NE(html.find("\u6771\u4eac &lt;b&gt;&amp;amp;"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  SKIP_WITHOUT_PARSER();
+  HtmlPage page = Parsed(html);
+  ASSERT_EQ(page.screens.size(), 3u);
+  const HtmlScreen& made = page.screens[1];
+  int rows = 0;
+  for (size_t r = 0; r < made.rows.size(); ++r) {
+    if (!made.rows[r].starts_with("2:280/1")) continue;
+    ++rows;
+    std::vector<std::string> characters;
+    ASSERT_TRUE(SplitUtf8(made.rows[r], &characters));
+    ASSERT_EQ(characters.size(), made.classes[r].size());
+    ASSERT_GE(characters.size(), 38u);
+    for (size_t k = 16; k < 38; ++k) EXPECT_EQ(made.classes[r][k], "f13") << made.rows[r] << " " << k;
+    EXPECT_EQ(made.classes[r][15], made.classes[r][14]);
+  }
+  EXPECT_EQ(rows, 4);
+  EXPECT_NE(made.rows.end(), std::find(made.rows.begin(), made.rows.end(),
+                                       "2:280/10        \u0141\u00f3d\u017a Hub \u20ac              01:00  "
+                                       "00:00.00         100           1"));
 }
 
 // Bytes no reader stores (control bytes, CR and LF in every field) still

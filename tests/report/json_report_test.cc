@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/program_identity.h"
 #include "report/report_days.h"
@@ -112,6 +113,23 @@ TEST(JsonReportTest, HostileTextsAreTheirCharacters) {
   EXPECT_EQ(callers[9]["name"], "\u0393\u00c7\u00bf not UTF-8 \u2514\u00bb");
   EXPECT_EQ(day["outbound"]["sessions"][0]["system_name"], "<script>alert(1)</scri");
   EXPECT_EQ(day["inbound"]["sessions"][5]["system_name"], "<!-- ]]> <![CDATA[ -->");
+}
+
+// A SYS name that came as UTF-8 is its own characters, as far as its
+// field holds them, with the file's escapes; the other names as before.
+TEST(JsonReportTest, Utf8SysNamesAreTheirOwnCharacters) {
+  ActivityLists lists = report_days::Utf8NameDay();
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists, kDay};
+  std::string text = RenderWhole(JsonReport(), inputs);
+  EXPECT_EQ(text.find_first_of("<>&"), std::string::npos);
+  json day = Parsed(text);
+  std::vector<std::string> names;
+  for (const json& session : day["outbound"]["sessions"]) names.push_back(session["system_name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"\u0141\u00f3d\u017a Hub \u20ac", "Ruhr Point",
+                                             "\u6771\u4eac <b>&amp;", "Gda\u0144sk \u0141\u00f3d\u017a Bydgoszcz",
+                                             "Plain ASCII Sys"}));
+  EXPECT_EQ(day["inbound"]["sessions"][0]["system_name"], "\u0141\u00f3d\u017a Hub \u20ac");
+  EXPECT_EQ(day["outbound"]["sessions"][2]["address"], "2:280/11");
 }
 
 // Whatever bytes the lists hold, the file parses (as strict UTF-8), and the

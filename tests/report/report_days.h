@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "activity/activity_lists.h"
+#include "activity/binkd_log.h"
 #include "activity/caller_log.h"
 #include "activity/dbridge_log.h"
+#include "activity/mail_stage.h"
 #include "bbs_records.h"
 #include "nodelist/nodelist_lines.h"
+#include "support/fake_platform.h"
 
 namespace logtally::report_days {
 
@@ -147,6 +150,53 @@ inline ActivityLists RawHostileDay() {
     AddOutbound(lists, s);
     AddInbound(lists, s);
   }
+  return lists;
+}
+
+// The SYS names of binkd's sessions on a day of UTF-8 names, each made
+// without a nodelist entry: Polish and the euro sign (none in code page
+// 437), Japanese with markup, a name of 30 characters, and an ASCII one.
+inline const std::vector<std::string>& Utf8SysNames() {
+  static const std::vector<std::string> names = {
+      "\xc5\x81\xc3\xb3" "d\xc5\xba Hub \xe2\x82\xac",        // Łódź Hub €
+      "\xe6\x9d\xb1\xe4\xba\xac <b>&amp;",                      // 東京 <b>&amp;
+      "Gda\xc5\x84sk \xc5\x81\xc3\xb3" "d\xc5\xba Bydgoszcz Pozna\xc5\x84",  // 30 characters
+      "Plain ASCII Sys",
+  };
+  return names;
+}
+
+// Those sessions made by binkd at 01:00, 02:00, ... (the binkd reader's
+// lists, D'Bridge's session of 01:30 merged in), one received at 05:00
+// with the first name.
+inline ActivityLists Utf8NameDay() {
+  FakePlatform fake;
+  std::string log;
+  auto line = [&log](int hour, int id, const std::string& text) {
+    log += (text.starts_with("SYS") ? "- 22 Dec " : "+ 22 Dec ") + std::string(hour < 10 ? "0" : "") +
+           std::to_string(hour) + ":00:00 [" + std::to_string(id) + "] " + text + "\n";
+  };
+  const std::vector<std::string>& names = Utf8SysNames();
+  for (size_t i = 0; i <= names.size(); ++i) {
+    const int hour = int(i) + 1, id = 100 + int(i);
+    const bool outbound = i < names.size();
+    line(hour, id, outbound ? "outgoing session with 10.0.0.1:24554" : "incoming session with 127.0.0.1");
+    line(hour, id, "SYS " + names[outbound ? i : 0]);
+    line(hour, id, std::string("done (") + (outbound ? "to" : "from") + " 2:280/" + std::to_string(10 + i) +
+                       "@fidonet, OK, S/R: 1/2 (" + std::to_string(100 * hour) + "/" + std::to_string(hour) +
+                       " bytes))");
+  }
+  fake.files.AddFile("/log/binkd.log", log);
+  const SystemNameFunction unlisted = [](const FidoAddress&, SystemName* name) {
+    *name = kUnknownNode;
+    return Status::Ok();
+  };
+  ActivityLists lists;
+  BinkdLogSource binkd({"/log/binkd.log"});
+  (void)binkd.ReadToday(fake.platform(), unlisted, &lists.outbound, &lists.inbound);
+  MailSessionLists dbridge;
+  dbridge.Add(Session(Log("0130", 2, 2448, 7, 10, 20, 30), true, "Ruhr_Point"));
+  MergeSessions(&lists.outbound, std::move(dbridge));
   return lists;
 }
 

@@ -109,6 +109,49 @@ TEST(Utf8ReportTest, LongDayWhole) {
   EXPECT_TRUE(got == want) << FirstDifference(got, want);
 }
 
+// A SYS name that came as UTF-8 shows its own characters, in its field's
+// width and padding, so every line keeps the plain file's columns; the
+// other lines are the plain file's drawn. A long day of them goes through
+// the pieces whole.
+TEST(Utf8ReportTest, Utf8SysNamesAreTheirOwnCharacters) {
+  ActivityLists lists = report_days::Utf8NameDay();
+  ReportInputs inputs{"Sample BBS", kStandardTitles.report_title, lists};
+  std::vector<std::string> plain = Lines(PlainFile(inputs));
+  std::vector<std::string> utf8 = Lines(RenderWhole(Utf8Report(), inputs));
+  ASSERT_EQ(utf8.size(), plain.size());
+  // The names as the lines show them, blank-padded to the field's 22.
+  const std::vector<std::string> shown = {
+      "\u0141\u00f3d\u017a Hub \u20ac            ", "\u6771\u4eac <b>&amp;           ",
+      "Gda\u0144sk \u0141\u00f3d\u017a Bydgoszcz ", "Plain ASCII Sys       "};
+  std::vector<std::string> names;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    std::vector<std::string> characters;
+    ASSERT_TRUE(SplitUtf8(utf8[i], &characters)) << utf8[i];
+    EXPECT_EQ(characters.size(), plain[i].size()) << utf8[i];
+    if (!utf8[i].starts_with("2:280/")) {
+      EXPECT_EQ(utf8[i], DrawnAsUtf8(plain[i])) << i;
+      continue;
+    }
+    // The name's field in place of the plain file's 22 bytes at 16.
+    const std::string name = utf8[i].substr(16, utf8[i].size() - 16 - (plain[i].size() - 38));
+    EXPECT_EQ(utf8[i], plain[i].substr(0, 16) + name + plain[i].substr(38)) << i;
+    names.push_back(name);
+  }
+  // Made in order, D'Bridge's between, then the one received.
+  EXPECT_EQ(names, (std::vector<std::string>{shown[0], shown[1], shown[2], shown[3], shown[0]}));
+  EXPECT_NE(RenderWhole(Utf8Report(), inputs).find("2:2448/7        Ruhr Point"), std::string::npos);
+
+  ActivityLists many;
+  for (int i = 0; i < 3000; ++i) many.outbound.Add(*lists.outbound.sessions.begin());
+  for (int i = 0; i < 3000; ++i) many.outbound.own_names.Add(lists.outbound.own_names[0]);
+  ReportInputs long_day{"Sample BBS", kStandardTitles.report_title, many};
+  std::string text = RenderWhole(Utf8Report(), long_day);
+  size_t found = 0;
+  for (size_t at = 0; (at = text.find("2:280/10        " + shown[0] + "  01:00", at)) != std::string::npos; ++at)
+    ++found;
+  EXPECT_EQ(found, 3000u);
+}
+
 TEST(Utf8ReportTest, EveryByteIsDrawnAsItsGlyph) {
   // Each of the 256 bytes alone and all of them in a row, across the
   // pieces the drawing goes in; CR, LF and Ctrl-A stay as they are.
