@@ -5,7 +5,10 @@
 // field stored already padded and cut to its column, with the counts and
 // the exact 64-bit totals beside the lists.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,34 @@
 #include "base/short_string.h"
 
 namespace logtally {
+
+// A text of at most Whole characters whose first Head the entry's column
+// field already holds (the same bytes, padded): its length and the
+// characters past the column.
+template <size_t Head, size_t Whole>
+class StoredText {
+  static_assert(Head < Whole && Whole <= 255);
+
+ public:
+  // Keeps `text`, at most Whole characters of it; its first Head are the
+  // column's.
+  void Assign(std::string_view text) {
+    length_ = uint8_t(text.size() < Whole ? text.size() : Whole);
+    if (length_ > Head) std::memcpy(rest_.data(), text.data() + Head, length_ - Head);
+  }
+  bool empty() const { return length_ == 0; }
+  // The whole text, made in `buffer` from `column` and the rest.
+  std::string_view View(const ShortString<Head>& column, std::array<char, Whole>& buffer) const {
+    size_t head = length_ < Head ? length_ : Head;
+    std::memcpy(buffer.data(), column.data(), head);
+    if (length_ > Head) std::memcpy(buffer.data() + Head, rest_.data(), length_ - Head);
+    return std::string_view(buffer.data(), length_);
+  }
+
+ private:
+  uint8_t length_ = 0;
+  std::array<char, Whole - Head> rest_;
+};
 
 struct CallerEntry {
   ShortString<3> line;
@@ -27,9 +58,10 @@ struct CallerEntry {
   // The call as the record holds it, for the files that carry the day as
   // data: the name and location whole (their control bytes blanked, as
   // above), the line, the speed (0 for a local log-on) and the times
-  // count as numbers.
-  ShortString<35> stored_name;
-  ShortString<25> stored_location;
+  // count as numbers. The whole texts keep only what is past their
+  // columns, so that a long day's list holds no character twice.
+  StoredText<21, 35> stored_name;
+  StoredText<21, 25> stored_location;
   uint8_t line_number = 0;
   uint16_t speed = 0;
   int32_t times_count = 0;

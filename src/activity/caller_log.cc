@@ -85,8 +85,12 @@ std::optional<CallerEntry> CallerFromRecord(std::span<const uint8_t> record,
   PadRightNumber(DecodeI32(record, kTimesAt), &entry.times);
   CutShown(DecodeText(record, kLogOnAt, kTimeCapacity), &entry.log_on);
   CutShown(DecodeText(record, kLogOffAt, kTimeCapacity), &entry.log_off);
-  CutShown(name, &entry.stored_name);
-  CutShown(DecodeText(record, kLocationAt, kLocationCapacity), &entry.stored_location);
+  ShortString<kNameCapacity> whole_name;
+  CutShown(name, &whole_name);
+  entry.stored_name.Assign(whole_name.view());
+  ShortString<kLocationCapacity> whole_location;
+  CutShown(DecodeText(record, kLocationAt, kLocationCapacity), &whole_location);
+  entry.stored_location.Assign(whole_location.view());
   entry.line_number = DecodeU8(record, kLineAt);
   entry.speed = speed;
   entry.times_count = DecodeI32(record, kTimesAt);

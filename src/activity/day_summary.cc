@@ -1,6 +1,7 @@
 #include "activity/day_summary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -277,7 +278,9 @@ DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_
       if (int hour = HourOf(log_on); hour >= 0) ++callers.per_hour[size_t(hour)];
       // The name as stored; a list filled otherwise than from a record has
       // the bulletin's field alone.
-      std::string name(entry.stored_name.empty() ? Unpadded(entry.name.view()) : entry.stored_name.view());
+      std::array<char, 35> stored;
+      std::string name(entry.stored_name.empty() ? Unpadded(entry.name.view())
+                                                 : entry.stored_name.View(entry.name, stored));
       auto [it, added] = names.try_emplace(name);
       DayCaller& caller = it->second;
       if (added) {

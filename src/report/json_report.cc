@@ -1,6 +1,7 @@
 #include "report/json_report.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -31,10 +32,12 @@ void AppendNumber(int64_t value, std::string* out) {
 }
 
 void AppendCaller(const CallerEntry& e, std::string* out) {
+  std::array<char, 35> name;
+  std::array<char, 25> location;
   out->append("{\"name\": ");
-  AppendJsonString(e.stored_name.view(), out);
+  AppendJsonString(e.stored_name.View(e.name, name), out);
   out->append(", \"location\": ");
-  AppendJsonString(e.stored_location.view(), out);
+  AppendJsonString(e.stored_location.View(e.location, location), out);
   out->append(", \"line\": ");
   AppendNumber(e.line_number, out);
   out->append(", \"speed\": ");
