@@ -10,7 +10,7 @@
 namespace logtally {
 
 std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const HistoryRun& history,
-                                            const DaySummary& day) {
+                                            DaySummary day) {
   if (history.directory.empty()) return std::nullopt;
   if (Status made = platform.files.MakeDirectory(history.directory); !made.ok()) {
     Warn(platform, "history: " + made.message() + ": the day is not kept; make the directory " +
@@ -18,8 +18,9 @@ std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const Hist
     return std::nullopt;
   }
   DayFileOutput output;
-  output.renderer = std::make_unique<DayFileRenderer>(day);
-  output.file = ReportFile{"JSN", "history", output.renderer.get(), {}, DayFilePath(history.directory, day.date)};
+  std::string path = DayFilePath(history.directory, day.date);
+  output.renderer = std::make_unique<DayFileRenderer>(std::move(day));
+  output.file = ReportFile{"JSN", "history", output.renderer.get(), {}, std::move(path)};
   return output;
 }
 
@@ -49,7 +50,8 @@ RecentDays ReadRecentDays(const Platform& platform, const HistoryRun& history, c
 }
 
 Status BackfillDays(const Platform& platform, const HistoryRun& history, const DaySummary& day,
-                    const ReadMailOfDay& read_mail, std::vector<DaySummary>* made) {
+                    const ReadMailOfDay& read_mail, const WriteBackfilledDays& write_days,
+                    std::vector<DaySummary>* made) {
   if (history.backfill <= 0) return Status::Ok();
   std::vector<std::string> names;
   if (Status listed = platform.files.ListDirectory(history.directory, &names); !listed.ok()) {
@@ -59,15 +61,22 @@ Status BackfillDays(const Platform& platform, const HistoryRun& history, const D
   for (std::string& name : names)
     for (char& c : name)
       if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  std::vector<DaySummary> batch;
   for (int back = history.backfill; back >= 1; --back) {
+    // The days before the recent ones written before the next is made.
+    if (!batch.empty() && (batch.size() == kBackfillBatch || back < kRecentDays)) {
+      if (Status s = write_days(&batch); !s.ok()) return s;
+      batch.clear();
+    }
     CivilDate date = AddDays(day.date, -back);
     if (std::find(names.begin(), names.end(), DayFileName(date)) != names.end()) continue;
     TrialClock clock(platform.clock, date);
     const Platform dated{platform.env, platform.files, clock, platform.console, platform.warnings};
     ActivityLists lists;
     if (Status s = read_mail(dated, &lists); !s.ok()) return s;
-    made->push_back(SummarizeDay(lists, date, day.system_name, false));
+    (back < kRecentDays ? made : &batch)->push_back(SummarizeDay(lists, date, day.system_name, false));
   }
+  if (!batch.empty()) return write_days(&batch);
   return Status::Ok();
 }
 

@@ -49,7 +49,7 @@ struct DayFileOutput {
   ReportFile file;
 };
 std::optional<DayFileOutput> PrepareDayFile(const Platform& platform, const HistoryRun& history,
-                                            const DaySummary& day);
+                                            DaySummary day);
 
 // Whether any of the files is made from the days before the run's (the
 // week's bulletin, LOGTALLY.JSN's history, LOGTALLY.HTM's 30 days).
@@ -61,10 +61,17 @@ bool NeedsHistory(std::span<const ReportFile> files);
 // The days of `history.backfill` before `day` whose day file the history
 // lacks, each made by `read_mail` (the mail sources' sessions of the day
 // its platform's clock gives as today) with its callers unknown, oldest
-// first. A failure of `read_mail` stops the run with it.
+// first. The days before the recent days go to `write_days` as they are
+// made, at most kBackfillBatch at a time, so that a backfill of a year
+// holds no more summaries than a month's; the recent days (within
+// kRecentDays of `day`), which the run's own files are made from, go to
+// *made. A failure of `read_mail` or of `write_days` stops the run with it.
 using ReadMailOfDay = std::function<Status(const Platform& dated, ActivityLists* lists)>;
+using WriteBackfilledDays = std::function<Status(std::vector<DaySummary>* days)>;
+constexpr size_t kBackfillBatch = kRecentDays;
 Status BackfillDays(const Platform& platform, const HistoryRun& history, const DaySummary& day,
-                    const ReadMailOfDay& read_mail, std::vector<DaySummary>* made);
+                    const ReadMailOfDay& read_mail, const WriteBackfilledDays& write_days,
+                    std::vector<DaySummary>* made);
 
 // The kRecentDays days that end with the run's day `day`: the days before
 // it from their day files (a file that cannot be used warned of, its day

@@ -161,11 +161,25 @@ Status WriteReports(const Platform& platform, const RunInputs& inputs, RunScreen
                               }),
                               lists);
       };
-      if (Status s = BackfillDays(platform, inputs.history, day, read_mail, &made); !s.ok()) return s;
+      // The days before the recent ones replaced a batch at a time, ahead of
+      // the run's own files: day files the history lacked, made from the logs.
+      auto write_days = [&](std::vector<DaySummary>* days) {
+        std::vector<DayFileOutput> outputs;
+        std::vector<ReportFile> batch;
+        for (DaySummary& summary : *days)
+          if (std::optional<DayFileOutput> output = PrepareDayFile(platform, inputs.history, std::move(summary))) {
+            batch.push_back(output->file);
+            outputs.push_back(std::move(*output));
+          }
+        days->clear();
+        return WriteReportFiles(platform, report_path, state->config.system_name, screen.titles.report_title,
+                                state->activity, batch, ReportThreads::kOne);
+      };
+      if (Status s = BackfillDays(platform, inputs.history, day, read_mail, write_days, &made); !s.ok()) return s;
     }
     if (NeedsRecentDays(inputs.files)) recent = ReadRecentDays(platform, inputs.history, day, made);
     for (DaySummary& summary : made)
-      if (std::optional<DayFileOutput> output = PrepareDayFile(platform, inputs.history, summary))
+      if (std::optional<DayFileOutput> output = PrepareDayFile(platform, inputs.history, std::move(summary)))
         backfilled.push_back(std::move(*output));
   }
   if (day_file) {

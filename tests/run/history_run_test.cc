@@ -305,6 +305,10 @@ TEST(HistoryBackfillTest, TheOptionsBounds) {
     EXPECT_EQ(fake.files.Find("/hist"), nullptr);
   }
   EXPECT_EQ(RunWith(fake, {"--history", "/hist", "--backfill", "366"}), 0);
+  // A year is written a month at a time, and every day of it is there.
+  for (int back = 0; back <= 366; ++back)
+    EXPECT_NE(fake.files.Find("/hist/" + DayFileName(AddDays(fake.clock.today, -back))), nullptr) << back;
+  EXPECT_TRUE(fake.files.Temporaries("/hist").empty());
   EXPECT_EQ(RunWith(fake, {"--history", "/hist", "--backfill=0"}), 0);
 }
 
