@@ -303,8 +303,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return Status::Ok();
   };
   std::vector<MailSessionEntry> outbound, inbound;
+  OwnNames outbound_names, inbound_names;
   BinkdLogSummary summary;
-  Status status = ReadTodaysBinkdSessions(fake.platform(), "/log/binkd", lookup, &outbound, &inbound, &summary);
+  Status status = ReadTodaysBinkdSessions(fake.platform(), "/log/binkd", lookup, &outbound, &inbound, &summary,
+                                          &outbound_names, &inbound_names);
   FUZZ_CHECK(status.ok());
   FUZZ_CHECK(summary.found);
   FUZZ_CHECK(fake.files.open_files == 0);
@@ -338,6 +340,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(e.address.size() == 14 && e.remote_system.size() == kSystemNameWidth);
       for (char c : e.remote_system.view()) FUZZ_CHECK(uint8_t(c) >= 0x20 && c != 0x7F);
     }
+  }
+  // A name's own UTF-8 text: one character for each of its field's first
+  // bytes, its ASCII those bytes, at least one beyond ASCII, no control
+  // character, the field blank after it.
+  for (auto [list, names] : {std::pair{&outbound, &outbound_names}, std::pair{&inbound, &inbound_names}}) {
+    OwnNameCursor cursor(*names);
+    size_t flagged = 0;
+    for (const MailSessionEntry& e : *list) {
+      if (!e.own_name) continue;
+      ++flagged;
+      const std::string_view own = cursor.Next(true);
+      const std::string_view field = e.remote_system.view();
+      size_t characters = 0;
+      bool beyond_ascii = false;
+      for (size_t at = 0; at < own.size(); ++characters) {
+        const size_t bytes = Utf8SequenceBytes(uint8_t(own[at]));
+        FUZZ_CHECK(at + bytes <= own.size() && characters < field.size());
+        if (bytes == 1) {
+          FUZZ_CHECK(own[at] == field[characters] && uint8_t(own[at]) >= 0x20 && own[at] != 0x7F);
+        } else {
+          beyond_ascii = true;
+          for (size_t k = 1; k < bytes; ++k) FUZZ_CHECK((uint8_t(own[at + k]) & 0xC0) == 0x80);
+          FUZZ_CHECK(!(bytes == 2 && uint8_t(own[at]) == 0xC2 && uint8_t(own[at + 1]) < 0xA0));
+        }
+        at += bytes;
+      }
+      FUZZ_CHECK(beyond_ascii && own.back() != ' ');
+      for (size_t k = characters; k < field.size(); ++k) FUZZ_CHECK(field[k] == ' ');
+    }
+    FUZZ_CHECK(flagged == names->size());
   }
   return 0;
 }
