@@ -57,8 +57,31 @@ void AppendCaller(const CallerEntry& e, std::string* out) {
 // time's offset from UTC at its hour.
 void AppendMoment(CivilDate date, uint32_t second, const std::array<int, 24>* offsets, std::string* out) {
   int offset = offsets == nullptr ? 0 : (*offsets)[std::min<uint32_t>(second / 3600, 23)];
-  char text[64];
   int minutes = (offset < 0 ? -offset : offset) / 60;
+  // Every field of two digits or the year's four: the digits written
+  // directly, as the printf below writes them (a hub day's files have
+  // 100,000 moments); any other date or offset goes through it.
+  if (date.year >= 0 && date.year <= 9999 && date.month >= 0 && date.month <= 99 && date.day >= 0 &&
+      date.day <= 99 && minutes >= 0 && minutes / 60 <= 99) {
+    char moment[] = "\"0000-00-00T00:00:00+00:00\"";
+    auto put2 = [&moment](size_t at, unsigned value) {
+      moment[at] = char('0' + value / 10);
+      moment[at + 1] = char('0' + value % 10);
+    };
+    put2(1, unsigned(date.year) / 100);
+    put2(3, unsigned(date.year) % 100);
+    put2(6, unsigned(date.month));
+    put2(9, unsigned(date.day));
+    put2(12, second / 3600 % 100);
+    put2(15, second / 60 % 60);
+    put2(18, second % 60);
+    moment[20] = offset < 0 ? '-' : '+';
+    put2(21, unsigned(minutes / 60));
+    put2(24, unsigned(minutes % 60));
+    out->append(moment, sizeof moment - 1);
+    return;
+  }
+  char text[64];
   std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02u:%02u:%02u%c%02d:%02d\"", date.year, date.month, date.day,
                 unsigned(second / 3600 % 100), unsigned(second / 60 % 60), unsigned(second % 60), offset < 0 ? '-' : '+',
                 minutes / 60, minutes % 60);
