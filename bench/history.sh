@@ -43,7 +43,7 @@ read -r _ _ _ _ _ _ without_peak <<<"$out"
 LOGTALLY_DRIVE_C="$work/hub" "$program" --history "$work/hub-history" >/dev/null 2>&1 || true
 hub_file=$(ls "$work/hub-history"/*.JSN)
 hub_bytes=$(stat -c %s "$hub_file")
-hub_links=$(grep -c '"address":' "$hub_file")
+hub_links=$(awk '/"links": \[/ { in_links = 1; next } /^    \]/ { in_links = 0 } in_links && /^\[/ { n++ } END { print n + 0 }' "$hub_file")
 
 printf 'work directory            %s\n' "$work"
 printf 'load average              %s\n' "$(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"

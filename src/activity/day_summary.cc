@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -62,10 +63,15 @@ class Members {
   // for "outbound.links[3]." (the text made only for a message).
   Members(const json& object, std::string_view where, std::string* why, size_t index = kNoIndex)
       : object_(object), where_(where), index_(index), why_(why) {}
+  // An entry written as an array: its items are the members `items` name,
+  // in that order (items after them, of a later version, are passed over).
+  Members(const json& array, std::span<const std::string_view> items, std::string_view where, std::string* why,
+          size_t index)
+      : object_(array), items_(items), where_(where), index_(index), why_(why) {}
   static constexpr size_t kNoIndex = SIZE_MAX;
 
   bool Integer(std::string_view name, int64_t low, int64_t high, int64_t* value) {
-    const json* member = Find(object_, name);
+    const json* member = Find(name);
     int64_t got;
     if (member == nullptr || !GetInteger(*member, &got) || got < low || got > high)
       return Wrong(name, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
@@ -80,13 +86,13 @@ class Members {
     return true;
   }
   bool Text(std::string_view name, std::string* value) {
-    const json* member = Find(object_, name);
+    const json* member = Find(name);
     if (member == nullptr || !member->is_string()) return Wrong(name, "is not a string");
     *value = Cp437FromUtf8(member->get_ref<const std::string&>());
     return true;
   }
   bool Hours(std::string_view name, std::array<uint32_t, 24>* hours) {
-    const json* member = Find(object_, name);
+    const json* member = Find(name);
     if (member == nullptr || !member->is_array() || member->size() != 24)
       return Wrong(name, "is not an array of 24 numbers");
     for (size_t i = 0; i < 24; ++i) {
@@ -119,7 +125,7 @@ class Members {
     return true;
   }
   const json* Array(std::string_view name) {
-    const json* member = Find(object_, name);
+    const json* member = Find(name);
     if (member == nullptr || !member->is_array()) {
       Wrong(name, "is not an array");
       return nullptr;
@@ -135,7 +141,15 @@ class Members {
   }
 
  private:
+  // The member `name`, of an object or of an entry written as an array.
+  const json* Find(std::string_view name) const {
+    if (items_.empty()) return logtally::Find(object_, name);
+    size_t at = size_t(std::find(items_.begin(), items_.end(), name) - items_.begin());
+    return object_.is_array() && at < object_.size() ? &object_[at] : nullptr;
+  }
+
   const json& object_;
+  std::span<const std::string_view> items_;
   std::string_view where_;
   size_t index_;
   std::string* why_;
@@ -160,11 +174,11 @@ bool ReadMail(const json& value, std::string_view where, DayMail* mail, std::str
   const std::string links_name = std::string(where) + ".links";
   for (size_t i = 0; i < links->size(); ++i) {
     const json& entry = (*links)[i];
-    if (!entry.is_object()) {
-      *why = "its member " + std::string(where) + ".links[" + std::to_string(i) + "] is not an object";
+    if (!entry.is_array()) {
+      *why = "its member " + std::string(where) + ".links[" + std::to_string(i) + "] is not an array";
       return false;
     }
-    Members l(entry, links_name, why, i);
+    Members l(entry, kLinkItems, links_name, why, i);
     DayLink link;
     if (!l.Text("address", &link.address) || !l.Text("system_name", &link.system_name) ||
         !l.Text("source", &link.source) || !l.Count("sessions", &link.sessions) ||
@@ -194,11 +208,11 @@ bool ReadCallers(const json& value, DayCallers* callers, std::string* why) {
   callers->by_name.reserve(names->size());
   for (size_t i = 0; i < names->size(); ++i) {
     const json& entry = (*names)[i];
-    if (!entry.is_object()) {
-      *why = "its member callers.by_name[" + std::to_string(i) + "] is not an object";
+    if (!entry.is_array()) {
+      *why = "its member callers.by_name[" + std::to_string(i) + "] is not an array";
       return false;
     }
-    Members c(entry, "callers.by_name", why, i);
+    Members c(entry, kCallerItems, "callers.by_name", why, i);
     DayCaller caller;
     if (!c.Text("name", &caller.name) || !c.Count("calls", &caller.calls) ||
         !c.Text("first_log_on", &caller.first_log_on) || !c.Text("last_log_on", &caller.last_log_on))

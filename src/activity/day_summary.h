@@ -84,6 +84,13 @@ struct DaySummary {
 DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_view system_name,
                         bool callers_known);
 
+// The items of a caller (callers.by_name[]) and of a link (links[]) in a
+// day file, each entry an array of them in this order: a hub's day of
+// thousands of links and callers then stays small.
+inline constexpr std::string_view kCallerItems[] = {"name", "calls", "first_log_on", "last_log_on"};
+inline constexpr std::string_view kLinkItems[] = {"address", "system_name", "source", "sessions", "seconds",
+                                                  "sent",    "received",    "first",  "last"};
+
 // The longest mailer's name a day file may give.
 constexpr size_t kMaxMailerName = 32;
 

@@ -32,22 +32,18 @@ void AppendMail(const char* name, const DayMail& mail, std::string* out) {
   out->append(",\n    \"links\": [");
   for (size_t i = 0; i < mail.links.size(); ++i) {
     const DayLink& link = mail.links[i];
-    out->append(i == 0 ? "\n      {\"address\":" : ",\n      {\"address\":");
+    out->append(i == 0 ? "\n[" : ",\n[");
     AppendJsonString(link.address, out);
-    out->append(",\"system_name\":");
+    out->push_back(',');
     AppendJsonString(link.system_name, out);
-    out->append(",\"source\":");
+    out->push_back(',');
     AppendJsonString(link.source, out);
-    out->append(",\"sessions\":");
-    AppendNumber(link.sessions, out);
-    out->append(",\"seconds\":");
-    AppendNumber(link.seconds, out);
-    out->append(",\"sent\":");
-    AppendNumber(link.sent, out);
-    out->append(",\"received\":");
-    AppendNumber(link.received, out);
-    out->append(",\"first\":\"").append(ClockText(link.first_start));
-    out->append("\",\"last\":\"").append(ClockText(link.last_start)).append("\"}");
+    for (int64_t number : {int64_t(link.sessions), link.seconds, link.sent, link.received}) {
+      out->push_back(',');
+      AppendNumber(number, out);
+    }
+    out->append(",\"").append(ClockText(link.first_start));
+    out->append("\",\"").append(ClockText(link.last_start)).append("\"]");
   }
   out->append(mail.links.empty() ? "]\n  }" : "\n    ]\n  }");
 }
@@ -74,15 +70,15 @@ std::string DaySummaryJson(const DaySummary& day) {
     out += ",\n    \"by_name\": [";
     for (size_t i = 0; i < callers.by_name.size(); ++i) {
       const DayCaller& caller = callers.by_name[i];
-      out += i == 0 ? "\n      {\"name\": " : ",\n      {\"name\": ";
+      out += i == 0 ? "\n[" : ",\n[";
       AppendJsonString(caller.name, &out);
-      out += ", \"calls\": ";
+      out += ',';
       AppendNumber(caller.calls, &out);
-      out += ", \"first_log_on\": ";
+      out += ',';
       AppendJsonString(caller.first_log_on, &out);
-      out += ", \"last_log_on\": ";
+      out += ',';
       AppendJsonString(caller.last_log_on, &out);
-      out += "}";
+      out += ']';
     }
     out += callers.by_name.empty() ? "]\n  }" : "\n    ]\n  }";
   }

@@ -14,8 +14,9 @@
 namespace logtally {
 
 // The day file's text. Texts are written as LOGTALLY.JSN writes them (each
-// code page 437 character as its glyph); a link is one line without
-// blanks, so that a hub's day of thousands of links stays small.
+// code page 437 character as its glyph); a caller and a link are each an
+// array on a line of its own, without blanks, so that a hub's day of
+// thousands of them stays small.
 std::string DaySummaryJson(const DaySummary& day);
 
 // The day file as a report file: the whole file made ahead of the pages,

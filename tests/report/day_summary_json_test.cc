@@ -145,7 +145,7 @@ TEST(DaySummaryTest, AnotherMailersSessionsKeepItsName) {
   EXPECT_EQ(day.outbound.links[1].sessions, 2u);
   EXPECT_EQ(day.outbound.links[2].source, "binkd");
   std::string text = DaySummaryJson(day);
-  EXPECT_NE(text.find("\"source\":\"FrontDoor\",\"sessions\":2"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"FrontDoor\",2,"), std::string::npos) << text;
   DaySummary back;
   std::string why;
   ASSERT_EQ(ParseDaySummary(text, &back, &why), DayFileFault::kNone) << why;
@@ -183,11 +183,9 @@ TEST(DaySummaryTest, TheFileAsAnotherParserReadsIt) {
   EXPECT_EQ(day["date"], "1993-04-19");
   EXPECT_EQ(day["callers"]["count"], 4);
   EXPECT_EQ(day["callers"]["per_hour"].size(), 24u);
-  EXPECT_EQ(day["callers"]["by_name"][0], nlohmann::json::parse(
-      R"({"name": "Ann Smith", "calls": 2, "first_log_on": "07:59", "last_log_on": "08:15"})"));
+  EXPECT_EQ(day["callers"]["by_name"][0], nlohmann::json::parse(R"(["Ann Smith", 2, "07:59", "08:15"])"));
   EXPECT_EQ(day["outbound"]["links"][1], nlohmann::json::parse(
-      R"({"address": "1:106/1", "system_name": "Lone Star Mail", "source": "binkd", "sessions": 1,
-          "seconds": 9, "sent": 7, "received": 8, "first": "07:00:00", "last": "07:00:00"})"));
+      R"(["1:106/1", "Lone Star Mail", "binkd", 1, 9, 7, 8, "07:00:00", "07:00:00"])"));
   EXPECT_EQ(day["inbound"]["received_bytes"], 3000);
   EXPECT_TRUE(nlohmann::json::parse(DaySummaryJson(SummarizeDay(BusyDay(), kDay, "", false)))["callers"].is_null());
 }
@@ -217,11 +215,16 @@ TEST(DaySummaryTest, FaultsAreToldApart) {
       {replaced("\"version\": 1", "\"version\": 0"), DayFileFault::kOtherFormat, "version"},
       {replaced("1993-04-19", "1993-02-30"), DayFileFault::kOtherFormat, "date"},
       {replaced("\"count\": 4", "\"count\": -4"), DayFileFault::kOtherFormat, "callers.count"},
-      {replaced("\"source\":\"binkd\"", "\"source\":\"\""), DayFileFault::kOtherFormat,
+      {replaced("\"binkd\",", "\"\","), DayFileFault::kOtherFormat, "outbound.links[1].source"},
+      {replaced("\"binkd\",", "\"" + std::string(kMaxMailerName + 1, 'x') + "\","), DayFileFault::kOtherFormat,
        "outbound.links[1].source"},
-      {replaced("\"source\":\"binkd\"", "\"source\":\"" + std::string(kMaxMailerName + 1, 'x') + "\""),
-       DayFileFault::kOtherFormat, "outbound.links[1].source"},
-      {replaced("\"first\":\"07:00:00\"", "\"first\":\"7am\""), DayFileFault::kOtherFormat, "first"},
+      {replaced("\"07:00:00\",", "\"7am\","), DayFileFault::kOtherFormat, "outbound.links[1].first"},
+      {replaced(",\"07:00:00\"]", "]"), DayFileFault::kOtherFormat, "outbound.links[1].last"},
+      {replaced("[\"Ann Smith\",2,\"07:59\",\"08:15\"]",
+                R"({"name": "Ann Smith", "calls": 2, "first_log_on": "07:59", "last_log_on": "08:15"})"),
+       DayFileFault::kOtherFormat, "callers.by_name[0] is not an array"},
+      {replaced("[\"Ann Smith\",2,", "[\"Ann Smith\",\"2\","), DayFileFault::kOtherFormat,
+       "callers.by_name[0].calls"},
       {replaced("\"per_hour\": [0", "\"per_hour\": [0,0"), DayFileFault::kOtherFormat, "per_hour"},
       {replaced("\"inbound\"", "\"inbound_\""), DayFileFault::kOtherFormat, "inbound is missing"},
   };
@@ -237,6 +240,9 @@ TEST(DaySummaryTest, FaultsAreToldApart) {
   DaySummary day;
   std::string why;
   EXPECT_EQ(ParseDaySummary(replaced("\"date\"", "\"later\": {\"x\": [1]}, \"date\""), &day, &why),
+            DayFileFault::kNone)
+      << why;
+  EXPECT_EQ(ParseDaySummary(replaced(",\"07:00:00\"]", ",\"07:00:00\",{\"later\":1}]"), &day, &why),
             DayFileFault::kNone)
       << why;
 }
