@@ -59,7 +59,7 @@ echo "check-package: lintian, no error and no warning"
 
 echo "=== the same package from another copy, elsewhere, later (-Pnocheck)"
 (cd "$work/again/elsewhere/logtally-3.50" && umask 0002 &&
-  TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS= dpkg-buildpackage -us -uc -b -Jauto -Pnocheck \
+  TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 dpkg-buildpackage -us -uc -b -Jauto -Pnocheck \
     >"$work/again.log" 2>&1) || { tail -50 "$work/again.log"; fail "the second dpkg-buildpackage failed"; }
 again=$(ls "$work/again/elsewhere"/logtally_*.deb)
 if ! cmp -s "$deb" "$again"; then
@@ -144,7 +144,7 @@ done
 grep -qx 'User=%i' "$template" || fail "logtally@.service does not run as the user of its name"
 # The man page shows the unit's lines as they are.
 for line in 'EnvironmentFile=-/etc/default/logtally' "$(grep '^ExecStart=' "$template")"; do
-  zcat "$root/usr/share/man/man1/logtally.1.gz" | man -l - 2>/dev/null | grep -qF -- "$line" ||
+  zcat "$root/usr/share/man/man1/logtally.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null | grep -qF -- "$line" ||
     fail "the man page does not show logtally@.service's $line"
 done
 # Installed disabled: debhelper's postinst then starts nothing and enables
