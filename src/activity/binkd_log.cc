@@ -319,6 +319,7 @@ class SessionCollector {
   // The own names of the entries with own_name go in the same order.
   void Finish(std::vector<MailSessionEntry>* outbound, std::vector<MailSessionEntry>* inbound,
               OwnNames* outbound_names, OwnNames* inbound_names) {
+    std::sort(own_index_.begin(), own_index_.end());
     for (auto* list : {&outbound_, &inbound_}) {
       std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) {
         return a.second.start_second != b.second.start_second ? a.second.start_second < b.second.start_second
@@ -327,7 +328,9 @@ class SessionCollector {
       OwnNames* names = list == &outbound_ ? outbound_names : inbound_names;
       for (auto& item : *list) {
         (list == &outbound_ ? outbound : inbound)->push_back(item.second);
-        if (item.second.own_name && names != nullptr) names->Add(own_names_[item.first]);
+        if (!item.second.own_name || names == nullptr) continue;
+        auto own = std::lower_bound(own_index_.begin(), own_index_.end(), std::pair<uint64_t, uint32_t>(item.first, 0));
+        names->Add(own_texts_[own->second]);
       }
     }
   }
@@ -437,7 +440,8 @@ class SessionCollector {
     entry.remote_system = name.view();
     if (!own_.empty()) {
       entry.own_name = true;
-      own_names_[session.order] = own_;
+      own_index_.emplace_back(session.order, uint32_t(own_texts_.size()));
+      own_texts_.Add(own_);
     }
     if (outbound) {
       outbound_.emplace_back(session.order, entry);
@@ -462,8 +466,10 @@ class SessionCollector {
   std::unordered_map<uint64_t, OpenSession> open_;
   uint64_t next_order_ = 0;
   std::vector<std::pair<uint64_t, MailSessionEntry>> outbound_, inbound_;
-  // The own names of the listed sessions that have one, by their order.
-  std::unordered_map<uint64_t, std::string> own_names_;
+  // The own names of the listed sessions that have one, as listed, and
+  // each one's session order with its place there.
+  OwnNames own_texts_;
+  std::vector<std::pair<uint64_t, uint32_t>> own_index_;
   std::vector<uint32_t> codes_;
   std::string own_;
 };
