@@ -223,9 +223,15 @@ Status PosixOutputPrimitives::ListFiles(const std::string& directory, std::vecto
   list_fd.Release();  // closedir closes it
   errno = 0;
   while (struct dirent* entry = ::readdir(dir)) {
-    struct stat st;
-    if (::fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      names->emplace_back(entry->d_name);
+    // The entry's own kind where the file system gives it (a link's is
+    // the link's, as a look that does not follow it sees): a history of a
+    // year of day files is listed without a look at each.
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      regular = ::fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names->emplace_back(entry->d_name);
     errno = 0;
   }
   int err = errno;
