@@ -67,6 +67,12 @@ if ! cmp -s "$deb" "$again"; then
   dpkg-deb -R "$deb" "$work/one"
   dpkg-deb -R "$again" "$work/two"
   diff -r "$work/one" "$work/two" | head -20 || true
+  # Of each program that differs: how many bytes, and in which sections.
+  for file in usr/bin/logtally usr/bin/logtally286 usr/lib/logtally/make_sample_bbs; do
+    cmp -s "$work/one/$file" "$work/two/$file" && continue
+    echo "$file: $(cmp -l "$work/one/$file" "$work/two/$file" 2>/dev/null | wc -l) bytes differ; sections:"
+    diff <(readelf -SW "$work/one/$file") <(readelf -SW "$work/two/$file") | head -10 || true
+  done
   fail "two builds of the same tree gave different packages: $(basename "$deb")"
 fi
 echo "check-package: reproducible: $(basename "$deb") of both builds, sha256 $(sha256sum "$deb" | cut -c1-16)..."
