@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <span>
 #include <utility>
 
@@ -16,28 +17,6 @@ namespace logtally {
 namespace {
 
 using nlohmann::json;
-
-// The member of that name of an object, or nullptr when it has none (or is
-// no object). Of members of the same name the parse keeps the last.
-const json* Find(const json& object, std::string_view name) {
-  if (!object.is_object()) return nullptr;
-  auto member = object.find(name);
-  return member == object.end() ? nullptr : &*member;
-}
-
-// A number without fraction or exponent that fits in 64 bits; false for
-// anything else (the value is then left alone).
-bool GetInteger(const json& value, int64_t* integer) {
-  if (value.is_number_unsigned()) {
-    uint64_t got = value.get<uint64_t>();
-    if (got > uint64_t(INT64_MAX)) return false;
-    *integer = int64_t(got);
-    return true;
-  }
-  if (!value.is_number_integer()) return false;
-  *integer = value.get<int64_t>();
-  return true;
-}
 
 // The text without the blanks that pad it to its column.
 std::string_view Unpadded(std::string_view text) {
@@ -55,173 +34,6 @@ int HourOf(std::string_view time) {
   return hour < 24 && minute < 60 ? hour : -1;
 }
 
-// The member readers: each false, with *why naming the member, when it is
-// missing or not of its kind.
-class Members {
- public:
-  // `where` and `index` name the object in a message: "outbound" and 3
-  // for "outbound.links[3]." (the text made only for a message).
-  Members(const json& object, std::string_view where, std::string* why, size_t index = kNoIndex)
-      : object_(object), where_(where), index_(index), why_(why) {}
-  // An entry written as an array: its items are the members `items` name,
-  // in that order (items after them, of a later version, are passed over).
-  Members(const json& array, std::span<const std::string_view> items, std::string_view where, std::string* why,
-          size_t index)
-      : object_(array), items_(items), where_(where), index_(index), why_(why) {}
-  static constexpr size_t kNoIndex = SIZE_MAX;
-
-  bool Integer(std::string_view name, int64_t low, int64_t high, int64_t* value) {
-    const json* member = Find(name);
-    int64_t got;
-    if (member == nullptr || !GetInteger(*member, &got) || got < low || got > high)
-      return Wrong(name, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-    *value = got;
-    return true;
-  }
-  template <typename T>
-  bool Count(std::string_view name, T* value) {
-    int64_t got;
-    if (!Integer(name, 0, UINT32_MAX, &got)) return false;
-    *value = T(got);
-    return true;
-  }
-  bool Text(std::string_view name, std::string* value) {
-    const json* member = Find(name);
-    if (member == nullptr || !member->is_string()) return Wrong(name, "is not a string");
-    *value = Cp437FromUtf8(member->get_ref<const std::string&>());
-    return true;
-  }
-  bool Hours(std::string_view name, std::array<uint32_t, 24>* hours) {
-    const json* member = Find(name);
-    if (member == nullptr || !member->is_array() || member->size() != 24)
-      return Wrong(name, "is not an array of 24 numbers");
-    for (size_t i = 0; i < 24; ++i) {
-      int64_t got;
-      if (!GetInteger((*member)[i], &got) || got < 0 || got > UINT32_MAX)
-        return Wrong(name, "is not an array of 24 numbers");
-      (*hours)[i] = uint32_t(got);
-    }
-    return true;
-  }
-  // "hh:mm:ss" as seconds after midnight.
-  bool Clock(std::string_view name, uint32_t* second) {
-    std::string text;
-    if (!Text(name, &text)) return false;
-    // Two or more digits of hours, then ":mm:ss".
-    size_t colon = text.find(':');
-    bool digits = colon != std::string::npos && colon >= 2 && colon <= 5 && text.size() == colon + 6 &&
-                  text[colon + 3] == ':';
-    uint32_t h = 0;
-    for (size_t i = 0; digits && i < text.size(); ++i) {
-      if (i == colon || i == colon + 3) continue;
-      if (text[i] < '0' || text[i] > '9') digits = false;
-      else if (i < colon) h = h * 10 + uint32_t(text[i] - '0');
-    }
-    if (!digits) return Wrong(name, "is not a time hh:mm:ss");
-    uint32_t m = uint32_t(text[colon + 1] - '0') * 10 + uint32_t(text[colon + 2] - '0');
-    uint32_t s = uint32_t(text[colon + 4] - '0') * 10 + uint32_t(text[colon + 5] - '0');
-    if (m > 59 || s > 59) return Wrong(name, "is not a time hh:mm:ss");
-    *second = h * 3600 + m * 60 + s;
-    return true;
-  }
-  const json* Array(std::string_view name) {
-    const json* member = Find(name);
-    if (member == nullptr || !member->is_array()) {
-      Wrong(name, "is not an array");
-      return nullptr;
-    }
-    return member;
-  }
-  bool Wrong(std::string_view name, const std::string& what) {
-    std::string where(where_);
-    if (index_ != kNoIndex) where += "[" + std::to_string(index_) + "]";
-    if (!where.empty()) where += ".";
-    *why_ = "its member " + where + std::string(name) + " " + what;
-    return false;
-  }
-
- private:
-  // The member `name`, of an object or of an entry written as an array.
-  const json* Find(std::string_view name) const {
-    if (items_.empty()) return logtally::Find(object_, name);
-    size_t at = size_t(std::find(items_.begin(), items_.end(), name) - items_.begin());
-    return object_.is_array() && at < object_.size() ? &object_[at] : nullptr;
-  }
-
-  const json& object_;
-  std::span<const std::string_view> items_;
-  std::string_view where_;
-  size_t index_;
-  std::string* why_;
-};
-
-constexpr int64_t kMostBytes = INT64_MAX;
-
-bool ReadMail(const json& value, std::string_view where, DayMail* mail, std::string* why) {
-  if (!value.is_object()) {
-    *why = "its member " + std::string(where) + " is not an object";
-    return false;
-  }
-  Members m(value, where, why);
-  if (!m.Count("count", &mail->count) || !m.Integer("seconds", INT64_MIN, INT64_MAX, &mail->seconds) ||
-      !m.Integer("sent_bytes", -kMostBytes, kMostBytes, &mail->sent) ||
-      !m.Integer("received_bytes", -kMostBytes, kMostBytes, &mail->received) ||
-      !m.Hours("per_hour", &mail->per_hour))
-    return false;
-  const json* links = m.Array("links");
-  if (links == nullptr) return false;
-  mail->links.reserve(links->size());
-  const std::string links_name = std::string(where) + ".links";
-  for (size_t i = 0; i < links->size(); ++i) {
-    const json& entry = (*links)[i];
-    if (!entry.is_array()) {
-      *why = "its member " + std::string(where) + ".links[" + std::to_string(i) + "] is not an array";
-      return false;
-    }
-    Members l(entry, kLinkItems, links_name, why, i);
-    DayLink link;
-    if (!l.Text("address", &link.address) || !l.Text("system_name", &link.system_name) ||
-        !l.Text("source", &link.source) || !l.Count("sessions", &link.sessions) ||
-        !l.Integer("seconds", INT64_MIN, INT64_MAX, &link.seconds) ||
-        !l.Integer("sent", -kMostBytes, kMostBytes, &link.sent) ||
-        !l.Integer("received", -kMostBytes, kMostBytes, &link.received) ||
-        !l.Clock("first", &link.first_start) || !l.Clock("last", &link.last_start))
-      return false;
-    // Any mailer a board runs, named as its source names itself.
-    if (link.source.empty() || link.source.size() > kMaxMailerName)
-      return l.Wrong("source",
-                     "is not a mailer's name of 1 to " + std::to_string(kMaxMailerName) + " characters");
-    mail->links.push_back(std::move(link));
-  }
-  return true;
-}
-
-bool ReadCallers(const json& value, DayCallers* callers, std::string* why) {
-  if (!value.is_object()) {
-    *why = "its member callers is neither null nor an object";
-    return false;
-  }
-  Members m(value, "callers", why);
-  if (!m.Count("count", &callers->count) || !m.Hours("per_hour", &callers->per_hour)) return false;
-  const json* names = m.Array("by_name");
-  if (names == nullptr) return false;
-  callers->by_name.reserve(names->size());
-  for (size_t i = 0; i < names->size(); ++i) {
-    const json& entry = (*names)[i];
-    if (!entry.is_array()) {
-      *why = "its member callers.by_name[" + std::to_string(i) + "] is not an array";
-      return false;
-    }
-    Members c(entry, kCallerItems, "callers.by_name", why, i);
-    DayCaller caller;
-    if (!c.Text("name", &caller.name) || !c.Count("calls", &caller.calls) ||
-        !c.Text("first_log_on", &caller.first_log_on) || !c.Text("last_log_on", &caller.last_log_on))
-      return false;
-    callers->by_name.push_back(std::move(caller));
-  }
-  return true;
-}
-
 bool ReadDate(std::string_view text, CivilDate* date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   int parts[3] = {0, 0, 0};
@@ -236,6 +48,441 @@ bool ReadDate(std::string_view text, CivilDate* date) {
     return false;
   *date = read;
   return true;
+}
+
+// "hh:mm:ss" (two or more digits of hours) as seconds after midnight.
+bool ClockSeconds(std::string_view text, uint32_t* second) {
+  size_t colon = text.find(':');
+  bool digits = colon != std::string_view::npos && colon >= 2 && colon <= 5 && text.size() == colon + 6 &&
+                text[colon + 3] == ':';
+  uint32_t h = 0;
+  for (size_t i = 0; digits && i < text.size(); ++i) {
+    if (i == colon || i == colon + 3) continue;
+    if (text[i] < '0' || text[i] > '9') digits = false;
+    else if (i < colon) h = h * 10 + uint32_t(text[i] - '0');
+  }
+  if (!digits) return false;
+  uint32_t m = uint32_t(text[colon + 1] - '0') * 10 + uint32_t(text[colon + 2] - '0');
+  uint32_t s = uint32_t(text[colon + 4] - '0') * 10 + uint32_t(text[colon + 5] - '0');
+  if (m > 59 || s > 59) return false;
+  *second = h * 3600 + m * 60 + s;
+  return true;
+}
+
+constexpr int64_t kMostBytes = INT64_MAX;
+
+// The day file read event by event (nlohmann-json's SAX interface): the
+// summary is filled as the values pass, with no tree of the whole file.
+// Of members of the same name the last counts; a fault is told of the
+// first member, in the order below, that is missing or not of its kind.
+class DayReader : public nlohmann::json_sax<json> {
+ public:
+  explicit DayReader(DaySummary* day) : day_(day) { frames_.reserve(8); }
+
+  // What the whole text was, once it is read as JSON.
+  DayFileFault Result(std::string* why) const;
+
+  bool null() override { return Scalar(Value{Value::kNull}); }
+  bool boolean(bool) override { return Scalar(Value{Value::kOther}); }
+  bool number_integer(number_integer_t value) override {
+    Value v{Value::kInteger};
+    v.integer = value;
+    return Scalar(v);
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    Value v{value > uint64_t(INT64_MAX) ? Value::kOther : Value::kInteger};
+    v.integer = int64_t(value);
+    return Scalar(v);
+  }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(Value{Value::kOther}); }
+  bool string(string_t& text) override {
+    Value v{Value::kString};
+    v.text = &text;
+    return Scalar(v);
+  }
+  bool binary(binary_t&) override { return Scalar(Value{Value::kOther}); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool key(string_t& name) override {
+    if (skip_depth_ > 0) return true;
+    Frame& frame = frames_.back();
+    frame.key = name;
+    if (frame.slot == Slot::kCallers || frame.slot == Slot::kMail) frame.faults.erase(name);
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  struct Value {
+    enum Kind { kNull, kInteger, kString, kOther, kObject, kArray };
+    explicit Value(Kind k) : kind(k) {}
+    Kind kind;
+    int64_t integer = 0;
+    const std::string* text = nullptr;
+  };
+  enum class Slot { kRoot, kCallers, kMail, kHours, kEntries, kEntry, kSkip };
+  struct Frame {
+    explicit Frame(Slot s, std::string p = {}) : slot(s), path(std::move(p)) {}
+    Slot slot;
+    std::string path;  // "outbound", "callers.per_hour", "outbound.links[3]"
+    std::string key;   // of an object: the member now read
+    size_t index = 0;  // of an array: the item now read
+    size_t entry = 0;  // kEntry: its place in its list
+    DayMail* mail = nullptr;
+    bool links = false;  // kEntries, kEntry: a link's, else a caller's
+    std::array<uint32_t, 24>* hours = nullptr;
+    // kCallers, kMail: the fault of each member that has one.
+    std::map<std::string, std::string, std::less<>> faults;
+    std::set<std::string, std::less<>> seen;
+    std::string fault;  // kHours, kEntries, kEntry: the first
+    DayLink link;
+    DayCaller caller;
+  };
+  // The root's members, the last of each name.
+  struct Member {
+    bool seen = false;
+    Value::Kind kind = Value::kNull;
+    int64_t integer = 0;
+    std::string text;
+    std::string fault;  // callers, outbound, inbound: from within
+  };
+
+  static std::string Said(std::string_view path, std::string_view name, std::string_view what) {
+    std::string said = "its member ";
+    said += path;
+    if (!path.empty()) said += '.';
+    return said.append(name).append(" ").append(what);
+  }
+  static std::string Range(int64_t low, int64_t high) {
+    return "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  }
+
+  // "outbound.links[3]" of the entry on top, in the list below it.
+  std::string EntryPath(const Frame& entry) const {
+    return frames_[frames_.size() - 2].path + "[" + std::to_string(entry.entry) + "]";
+  }
+  // What an item of a caller or a link is, as said when it is missing.
+  static std::string ItemWhat(bool link, size_t at) {
+    if (!link) return at == 1 ? Range(0, UINT32_MAX) : "is not a string";
+    if (at == 3) return Range(0, UINT32_MAX);
+    if (at == 4) return Range(INT64_MIN, INT64_MAX);
+    if (at == 5 || at == 6) return Range(-kMostBytes, kMostBytes);
+    return "is not a string";
+  }
+
+  bool Open(bool array) {
+    Value v{array ? Value::kArray : Value::kObject};
+    Scalar(v);
+    return true;
+  }
+  // A value, a container's start included: where it goes.
+  bool Scalar(const Value& v) {
+    bool container = v.kind == Value::kObject || v.kind == Value::kArray;
+    if (skip_depth_ > 0) {
+      skip_depth_ += container ? 1 : 0;
+      return true;
+    }
+    if (frames_.empty()) {
+      if (v.kind == Value::kObject) {
+        frames_.emplace_back(Slot::kRoot);
+        return true;
+      }
+      not_object_ = true;
+      if (v.kind == Value::kArray) ++skip_depth_;
+      return true;
+    }
+    Frame& frame = frames_.back();
+    switch (frame.slot) {
+      case Slot::kSkip: break;
+      case Slot::kRoot: Root(frame.key, v); return true;
+      case Slot::kCallers: Callers(frame, v); return true;
+      case Slot::kMail: Mail(frame, v); return true;
+      case Slot::kHours: {
+        size_t at = frame.index++;
+        if (v.kind != Value::kInteger || v.integer < 0 || v.integer > UINT32_MAX || at >= 24)
+          frame.fault = "is not an array of 24 numbers";
+        else
+          (*frame.hours)[at] = uint32_t(v.integer);
+        break;
+      }
+      case Slot::kEntries: {
+        size_t at = frame.index++;
+        if (v.kind != Value::kArray) {
+          if (frame.fault.empty()) frame.fault = "its member " + frame.path + "[" + std::to_string(at) + "] is not an array";
+          break;
+        }
+        // Named in a message by its list's path, the frame below it.
+        Frame entry{Slot::kEntry};
+        entry.entry = at;
+        entry.links = frame.links;
+        entry.mail = frame.mail;
+        frames_.push_back(std::move(entry));
+        return true;
+      }
+      case Slot::kEntry: Item(frame, v); break;
+    }
+    if (v.kind == Value::kObject || v.kind == Value::kArray) ++skip_depth_;
+    return true;
+  }
+
+  void Root(const std::string& name, const Value& v) {
+    Member* member = nullptr;
+    for (auto [known, slot] : {std::pair{"format", &format_}, std::pair{"version", &version_},
+                               std::pair{"date", &date_}, std::pair{"system_name", &system_name_},
+                               std::pair{"callers", &callers_}, std::pair{"outbound", &mail_[0]},
+                               std::pair{"inbound", &mail_[1]}})
+      if (name == known) member = slot;
+    if (member == nullptr) {
+      if (v.kind == Value::kObject || v.kind == Value::kArray) ++skip_depth_;
+      return;
+    }
+    *member = Member();
+    member->seen = true;
+    member->kind = v.kind;
+    member->integer = v.integer;
+    if (v.text != nullptr) member->text = *v.text;
+    if (member == &callers_) {
+      day_->callers.reset();
+      if (v.kind == Value::kObject) {
+        day_->callers.emplace();
+        frames_.emplace_back(Slot::kCallers, "callers");
+      } else if (v.kind != Value::kNull) {
+        member->fault = "its member callers is neither null nor an object";
+        if (v.kind == Value::kArray) ++skip_depth_;
+      }
+    } else if (member == &mail_[0] || member == &mail_[1]) {
+      bool out = member == &mail_[0];
+      DayMail* mail = out ? &day_->outbound : &day_->inbound;
+      *mail = DayMail();
+      if (v.kind == Value::kObject) {
+        Frame frame{Slot::kMail, out ? "outbound" : "inbound"};
+        frame.mail = mail;
+        frames_.push_back(std::move(frame));
+      } else {
+        member->fault = std::string("its member ") + (out ? "outbound" : "inbound") + " is not an object";
+        if (v.kind == Value::kArray) ++skip_depth_;
+      }
+    } else if (v.kind == Value::kObject || v.kind == Value::kArray) {
+      ++skip_depth_;
+    }
+  }
+
+  // A member that is a count, a sum or the 24 hours, else passed over.
+  bool Number(Frame& frame, const Value& v, int64_t low, int64_t high, int64_t* value) {
+    if (v.kind != Value::kInteger || v.integer < low || v.integer > high) {
+      frame.faults[frame.key] = Said(frame.path, frame.key, Range(low, high));
+      if (v.kind == Value::kObject || v.kind == Value::kArray) ++skip_depth_;
+      return false;
+    }
+    *value = v.integer;
+    return true;
+  }
+  void Hours(Frame& frame, const Value& v, std::array<uint32_t, 24>* hours) {
+    *hours = {};
+    if (v.kind != Value::kArray) {
+      frame.faults[frame.key] = Said(frame.path, frame.key, "is not an array of 24 numbers");
+      if (v.kind == Value::kObject) ++skip_depth_;
+      return;
+    }
+    Frame list{Slot::kHours, frame.path.empty() ? frame.key : frame.path + "." + frame.key};
+    list.hours = hours;
+    frames_.push_back(std::move(list));
+  }
+  void Entries(Frame& frame, const Value& v, bool links) {
+    if (v.kind != Value::kArray) {
+      frame.faults[frame.key] = Said(frame.path, frame.key, "is not an array");
+      if (v.kind == Value::kObject) ++skip_depth_;
+      return;
+    }
+    Frame list{Slot::kEntries, frame.path + "." + frame.key};
+    list.links = links;
+    list.mail = frame.mail;
+    frames_.push_back(std::move(list));
+  }
+  void Callers(Frame& frame, const Value& v) {
+    frame.seen.insert(frame.key);
+    DayCallers& callers = *day_->callers;
+    int64_t got;
+    if (frame.key == "count") {
+      if (Number(frame, v, 0, UINT32_MAX, &got)) callers.count = uint32_t(got);
+    } else if (frame.key == "per_hour") {
+      Hours(frame, v, &callers.per_hour);
+    } else if (frame.key == "by_name") {
+      callers.by_name.clear();
+      Entries(frame, v, false);
+    } else if (v.kind == Value::kObject || v.kind == Value::kArray) {
+      ++skip_depth_;
+    }
+  }
+  void Mail(Frame& frame, const Value& v) {
+    frame.seen.insert(frame.key);
+    DayMail& mail = *frame.mail;
+    int64_t got;
+    if (frame.key == "count") {
+      if (Number(frame, v, 0, UINT32_MAX, &got)) mail.count = uint32_t(got);
+    } else if (frame.key == "seconds") {
+      Number(frame, v, INT64_MIN, INT64_MAX, &mail.seconds);
+    } else if (frame.key == "sent_bytes") {
+      Number(frame, v, -kMostBytes, kMostBytes, &mail.sent);
+    } else if (frame.key == "received_bytes") {
+      Number(frame, v, -kMostBytes, kMostBytes, &mail.received);
+    } else if (frame.key == "per_hour") {
+      Hours(frame, v, &mail.per_hour);
+    } else if (frame.key == "links") {
+      mail.links.clear();
+      Entries(frame, v, true);
+    } else if (v.kind == Value::kObject || v.kind == Value::kArray) {
+      ++skip_depth_;
+    }
+  }
+  // An item of a caller or of a link, by its position.
+  void Item(Frame& entry, const Value& v) {
+    size_t at = entry.index++;
+    std::span<const std::string_view> items = entry.links ? std::span<const std::string_view>(kLinkItems) : std::span<const std::string_view>(kCallerItems);
+    if (at >= items.size() || !entry.fault.empty()) return;
+    std::string_view name = items[at];
+    auto wrong = [&](std::string_view what) { entry.fault = Said(EntryPath(entry), name, what); };
+    auto text = [&](std::string* into) {
+      if (v.kind != Value::kString) return wrong("is not a string"), false;
+      *into = Cp437FromUtf8(*v.text);
+      return true;
+    };
+    auto number = [&](int64_t low, int64_t high, int64_t* into) {
+      if (v.kind != Value::kInteger || v.integer < low || v.integer > high) return wrong(Range(low, high)), false;
+      *into = v.integer;
+      return true;
+    };
+    int64_t got = 0;
+    if (!entry.links) {
+      DayCaller& caller = entry.caller;
+      if (at == 0) text(&caller.name);
+      else if (at == 1) { if (number(0, UINT32_MAX, &got)) caller.calls = uint32_t(got); }
+      else if (at == 2) text(&caller.first_log_on);
+      else text(&caller.last_log_on);
+      return;
+    }
+    DayLink& link = entry.link;
+    switch (at) {
+      case 0: text(&link.address); break;
+      case 1: text(&link.system_name); break;
+      case 2: text(&link.source); break;
+      case 3: if (number(0, UINT32_MAX, &got)) link.sessions = uint32_t(got); break;
+      case 4: number(INT64_MIN, INT64_MAX, &link.seconds); break;
+      case 5: number(-kMostBytes, kMostBytes, &link.sent); break;
+      case 6: number(-kMostBytes, kMostBytes, &link.received); break;
+      default: {
+        std::string clock;
+        if (text(&clock) && !ClockSeconds(clock, at == 7 ? &link.first_start : &link.last_start))
+          wrong("is not a time hh:mm:ss");
+      }
+    }
+  }
+
+  bool Close() {
+    if (skip_depth_ > 0) {
+      --skip_depth_;
+      return true;
+    }
+    // The frame on top, taken off at the end.
+    struct Pop {
+      std::vector<Frame>& frames;
+      ~Pop() { frames.pop_back(); }
+    } pop{frames_};
+    Frame& frame = frames_.back();
+    Frame* parent = frames_.size() < 2 ? nullptr : &frames_[frames_.size() - 2];
+    switch (frame.slot) {
+      case Slot::kRoot:
+      case Slot::kSkip: break;
+      case Slot::kHours:
+        if (frame.index != 24) frame.fault = "is not an array of 24 numbers";
+        if (!frame.fault.empty()) parent->faults[parent->key] = Said(parent->path, parent->key, frame.fault);
+        break;
+      case Slot::kEntries:
+        if (!frame.fault.empty()) parent->faults[parent->key] = frame.fault;
+        break;
+      case Slot::kEntry: {
+        std::span<const std::string_view> items = frame.links ? std::span<const std::string_view>(kLinkItems) : std::span<const std::string_view>(kCallerItems);
+        if (frame.fault.empty() && frame.index < items.size())
+          frame.fault = Said(EntryPath(frame), items[frame.index], ItemWhat(frame.links, frame.index));
+        if (frame.fault.empty() && frame.links &&
+            (frame.link.source.empty() || frame.link.source.size() > kMaxMailerName))
+          frame.fault = Said(EntryPath(frame), "source", "is not a mailer's name of 1 to " +
+                                                       std::to_string(kMaxMailerName) + " characters");
+        if (!frame.fault.empty()) {
+          if (parent->fault.empty()) parent->fault = frame.fault;
+        } else if (parent->fault.empty()) {
+          if (frame.links) frame.mail->links.push_back(std::move(frame.link));
+          else day_->callers->by_name.push_back(std::move(frame.caller));
+        }
+        break;
+      }
+      case Slot::kCallers:
+      case Slot::kMail: {
+        bool mail = frame.slot == Slot::kMail;
+        static constexpr std::string_view kCallerMembers[] = {"count", "per_hour", "by_name"};
+        static constexpr std::string_view kMailMembers[] = {"count", "seconds", "sent_bytes", "received_bytes",
+                                                            "per_hour", "links"};
+        std::span<const std::string_view> members = mail ? std::span<const std::string_view>(kMailMembers) : std::span<const std::string_view>(kCallerMembers);
+        std::string fault;
+        for (std::string_view name : members) {
+          if (auto it = frame.faults.find(name); it != frame.faults.end()) {
+            fault = it->second;
+            break;
+          }
+          if (frame.seen.count(name)) continue;
+          fault = Said(frame.path, name,
+                       name == "per_hour"                        ? "is not an array of 24 numbers"
+                       : name == "links" || name == "by_name"    ? "is not an array"
+                       : name == "count"                         ? Range(0, UINT32_MAX)
+                       : name == "seconds"                       ? Range(INT64_MIN, INT64_MAX)
+                                                                 : Range(-kMostBytes, kMostBytes));
+          break;
+        }
+        Member& member = !mail ? callers_ : frame.mail == &day_->outbound ? mail_[0] : mail_[1];
+        member.fault = fault;
+        break;
+      }
+    }
+    return true;
+  }
+
+  DaySummary* day_;
+  std::vector<Frame> frames_;
+  bool not_object_ = false;
+  size_t skip_depth_ = 0;  // within a value passed over: its depth
+  Member format_, version_, date_, system_name_, callers_, mail_[2];
+};
+
+DayFileFault DayReader::Result(std::string* why) const {
+  if (not_object_ || !format_.seen || format_.kind != Value::kString || format_.text != kDaySummaryFormat) {
+    *why = std::string("it is not a day file (its format is not \"") + kDaySummaryFormat + "\")";
+    return DayFileFault::kOtherFormat;
+  }
+  if (!version_.seen || version_.kind != Value::kInteger || version_.integer < 1) {
+    *why = "its version is not a number from 1 on";
+    return DayFileFault::kOtherFormat;
+  }
+  if (version_.integer > kDaySummaryVersion) {
+    *why = "it is of version " + std::to_string(version_.integer) + ", later than this LOGTALLY reads (" +
+           std::to_string(kDaySummaryVersion) + ")";
+    return DayFileFault::kLaterVersion;
+  }
+  if (!date_.seen || date_.kind != Value::kString) return *why = Said("", "date", "is not a string"), DayFileFault::kOtherFormat;
+  if (!ReadDate(date_.text, &day_->date))
+    return *why = Said("", "date", "is not a day written YYYY-MM-DD"), DayFileFault::kOtherFormat;
+  if (!system_name_.seen || system_name_.kind != Value::kString)
+    return *why = Said("", "system_name", "is not a string"), DayFileFault::kOtherFormat;
+  day_->system_name = Cp437FromUtf8(system_name_.text);
+  for (auto [name, member] : {std::pair{"callers", &callers_}, std::pair{"outbound", &mail_[0]},
+                              std::pair{"inbound", &mail_[1]}}) {
+    if (!member->seen) return *why = Said("", name, "is missing"), DayFileFault::kOtherFormat;
+    if (!member->fault.empty()) return *why = member->fault, DayFileFault::kOtherFormat;
+  }
+  return DayFileFault::kNone;
 }
 
 }  // namespace
@@ -315,55 +562,15 @@ DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_
 
 DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::string* why) {
   // The parse neither throws nor recurses: any nesting takes heap, not
-  // stack, and the file's size is bounded by its reader.
-  const json root = json::parse(text.data(), text.data() + text.size(), nullptr, false);
-  if (root.is_discarded()) {
+  // stack (a value passed over only a count), and the file's size is
+  // bounded by its reader.
+  DaySummary day;
+  DayReader reader(&day);
+  if (!json::sax_parse(text.data(), text.data() + text.size(), &reader)) {
     *why = "it is not JSON";
     return DayFileFault::kNotJson;
   }
-  const json* format = Find(root, "format");
-  if (format == nullptr || !format->is_string() ||
-      format->get_ref<const std::string&>() != kDaySummaryFormat) {
-    *why = std::string("it is not a day file (its format is not \"") + kDaySummaryFormat + "\")";
-    return DayFileFault::kOtherFormat;
-  }
-  const json* version = Find(root, "version");
-  int64_t number;
-  if (version == nullptr || !GetInteger(*version, &number) || number < 1) {
-    *why = "its version is not a number from 1 on";
-    return DayFileFault::kOtherFormat;
-  }
-  if (number > kDaySummaryVersion) {
-    *why = "it is of version " + std::to_string(number) + ", later than this LOGTALLY reads (" +
-           std::to_string(kDaySummaryVersion) + ")";
-    return DayFileFault::kLaterVersion;
-  }
-  DaySummary day;
-  Members m(root, "", why);
-  std::string date;
-  if (!m.Text("date", &date)) return DayFileFault::kOtherFormat;
-  if (!ReadDate(date, &day.date)) {
-    m.Wrong("date", "is not a day written YYYY-MM-DD");
-    return DayFileFault::kOtherFormat;
-  }
-  if (!m.Text("system_name", &day.system_name)) return DayFileFault::kOtherFormat;
-  const json* callers = Find(root, "callers");
-  if (callers == nullptr) {
-    m.Wrong("callers", "is missing");
-    return DayFileFault::kOtherFormat;
-  }
-  if (!callers->is_null()) {
-    day.callers.emplace();
-    if (!ReadCallers(*callers, &*day.callers, why)) return DayFileFault::kOtherFormat;
-  }
-  for (auto [name, mail] : {std::pair{"outbound", &day.outbound}, std::pair{"inbound", &day.inbound}}) {
-    const json* member = Find(root, name);
-    if (member == nullptr) {
-      m.Wrong(name, "is missing");
-      return DayFileFault::kOtherFormat;
-    }
-    if (!ReadMail(*member, name, mail, why)) return DayFileFault::kOtherFormat;
-  }
+  if (DayFileFault fault = reader.Result(why); fault != DayFileFault::kNone) return fault;
   *summary = std::move(day);
   return DayFileFault::kNone;
 }
