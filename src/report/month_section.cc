@@ -13,6 +13,10 @@ namespace logtally {
 
 namespace {
 
+// A table of the month, its cells a little apart so that a day and its
+// numbers do not run together.
+constexpr std::string_view kTable = "<table style=\"border-spacing:2ch 0\">\n";
+
 constexpr int kChartWidth = 600;
 constexpr int kChartHeight = 150;
 
@@ -74,7 +78,7 @@ std::string Chart(const RecentDays& recent, const std::string& id, const std::st
              std::to_string(kChartHeight - height) + "\" width=\"" + std::to_string(bar) + "\" height=\"" +
              std::to_string(height) + "\" fill=\"" + series[k].colour + "\"/>\n";
     }
-  out += "</svg>\n<table>\n<caption>" + Html(title) + "</caption>\n<thead><tr><th scope=\"col\">Day</th>";
+  out += "</svg>\n" + std::string(kTable) + "<caption>" + Html(title) + "</caption>\n<thead><tr><th scope=\"col\">Day</th>";
   for (const Series& s : series) out += "<th scope=\"col\">" + Html(s.name) + "</th>";
   out += "</tr></thead>\n<tbody>\n";
   for (size_t d = 0; d < days; ++d) {
@@ -118,14 +122,14 @@ std::string MonthSection(const RecentDays& recent) {
                    return d.outbound.received + d.inbound.received;
                  })}});
   std::vector<CallerCount> top = TopCallers(recent, int(recent.days.size()), 10);
-  out += "<h3>Most calls in the 30 days</h3>\n<table>\n<thead><tr><th scope=\"col\">Caller</th>"
+  out += "<h3>Most calls in the 30 days</h3>\n" + std::string(kTable) + "<thead><tr><th scope=\"col\">Caller</th>"
          "<th scope=\"col\">Calls</th></tr></thead>\n<tbody>\n";
   for (const CallerCount& caller : top)
     out += "<tr><td>" + Html(caller.name) + "</td><td>" + std::to_string(caller.calls) + "</td></tr>\n";
   if (top.empty()) out += "<tr><td colspan=\"2\">No calls known.</td></tr>\n";
   out += "</tbody>\n</table>\n";
   std::vector<QuietLink> quiet = QuietLinks(recent);
-  out += "<h3>Links heard in the 30 days, not in the last 7</h3>\n<table>\n<thead><tr><th scope=\"col\">Net/Node</th>"
+  out += "<h3>Links heard in the 30 days, not in the last 7</h3>\n" + std::string(kTable) + "<thead><tr><th scope=\"col\">Net/Node</th>"
          "<th scope=\"col\">System</th><th scope=\"col\">Last heard</th></tr></thead>\n<tbody>\n";
   for (const QuietLink& link : quiet)
     out += "<tr><td>" + Html(link.address) + "</td><td>" + Html(link.system_name) + "</td><td>" +
