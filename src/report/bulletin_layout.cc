@@ -9,6 +9,7 @@
 #include "base/program_identity.h"
 #include "base/short_string.h"
 #include "base/text_helpers.h"
+#include "report/report_colours.h"
 
 namespace logtally {
 
@@ -36,19 +37,6 @@ constexpr PageLayout kPageLayouts[kReportPages] = {
     {"Todays Mail Calls From ", kMailHeader, 0},
 };
 constexpr std::string_view kTotalsLabel = "Totals for Today:                              ";
-
-// The colour sequences of the report, ESC "[" A ";" B "m" as AnsiColor
-// makes them, spelt out once: a page of a busy day writes hundreds of
-// thousands of them.
-constexpr std::string_view kCyan = "\x1b[1;36m";
-constexpr std::string_view kWhite = "\x1b[1;37m";
-constexpr std::string_view kRed = "\x1b[1;31m";
-constexpr std::string_view kYellow = "\x1b[1;33m";
-constexpr std::string_view kMagenta = "\x1b[1;35m";
-constexpr std::string_view kBlue = "\x1b[1;34m";
-constexpr std::string_view kGreen = "\x1b[1;32m";
-constexpr std::string_view kBlinkingYellow = "\x1b[5;33m";
-constexpr std::string_view kPlainBlue = "\x1b[0;34m";
 
 // Room for any entry line: every field at its capacity, a colour sequence
 // before each, the blanks between them and the line end.

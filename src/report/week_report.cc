@@ -7,6 +7,7 @@
 
 #include "base/program_identity.h"
 #include "base/text_helpers.h"
+#include "report/report_colours.h"
 
 namespace logtally {
 
@@ -19,14 +20,6 @@ constexpr size_t kBarWidth = 50;     // the longest bar of calls per day
 constexpr int kChartRows = 6;        // the hours chart, two steps a row
 constexpr size_t kNameWidth = 26;    // a top caller's name
 constexpr size_t kSystemWidth = 36;  // a quiet link's system name
-
-constexpr std::string_view kWhite = "\x1b[1;37m";
-constexpr std::string_view kRed = "\x1b[1;31m";
-constexpr std::string_view kGreen = "\x1b[1;32m";
-constexpr std::string_view kYellow = "\x1b[1;33m";
-constexpr std::string_view kBlue = "\x1b[1;34m";
-constexpr std::string_view kMagenta = "\x1b[1;35m";
-constexpr std::string_view kCyan = "\x1b[1;36m";
 
 constexpr char kFullBlock = '\xDB';
 constexpr char kLowerHalf = '\xDC';
