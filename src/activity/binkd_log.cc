@@ -648,7 +648,18 @@ Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> 
   // The lines from there on as one stream: the sessions that start on the
   // day, with their ends, which may come on the day after.
   SessionCollector sessions(wanted, lookup, summary);
-  uint64_t position = 0, last_of_day = 0;
+  // The stream's last line of the day, as the search from the end found
+  // it: past it, with no session of the day waiting for its end, a line of
+  // the day after ends the reading. A line of the day after among the
+  // day's own, however far from the part's start, is read past.
+  bool has_day = false;
+  uint64_t last_of_day = 0;
+  for (size_t i = first, at = 0; i < logs.size(); at += logs[i].size, ++i) {
+    if (!logs[i].part.has_day) continue;
+    has_day = true;
+    last_of_day = at + logs[i].part.last_of_day;
+  }
+  uint64_t position = 0;
   bool past = false;
   for (size_t i = first; i < logs.size() && !past; ++i) {
     StreamLog& log = logs[i];
@@ -671,13 +682,11 @@ Status ReadBinkdSessions(const Platform& platform, std::span<const std::string> 
         cached_year = year;
         line_day = DayNumber(CivilDate{year, parsed.month, parsed.day});
       }
-      const uint64_t at = position + lines.LineOffset();
-      if (line_day == wanted) {
-        last_of_day = at;
-      } else if (line_day > wanted) {
+      if (line_day > wanted) {
         // Past the day: on only while a session of the day waits for its
         // end, and not past the day after.
-        if (line_day > wanted + 1 || (sessions.Idle() && at > last_of_day + kBinkdOrderWindow)) {
+        const uint64_t at = position + lines.LineOffset();
+        if (line_day > wanted + 1 || (sessions.Idle() && (!has_day || at > last_of_day))) {
           past = true;
           break;
         }

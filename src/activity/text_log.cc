@@ -233,6 +233,10 @@ Status FindDayStart(InputFile& file, uint64_t size, const DayPartSearch& search,
       last_date = date;
       n = DayNumber(date);
     }
+    if (n == wanted && !part->has_day) {
+      part->has_day = true;
+      part->last_of_day = offset;
+    }
     if (found && offset < floor) {
       // Past the window: the part starts at the boundary, unless the lines
       // here are a block of one date that is not the day before, which may

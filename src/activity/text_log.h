@@ -143,6 +143,10 @@ struct DayPart {
   // to it, of its first; `dated` false when no line was dated.
   bool dated = false;
   CivilDate last, first;
+  // Where the file's last line of the day starts, when one lies after
+  // `start`: no session of the day starts after it.
+  bool has_day = false;
+  uint64_t last_of_day = 0;
 };
 
 // Finds where the part of `day` starts in the file, reading backwards from

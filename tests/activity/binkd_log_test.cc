@@ -281,6 +281,19 @@ TEST_F(BinkdLogTest, ABlockOfLinesOfAClockSetBackHidesNoSessionOfToday) {
   }
 }
 
+TEST_F(BinkdLogTest, ALineOfTheDayAfterBeforeTodaysSessionsHidesNone) {
+  // A clock a moment ahead writes a line of tomorrow before today's
+  // sessions: after yesterday's lines far into the log, after a block of a
+  // clock set back that follows a line of today, and after another line of
+  // tomorrow and much that is not binkd's.
+  const std::string tomorrow = Line("00:00:00", 1, "x", "23 Dec", '-');
+  for (const std::string& before : {Filler("21 Dec", 20000), Line("00:00:01", 2, "x") + Filler("01 Jan", 20000),
+                                    tomorrow + std::string(20000, 'x') + "\n"}) {
+    ASSERT_TRUE(Read(before + tomorrow + kInbound).ok());
+    EXPECT_EQ(Rows(inbound_), std::vector<std::string>{kInboundRow}) << before.substr(0, 20);
+  }
+}
+
 TEST_F(BinkdLogTest, TheLogsAreOneStreamInTimeOrder) {
   // logrotate moved the log during a session: its start is in binkd.log.1,
   // its done line in binkd.log.
