@@ -89,6 +89,8 @@ TEST(DayStartTest, TheDaysPartStartsAtTheLastLineBeforeItWithTheWindowClear) {
   EXPECT_TRUE(part.bounded);
   EXPECT_EQ(part.start, boundary);
   EXPECT_EQ(IsoDate(part.last), "2026-12-22");
+  EXPECT_TRUE(part.has_day);
+  EXPECT_EQ(part.last_of_day, before.size() + day.size() - Lines("12-22", 1).size());
   // Lines of the day before among the day's within the window are passed
   // over; undated lines do not count.
   part = Search(fake, before + day + Lines("12-21", 500) + Lines("xx", 3000) + day, today);
@@ -104,6 +106,9 @@ TEST(DayStartTest, TheDaysPartStartsAtTheLastLineBeforeItWithTheWindowClear) {
   // An earlier day: its part is found behind the later days.
   part = Search(fake, before + day, {2026, 12, 21});
   EXPECT_EQ(part.start, before.size() - Lines("12-21", 100000).size() - Lines("12-20", 1).size());
+  EXPECT_EQ(part.last_of_day, before.size() - Lines("12-21", 1).size());
+  // A part with no line of the day: none is its last.
+  EXPECT_FALSE(Search(fake, before, today).has_day);
   // The same day of a year before is not the day: the part starts after it.
   const std::string last_year = Lines("12-22", 100) + Lines("01-05", 20000);
   part = Search(fake, last_year + before + day, today);
