@@ -30,18 +30,19 @@ void PlainConsole::ErrorLine(std::string_view line, Severity severity) {
   std::string text(journal_ ? JournalPriority(severity) : "");
   text += line;
   text += '\n';
-  err_(text);
+  (void)err_(text);
 }
 
-void PlainConsole::OutputLine(std::string_view line) {
+Status PlainConsole::OutputLine(std::string_view line) {
   std::string text(line);
   text += '\n';
-  Emit(text);
+  at_line_start_ = true;
+  return out_(text);
 }
 
 void PlainConsole::Emit(const std::string& bytes) {
   if (bytes.empty()) return;
-  out_(bytes);
+  (void)out_(bytes);
   at_line_start_ = bytes.back() == '\n';
 }
 

@@ -14,12 +14,14 @@ namespace logtally {
 // window starting on a new line.
 class PlainConsole : public ConsoleDevice {
  public:
-  // Where the bytes go: standard output and standard error of the host. A
-  // writer that fails gives up quietly: a closed or broken standard output
-  // loses the progress lines, never the bulletin.
+  // Where the bytes go: standard output and standard error of the host,
+  // each writer telling how its write went. A failed write of progress
+  // lines or diagnostics is let go quietly: a closed or broken standard
+  // output loses the progress lines, never the bulletin. Only OutputLine
+  // passes its failure on.
   // With `journal` (standard error is the systemd journal's stream), each
   // line of diagnostics starts with its priority.
-  using Writer = std::function<void(std::string_view bytes)>;
+  using Writer = std::function<Status(std::string_view bytes)>;
   PlainConsole(Writer out, Writer err, bool journal = false)
       : out_(std::move(out)), err_(std::move(err)), journal_(journal) {}
 
@@ -32,7 +34,7 @@ class PlainConsole : public ConsoleDevice {
   void StopInWindows(const TextScreen&) override { LeaveWindows(); }
   void RestoreCursor() override {}
   void ErrorLine(std::string_view line, Severity severity) override;
-  void OutputLine(std::string_view line) override;
+  Status OutputLine(std::string_view line) override;
 
   // The UTF-8 text of console output: CR dropped, LF a newline.
   static std::string ToPlain(std::string_view cp437);

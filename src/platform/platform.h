@@ -465,6 +465,9 @@ class Clock {
   }
 };
 
+// The name by which a failed write of OutputLine names its file.
+inline constexpr char kStandardOutput[] = "standard output";
+
 // Where the console goes: a terminal, plain lines, or a test recorder. The
 // program's screen console (run/screen_console.h) keeps the screen model and
 // calls these; text is code page 437 as the program writes it.
@@ -505,8 +508,11 @@ class ConsoleDevice {
   // One line of diagnostics (UTF-8), on standard error.
   virtual void ErrorLine(std::string_view line, Severity severity) = 0;
   // One line of plain text (UTF-8) on standard output, with no colour or
-  // other control sequence: help, version and the set-up check.
-  virtual void OutputLine(std::string_view line) = 0;
+  // other control sequence: help, version and the set-up check. The line
+  // is the whole of what these commands tell, so a write that failed (a
+  // full disk, a pipe whose reader is gone, a closed standard output) is
+  // theirs to report: the failure, its path "standard output".
+  virtual Status OutputLine(std::string_view line) = 0;
   // True when the display shows no colours: windows then take their
   // monochrome colour set.
   virtual bool Monochrome() const { return false; }

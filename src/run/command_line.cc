@@ -334,6 +334,17 @@ std::string VersionLine(const ProgramTitles& titles, std::string_view build_targ
   return line;
 }
 
+namespace {
+
+// Help or version that did not reach standard output: its line on
+// standard error, and the failure's error number.
+int OutputFailed(const Platform& platform, const Status& failure) {
+  platform.console.ErrorLine(OutputFailureLine(failure), ConsoleDevice::Severity::kStop);
+  return failure.error_number();
+}
+
+}  // namespace
+
 int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
                    std::span<const std::string_view> args) {
   const Conventions conventions =
@@ -347,10 +358,14 @@ int RunCommandLine(const Platform& platform, const ProgramTitles& titles,
       return kExitUsage;
     }
     case CommandLine::Action::kHelp:
-      for (const std::string& text : HelpLines(titles, conventions)) platform.console.OutputLine(text);
+      for (const std::string& text : HelpLines(titles, conventions))
+        if (Status written = platform.console.OutputLine(text); !written.ok())
+          return OutputFailed(platform, written);
       return kExitOk;
     case CommandLine::Action::kVersion:
-      platform.console.OutputLine(VersionLine(titles, platform.env.BuildTarget()));
+      if (Status written = platform.console.OutputLine(VersionLine(titles, platform.env.BuildTarget()));
+          !written.ok())
+        return OutputFailed(platform, written);
       return kExitOk;
     case CommandLine::Action::kRun: break;
   }

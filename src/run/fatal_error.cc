@@ -278,6 +278,20 @@ std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows
          std::to_string(failure.error_number()) + ")";
 }
 
+std::string OutputFailureLine(const Status& failure) {
+  std::string remedy;
+  if (failure.error_number() == kDosFileNotOpen)
+    remedy = "it is closed: run the command with standard output open, to a file or a program";
+  else if (failure.host_reason() == HostReason::kDiskFull)
+    remedy = "make room on the disk it goes to, then run again";
+  else if (failure.host_reason() == HostReason::kDamaged)
+    remedy = "the device it goes to failed: check it, then run again";
+  else
+    remedy = "send it to a file, or to a program that reads all of it, then run again";
+  return "logtally: " + WithoutErrorNumber(failure.message()) + ": " + remedy + " (error " +
+         std::to_string(failure.error_number()) + ")";
+}
+
 std::string FatalErrorLine(const Status& fatal, const Directories& directories,
                            std::string_view nodelist_path, FileSystem& files) {
   constexpr char kNodelistPath[] = "the nodelist path in CONFIG.RA";

@@ -32,6 +32,13 @@ std::string FatalErrorLine(const Status& fatal, const Directories& directories,
 // says what to do is the line as it is.
 std::string IoFailureLine(const Status& failure, FileSystem& files, bool windows = false);
 
+// The line on standard error for help, version or the check whose text
+// did not reach standard output (ConsoleDevice::OutputLine's failure), in
+// the words of IoFailureLine: "logtally: cannot write standard output:
+// No space left on device: make room ..., then run again (error 101)". The
+// command then ends with the failure's error number.
+std::string OutputFailureLine(const Status& failure);
+
 // The stop of a run that could not have the memory it needed, once
 // everything of it is let go (its new report files among them): back to
 // the plain screen with the normal cursor, its line on standard error,

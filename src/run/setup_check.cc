@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/forwarding_file_system.h"
 #include "platform/stage_report.h"
+#include "run/fatal_error.h"
 #include "run/run_stages.h"
 
 namespace logtally {
@@ -101,7 +102,11 @@ class SetupCheck : public StageReport {
 
   int Run();
 
-  void Summary(const std::string& line) override { platform_.console.OutputLine(line); }
+  // Once a line did not reach standard output, the rest is not written:
+  // the check ends with that failure.
+  void Summary(const std::string& line) override {
+    if (output_failure_.ok()) output_failure_ = platform_.console.OutputLine(line);
+  }
   void Problem(const Finding& finding) override { ProblemLine(finding.Text()); }
   void Stop(int code) override {
     if (code_ == 0) code_ = code;
@@ -143,6 +148,7 @@ class SetupCheck : public StageReport {
   std::set<char> drives_seen_;
   int problems_ = 0;
   int code_ = 0;
+  Status output_failure_;
 };
 
 int SetupCheck::Run() {
@@ -157,6 +163,10 @@ int SetupCheck::Run() {
     if (stage.check != nullptr) stage.check(platform_, inputs, &state, *this);
   std::string summary = problems_ == 0 ? "All is in place" : Plural(uint64_t(problems_), "problem", "problems");
   Line(summary + ": a run would end with exit code " + std::to_string(code_) + ".");
+  if (!output_failure_.ok()) {
+    platform_.console.ErrorLine(OutputFailureLine(output_failure_), ConsoleDevice::Severity::kStop);
+    return output_failure_.error_number();
+  }
   return code_;
 }
 

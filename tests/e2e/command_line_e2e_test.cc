@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/temp_bbs.h"
@@ -40,6 +41,33 @@ TEST(CommandLineEndToEnd, HelpVersionAndAWrongOption) {
   EXPECT_EQ(wrong.exit_code, 64);
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.err, "logtally: unknown option '--bogus'; see 'logtally --help'\n");
+}
+
+// Help, version and the check whose text standard output does not take:
+// a full device, a closed descriptor. Not a success: one line on standard
+// error, and the write's error number.
+TEST(CommandLineEndToEnd, StandardOutputThatTakesNothingIsAFailure) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here to fill standard output";
+  TempBbs bbs;
+  const std::string kFull =
+      "logtally: cannot write standard output: No space left on device: make room on the disk it goes to, then "
+      "run again (error 101)\n";
+  const std::string kClosed =
+      "logtally: cannot write standard output: Bad file descriptor: it is closed: run the command with standard "
+      "output open, to a file or a program (error 103)\n";
+  for (const char* option : {"--help", "--version", "--check"}) {
+    for (auto [mode, code, line] : {std::tuple{StdoutMode::kFullDevice, 101, kFull},
+                                    std::tuple{StdoutMode::kClosed, 103, kClosed}}) {
+      BinaryRun options;
+      options.args = {option};
+      options.stdout_mode = mode;
+      BinaryResult run = bbs.Run(options);
+      EXPECT_EQ(run.failure, "");
+      EXPECT_EQ(run.exit_code, code) << option << " " << run.err;
+      EXPECT_EQ(run.err, line) << option;
+    }
+  }
+  EXPECT_FALSE(bbs.AnyReportWritten());
 }
 
 TEST(CommandLineEndToEnd, CheckReadsTheTreeAndWritesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +160,40 @@ TEST(RunCommandLineTest, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(RunCommandLine(standard.platform(), kStandardTitles, std::vector<std::string_view>{"--version"}), 0);
   EXPECT_EQ(standard.console.output_lines,
             std::vector<std::string>{"logtally (LOGTALLY) 3.50 of 19-Apr-93, the standard build"});
+}
+
+// Help, version and the check that standard output did not take, at the
+// first line or on the way: one line on standard error and the failure's
+// number, where the command would have ended with 0.
+TEST(RunCommandLineTest, AFailedWriteOfStandardOutputEndsWithItsError) {
+  constexpr char kPrefix[] = "logtally: cannot write standard output: ";
+  struct Case {
+    std::vector<std::string_view> args;
+    size_t room;
+    int host_errno;
+    int code;
+    std::string line;
+  } cases[] = {
+      {{"--help"}, 0, ENOSPC, 101, "No space left on device: make room on the disk it goes to, then run again (error 101)"},
+      {{"--help"}, 5, EPIPE, 101,
+       "Broken pipe: send it to a file, or to a program that reads all of it, then run again (error 101)"},
+      {{"--version"}, 0, EBADF, 103,
+       "Bad file descriptor: it is closed: run the command with standard output open, to a file or a program "
+       "(error 103)"},
+      {{"--check"}, 2, EIO, 101, "Input/output error: the device it goes to failed: check it, then run again (error 101)"},
+      {{"--check"}, 0, ENOSPC, 101, "No space left on device: make room on the disk it goes to, then run again (error 101)"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    AddSampleBbs(fake);
+    fake.console.output_room = c.room;
+    fake.console.output_failure = Status::FromErrno(c.host_errno, FileOperation::kWrite, kStandardOutput);
+    EXPECT_EQ(RunCommandLine(fake.platform(), kStandardTitles, c.args), c.code) << c.args[0] << " " << c.room;
+    EXPECT_EQ(fake.console.error_lines, std::vector<std::string>{kPrefix + c.line}) << c.args[0];
+    EXPECT_EQ(fake.console.error_severities, std::vector{ConsoleDevice::Severity::kStop});
+    EXPECT_EQ(fake.console.output_lines.size(), c.room);
+    EXPECT_TRUE(fake.files.created.empty());
+  }
 }
 
 TEST(RunCommandLineTest, AWrongOptionIsOneLineOnStandardErrorAndExit64) {

@@ -278,7 +278,10 @@ TEST(ConsoleWindowsTest, PlainConsoleShowsTheWindowTextsAsLines) {
   FakePlatform fake;
   AddSampleBbs(fake);
   std::string text;
-  auto to_text = [&text](std::string_view bytes) { text.append(bytes); };
+  auto to_text = [&text](std::string_view bytes) {
+    text.append(bytes);
+    return Status();
+  };
   PlainConsole plain(to_text, to_text);
   Platform platform{fake.env, fake.files, fake.clock, plain};
   ASSERT_EQ(RunProgram(platform, kStandardTitles), 0);

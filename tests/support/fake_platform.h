@@ -241,7 +241,13 @@ class RecordingConsole : public ConsoleDevice {
     error_lines.emplace_back(line);
     error_severities.push_back(severity);
   }
-  void OutputLine(std::string_view line) override { output_lines.emplace_back(line); }
+  // Standard output takes `output_room` lines, then fails each write with
+  // `output_failure`.
+  Status OutputLine(std::string_view line) override {
+    if (output_lines.size() >= output_room) return output_failure;
+    output_lines.emplace_back(line);
+    return Status();
+  }
 
   // Everything written, as plain UTF-8 lines.
   std::string PlainText() const;
@@ -253,6 +259,8 @@ class RecordingConsole : public ConsoleDevice {
   std::vector<std::string> error_lines;
   std::vector<Severity> error_severities;  // of each of error_lines
   std::vector<std::string> output_lines;
+  size_t output_room = SIZE_MAX;
+  Status output_failure;
   TextScreen last_screen;
   int presents = 0;
 };

@@ -221,6 +221,11 @@ BinaryResult RunBinary(const BinaryRun& run) {
         if (::dup2(out_fd, 1) < 0) ChildFail(fail_fd, "stdout");
         break;
       case StdoutMode::kClosed: ::close(1); break;
+      case StdoutMode::kFullDevice: {
+        int full_fd = ::open("/dev/full", O_WRONLY);
+        if (full_fd < 0 || ::dup2(full_fd, 1) < 0) ChildFail(fail_fd, "stdout");
+        break;
+      }
       default:
         if (::dup2(out_pipe[1], 1) < 0) ChildFail(fail_fd, "stdout");
         break;

@@ -19,6 +19,7 @@ enum class StdoutMode {
   kClosed,       // descriptor 1 closed, as with ">&-"
   kBrokenPipe,   // a pipe whose reader is gone before the first write
   kReadOneByte,  // a pipe whose reader takes one byte and goes, as "| head -c1"
+  kFullDevice,   // /dev/full, which fails every write with ENOSPC, as ">/dev/full"
 };
 
 struct BinaryRun {

@@ -29,15 +29,19 @@ namespace {
 // A standard descriptor that was closed when the program started is opened
 // on /dev/null, so that no file the run opens can take its number and
 // receive console text.
-void OpenClosedStandardDescriptors() {
+// True when standard output was among them: what is written there is lost.
+bool OpenClosedStandardDescriptors() {
+  bool output_closed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) output_closed = true;
     int null_fd = ::open("/dev/null", O_RDWR);
     if (null_fd >= 0 && null_fd != fd) {
       ::dup2(null_fd, fd);
       ::close(null_fd);
     }
   }
+  return output_closed;
 }
 
 // Memory the run frees stays with the process for its next use: a busy day
@@ -61,7 +65,7 @@ Platform RealPlatform::platform() {
 }
 
 RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
-  OpenClosedStandardDescriptors();
+  bool output_closed = OpenClosedStandardDescriptors();
   KeepFreedMemory();
 
   // Drive X: is the host directory in LOGTALLY_DRIVE_X.
@@ -83,8 +87,17 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
         colours ? ColorMode::kColor : ColorMode::kNoColor, journal);
   } else {
     host_->console = std::make_unique<PlainConsole>(
-        [](std::string_view bytes) { (void)WriteAll(STDOUT_FILENO, bytes); },
-        [](std::string_view bytes) { (void)WriteAll(STDERR_FILENO, bytes); }, journal);
+        [output_closed](std::string_view bytes) {
+          // A closed standard output stands on /dev/null, which takes
+          // every byte: the write failed all the same.
+          int error = output_closed ? EBADF : WriteAll(STDOUT_FILENO, bytes);
+          return error == 0 ? Status() : Status::FromErrno(error, FileOperation::kWrite, kStandardOutput);
+        },
+        [](std::string_view bytes) {
+          int error = WriteAll(STDERR_FILENO, bytes);
+          return error == 0 ? Status() : Status::FromErrno(error, FileOperation::kWrite, "standard error");
+        },
+        journal);
   }
 }
 

@@ -133,13 +133,14 @@ void TerminalConsole::StopInWindows(const TextScreen& screen) {
 
 void TerminalConsole::RestoreCursor() { out_.Write(caps_.show_cursor); }
 
-void TerminalConsole::OutputLine(std::string_view line) {
+Status TerminalConsole::OutputLine(std::string_view line) {
   std::string text;
   if (streamed_attr_ != -1) text = caps_.reset;
   streamed_attr_ = -1;
   text += line;
   text += '\n';
-  out_.Write(text);
+  int error = WriteAll(out_fd_, text);
+  return error == 0 ? Status() : Status::FromErrno(error, FileOperation::kWrite, kStandardOutput);
 }
 
 void TerminalConsole::ErrorLine(std::string_view line, Severity severity) {

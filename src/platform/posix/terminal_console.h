@@ -47,7 +47,7 @@ class TerminalConsole : public ConsoleDevice {
   void StopInWindows(const TextScreen& screen) override;
   void RestoreCursor() override;
   void ErrorLine(std::string_view line, Severity severity) override;
-  void OutputLine(std::string_view line) override;
+  Status OutputLine(std::string_view line) override;
   bool Monochrome() const override { return mode_ == ColorMode::kNoColor; }
 
  private:

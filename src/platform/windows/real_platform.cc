@@ -4,6 +4,7 @@
 
 #include "platform/plain_console.h"
 #include "platform/windows/windows_console.h"
+#include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_files.h"
 #include "platform/windows/windows_host.h"
 
@@ -48,8 +49,14 @@ RealPlatform::RealPlatform() : host_(std::make_unique<Host>()) {
     // Standard output redirected to a file or a pipe, as an event batch
     // does: plain UTF-8 lines.
     host_->console = std::make_unique<PlainConsole>(
-        [out](std::string_view bytes) { WriteUtf8ToHandle(out, bytes); },
-        [err](std::string_view bytes) { WriteUtf8ToHandle(err, bytes); });
+        [out](std::string_view bytes) {
+          unsigned long error = WriteUtf8ToHandle(out, bytes);
+          return error == 0 ? Status() : FromWindowsError(uint32_t(error), FileOperation::kWrite, kStandardOutput);
+        },
+        [err](std::string_view bytes) {
+          unsigned long error = WriteUtf8ToHandle(err, bytes);
+          return error == 0 ? Status() : FromWindowsError(uint32_t(error), FileOperation::kWrite, "standard error");
+        });
   }
 }
 

@@ -8,6 +8,7 @@
 #include "base/cp437.h"
 #include "base/text_screen.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_host.h"
 
 namespace logtally {
@@ -135,16 +136,17 @@ void WindowsConsole::RestoreCursor() {
   if (cursor_saved_) SetCursorVisible(out_, cursor_visible_, cursor_size_);
 }
 
-void WindowsConsole::OutputLine(std::string_view line) {
+Status WindowsConsole::OutputLine(std::string_view line) {
   std::string text(line);
   text += '\n';
-  WriteUtf8ToHandle(out_, text);
+  unsigned long error = WriteUtf8ToHandle(out_, text);
+  return error == 0 ? Status() : FromWindowsError(uint32_t(error), FileOperation::kWrite, kStandardOutput);
 }
 
 void WindowsConsole::ErrorLine(std::string_view line, Severity) {
   std::string text(line);
   text += '\n';
-  WriteUtf8ToHandle(err_, text);
+  (void)WriteUtf8ToHandle(err_, text);
 }
 
 }  // namespace logtally

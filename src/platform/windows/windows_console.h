@@ -35,7 +35,7 @@ class WindowsConsole : public ConsoleDevice {
   void RestoreCursor() override;
   // The severity is not shown: Windows has no journal stream.
   void ErrorLine(std::string_view line, Severity severity) override;
-  void OutputLine(std::string_view line) override;
+  Status OutputLine(std::string_view line) override;
   bool Monochrome() const override { return no_color_; }
 
   // The console attribute that shows the PC attribute `attr`. The console

@@ -72,16 +72,16 @@ void WindowsClock::SleepMs(int ms) {
   if (ms > 0) ::Sleep(DWORD(ms));
 }
 
-void WriteUtf8ToHandle(void* handle, std::string_view utf8) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+unsigned long WriteUtf8ToHandle(void* handle, std::string_view utf8) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   DWORD mode;
   if (::GetConsoleMode(handle, &mode)) {
     std::wstring wide = Utf8ToWide(utf8);
     DWORD written;
-    ::WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
-    return;
+    if (!::WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr)) return ::GetLastError();
+    return 0;
   }
-  (void)WriteAllToHandle(handle, utf8);
+  return WriteAllToHandle(handle, utf8);
 }
 
 unsigned long WriteAllToHandle(void* handle, std::string_view bytes) {

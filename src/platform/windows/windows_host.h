@@ -31,9 +31,10 @@ class WindowsClock : public Clock {
 };
 
 // Writes UTF-8 text to a standard handle: as characters to a console, as
-// the bytes themselves to a file or a pipe. A failure gives up quietly.
-// `handle` is a HANDLE.
-void WriteUtf8ToHandle(void* handle, std::string_view utf8);
+// the bytes themselves to a file or a pipe. `handle` is a HANDLE. 0, or
+// the Windows error of the write that failed (ERROR_INVALID_HANDLE where
+// the handle is closed).
+unsigned long WriteUtf8ToHandle(void* handle, std::string_view utf8);
 
 // Writes all of `bytes` to `handle` (a HANDLE) with WriteFile: 0, or the
 // Windows error of the write that failed (ERROR_DISK_FULL for one that took

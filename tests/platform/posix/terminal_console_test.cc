@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_console.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -203,13 +204,26 @@ TEST(TerminalConsoleTest, SighupOutsideTheWindowPhaseOnlyResetsColoursAndCursor)
 TEST(TerminalConsoleTest, OutputLinesArePlain) {
   ConsoleBytes file;
   TerminalConsole console(file.fd(), file.fd(), TerminalCaps::Ansi(), ColorMode::kColor);
-  console.OutputLine("Usage: logtally [OPTION]...");
+  EXPECT_TRUE(console.OutputLine("Usage: logtally [OPTION]...").ok());
   EXPECT_EQ(file.Bytes(), "Usage: logtally [OPTION]...\n");
   console.Text("x", 0x0B, ConsoleDevice::Area::kScreen);
-  console.OutputLine("CONFIG.RA: C:\\RA\\CONFIG.RA");
-  console.OutputLine("done");
+  EXPECT_TRUE(console.OutputLine("CONFIG.RA: C:\\RA\\CONFIG.RA").ok());
+  EXPECT_TRUE(console.OutputLine("done").ok());
   EXPECT_EQ(file.Bytes(), "Usage: logtally [OPTION]...\n\x1b[0m\x1b[96mx" + kReset +
                               "CONFIG.RA: C:\\RA\\CONFIG.RA\ndone\n");
+}
+
+// A line that standard output did not take is the caller's to report.
+TEST(TerminalConsoleTest, AFailedOutputLineTellsWhy) {
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  {
+    TerminalConsole console(full, full, TerminalCaps::Ansi(), ColorMode::kColor);
+    Status written = console.OutputLine("Usage: logtally [OPTION]...");
+    EXPECT_EQ(written.error_number(), 101);
+    EXPECT_EQ(written.message(), "cannot write standard output: No space left on device (error 101)");
+  }
+  ::close(full);
 }
 
 }  // namespace
