@@ -158,9 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(day["system_name"].is_string());
   FUZZ_CHECK(day["callers"]["count"] == lists.caller_count);
   FUZZ_CHECK(day["callers"]["entries"].size() == lists.callers.size());
-  for (const nlohmann::json& caller : day["callers"]["entries"])
-    for (const char* field : {"name", "line", "speed", "log_on", "log_off", "times", "location"})
-      FUZZ_CHECK(caller[field].is_string());
+  for (const nlohmann::json& caller : day["callers"]["entries"]) {
+    for (const char* field : {"name", "log_on", "log_off", "location"}) FUZZ_CHECK(caller[field].is_string());
+    FUZZ_CHECK(caller["line"].is_number_unsigned() && caller["times"].is_number_integer());
+    // A local log-on has no speed.
+    FUZZ_CHECK(caller["local"].is_boolean());
+    FUZZ_CHECK(caller["local"] ? caller["speed"].is_null() : caller["speed"].is_number_integer());
+  }
   const ActivityList<MailSessionEntry>* sessions[] = {&lists.outbound.sessions, &lists.inbound.sessions};
   const char* directions[] = {"outbound", "inbound"};
   for (int d = 0; d < 2; ++d) {

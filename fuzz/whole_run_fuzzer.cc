@@ -53,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   for (const std::string& created : fake.files.created) FUZZ_CHECK(is_report(created));
   for (const auto& [path, sizes] : fake.files.writes) FUZZ_CHECK(is_report(path));
-  for (const std::string& removed : fake.files.removed) FUZZ_CHECK(removed == "/cwd/LOGTALLY.$1$");
+  // Deleted are the DOS program's scratch file and the report stage's own
+  // new files and old copies, none of them a file the run did not make.
+  for (const std::string& removed : fake.files.removed)
+    FUZZ_CHECK(removed == "/cwd/LOGTALLY.$1$" || (tree.inputs.count(removed) == 0 &&
+                                                  IsOutputTemporaryName(removed.substr(removed.rfind('/') + 1))));
   if (FatalExit(code)) FUZZ_CHECK(fake.files.created.empty());
   // No new file of the report stage is left, nor its lock held.
   for (const auto& [path, bytes] : fake.files.Snapshot())
