@@ -22,23 +22,35 @@ void NoIndexFile(StageReport& report, std::string_view name, const std::string& 
                   "run RANODE.EXE, or set NodelistPath in CONFIG.RA to the directory of the nodelist index"});
 }
 
+// Opens the index file `name` of the nodelist directory as a run opens
+// it, or reports why a run would stop there (`absent_code` when it is
+// missing, `unusable_code` when it does not open) and gives false.
+bool OpenIndexFile(const Platform& platform, StageReport& report, const std::string& directory,
+                   std::string_view name, int absent_code, int unusable_code, std::string* path,
+                   std::unique_ptr<InputFile>* file) {
+  *path = directory + "\\" + std::string(name);
+  report.CaseTwins(platform, *path);
+  FileState state = platform.files.IsFile(*path);
+  if (report.Unreached(state, unusable_code)) return false;
+  if (!state.is_file()) {
+    NoIndexFile(report, name, *path);
+    report.Stop(absent_code);
+    return false;
+  }
+  if (Status opened = OpenWithRetries(platform, *path, kIndexWaitMs, unusable_code, file); !opened.ok()) {
+    report.NotOpened(name, opened);
+    report.Stop(unusable_code);
+    return false;
+  }
+  return true;
+}
+
 // NODEINC.RA and the nodelists it names.
 void CheckFileTable(const Platform& platform, StageReport& report, const std::string& directory) {
-  std::string inc = directory + "\\" + std::string(kNodeIncName);
-  report.CaseTwins(platform, inc);
+  std::string inc;
   std::unique_ptr<InputFile> file;
-  FileState inc_state = platform.files.IsFile(inc);
-  if (report.Unreached(inc_state, kExitNodeIncUnusable)) return;
-  if (!inc_state.is_file()) {
-    NoIndexFile(report, kNodeIncName, inc);
-    report.Stop(kExitNoNodeInc);
+  if (!OpenIndexFile(platform, report, directory, kNodeIncName, kExitNoNodeInc, kExitNodeIncUnusable, &inc, &file))
     return;
-  }
-  if (Status opened = OpenWithRetries(platform, inc, kIndexWaitMs, kExitNodeIncUnusable, &file); !opened.ok()) {
-    report.NotOpened(kNodeIncName, opened);
-    report.Stop(kExitNodeIncUnusable);
-    return;
-  }
   report.Summary(std::string(kNodeIncName) + ": " + report.Where(inc) + ", " +
                  Plural(file->Size() / kNodeIncRecordSize, "nodelist file", "nodelist files") + " listed");
   RecordReader reader(*file, kNodeIncRecordSize);
@@ -75,21 +87,10 @@ void CheckFileTable(const Platform& platform, StageReport& report, const std::st
 
 // NODEIDX.RA.
 void CheckEntries(const Platform& platform, StageReport& report, const std::string& directory) {
-  std::string idx = directory + "\\" + std::string(kNodeIdxName);
-  report.CaseTwins(platform, idx);
+  std::string idx;
   std::unique_ptr<InputFile> file;
-  FileState idx_state = platform.files.IsFile(idx);
-  if (report.Unreached(idx_state, kExitNodeIdxUnusable)) return;
-  if (!idx_state.is_file()) {
-    NoIndexFile(report, kNodeIdxName, idx);
-    report.Stop(kExitNoNodeIdx);
+  if (!OpenIndexFile(platform, report, directory, kNodeIdxName, kExitNoNodeIdx, kExitNodeIdxUnusable, &idx, &file))
     return;
-  }
-  if (Status opened = OpenWithRetries(platform, idx, kIndexWaitMs, kExitNodeIdxUnusable, &file); !opened.ok()) {
-    report.NotOpened(kNodeIdxName, opened);
-    report.Stop(kExitNodeIdxUnusable);
-    return;
-  }
   const uint64_t size = file->Size();
   report.Summary(std::string(kNodeIdxName) + ": " + report.Where(idx) + ", " +
                  Plural(size / kNodeIdxRecordSize, "entry", "entries"));

@@ -79,8 +79,8 @@ HelpOptions OptionsOfHelp(const std::vector<std::string>& help) {
     size_t start = line.find_first_not_of(' ');
     if (start != std::string::npos && start > 0 && line[start] == '-') {
       // "  -h, --help         show this help": the entries end at two blanks.
-      std::string spec = line.substr(start, line.find("  ", start) - start);
-      for (const std::string& entry : Split(spec, ", ")) {
+      std::string listed = line.substr(start, line.find("  ", start) - start);
+      for (const std::string& entry : Split(listed, ", ")) {
         options.entries.insert(entry);
         options.names.insert(Words(entry)[0]);
       }
