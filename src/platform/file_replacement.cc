@@ -240,6 +240,12 @@ Status FileReplacement::Commit() {
   for (const std::unique_ptr<Entry>& entry : entries_)
     if (entry->gathered_bytes != nullptr)
       if (Status s = entry->file->Reserve(entry->gathered_bytes->size()); !s.ok()) return s;
+  // Every new file started on its way to the disk before the first sync
+  // waits: the host then writes them out together, and each sync after the
+  // first finds its bytes gone or going (on Linux, one journal commit for
+  // all of them where each sync alone would make one).
+  for (const std::unique_ptr<Entry>& entry : entries_)
+    if (entry->gathered_bytes == nullptr && !entry->target.in_place && !entry->synced) entry->file->StartWriteOut();
   for (const std::unique_ptr<Entry>& entry : entries_) {
     if (entry->gathered_bytes != nullptr) {
       // Then the new bytes, cut to their length at Close.

@@ -114,6 +114,11 @@ class OutputFile {
 
   // Writes all of `bytes`, or fails (a full disk is error 101).
   virtual Status Write(std::string_view bytes) = 0;
+  // Asks the host to start putting what was written on the disk, without
+  // waiting: the files of a replacement are all started before the first
+  // is synced, so that the host writes them out together. Nothing where
+  // the host has no such request.
+  virtual void StartWriteOut() {}
   // Puts what was written on the disk. A file that cannot be synced (a
   // device, a pipe) syncs as nothing.
   virtual Status Sync() = 0;

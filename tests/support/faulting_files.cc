@@ -81,6 +81,7 @@ class FaultingOutputFile : public OutputFile {
     if (Status failure; fs_.Fails(Operation::kWrite, name_, &failure)) return failure;
     return inner_->Write(bytes);
   }
+  void StartWriteOut() override { inner_->StartWriteOut(); }
   Status Sync() override {
     if (Status failure; fs_.Fails(Operation::kSync, name_, &failure)) return failure;
     return inner_->Sync();

@@ -59,8 +59,8 @@ class PosixOutputFile : public OutputFile {
 #ifdef __linux__
     // A large file is written out step by step while the run makes the
     // rest: the sync then waits for the last step only, and the report
-    // files go out to the disk side by side. A small file is left to the
-    // sync alone, which is cheaper.
+
+
     if (write_back_ && written_ - written_out_ >= kWriteBackStepBytes) {
       (void)::sync_file_range(fd_.get(), off64_t(written_out_), off64_t(written_ - written_out_),
                               SYNC_FILE_RANGE_WRITE);
@@ -68,6 +68,15 @@ class PosixOutputFile : public OutputFile {
     }
 #endif
     return Status::Ok();
+  }
+
+  void StartWriteOut() override {
+#ifdef __linux__
+    if (!fd_.valid() || !write_back_ || written_ == written_out_) return;
+    (void)::sync_file_range(fd_.get(), off64_t(written_out_), off64_t(written_ - written_out_),
+                            SYNC_FILE_RANGE_WRITE);
+    written_out_ = written_;
+#endif
   }
 
   Status Sync() override {
