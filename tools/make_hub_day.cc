@@ -1,8 +1,8 @@
 // make_hub_day: writes the files of a mail hub's day for the benchmark.
 //
-//   make_hub_day OUT [--nodelist FILE] [--index-factor N] [--today N] [--records N]
+//   make_hub_day OUT [--nodelist FILE] [--index-factor N] [--today N] [--records N] [--callers N]
 //
-// OUT/RA/CONFIG.RA, OUT/RA/LASTCALL.BBS (20,000 callers), OUT/RA/NODELIST/
+// OUT/RA/CONFIG.RA, OUT/RA/LASTCALL.BBS (--callers callers, 20,000), OUT/RA/NODELIST/
 // with a nodelist and its NODEINC.RA and NODEIDX.RA, OUT/RA/TXT/ for the
 // reports, and OUT/DB/ with DBRIDGE.DL1 and DBRIDGE.DL2 of --records records
 // each (1,000,000), the last --today of them (50,000) dated today, to nodes
@@ -120,7 +120,8 @@ Nodelist RealNodelist(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_hub_day OUT [--nodelist FILE] [--index-factor N] [--today N] [--records N]\n");
+    std::fprintf(stderr, "usage: make_hub_day OUT [--nodelist FILE] [--index-factor N] [--today N] [--records N] "
+                 "[--callers N]\n");
     return 2;
   }
   std::string out = argv[1];
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   int index_factor = 1;
   long today_count = 50000;
   long record_count = 1000000;
+  long caller_count = 20000;
   for (int i = 2; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     long value = std::atol(argv[i + 1]);
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
     else if (option == "--index-factor") index_factor = int(value);
     else if (option == "--today") today_count = value;
     else if (option == "--records") record_count = value;
+    else if (option == "--callers") caller_count = value;
   }
   for (const char* dir : {"", "/RA", "/RA/NODELIST", "/RA/TXT", "/DB"}) ::mkdir((out + dir).c_str(), 0777);
 
@@ -166,14 +169,14 @@ int main(int argc, char** argv) {
   Write(out + "/RA/CONFIG.RA", Encode(StandardConfig("The Hub Day BBS", "Hub Sysop")));
 
   std::string lastcall;
-  lastcall.reserve(20000 * kLastCallSize);
-  for (int i = 0; i < 20000; ++i) {
+  lastcall.reserve(size_t(caller_count) * kLastCallSize);
+  for (long i = 0; i < caller_count; ++i) {
     LastCall c;
     c.line = uint8_t(1 + i % 4);
     c.name = "Caller Number " + std::to_string(i);
     c.location = "Somewhere, Earth";
     c.speed = 2400;
-    c.times = i;
+    c.times = int32_t(i);
     lastcall += Encode(c);
   }
   Write(out + "/RA/LASTCALL.BBS", lastcall);
