@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <deque>
 #include <fstream>
+#include <string_view>
+#include <vector>
 
 namespace logtally {
 
@@ -15,16 +16,16 @@ namespace {
 // Links followed on the way to one path at most, as the kernel's limit.
 constexpr int kMostLinks = 40;
 
-std::deque<std::string> Components(const std::string& path) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
+// Puts the components of `path` on the stack `parts`, the first on top.
+void PushComponents(std::string_view path, std::vector<std::string>* parts) {
+  size_t end = path.size();
+  while (end > 0) {
+    size_t slash = path.rfind('/', end - 1);
+    size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    if (end > start) parts->emplace_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    end = slash;
   }
-  return parts;
 }
 
 std::string Parent(const std::string& path) {
@@ -51,19 +52,24 @@ LinkOwnerCheck::LinkOwnerCheck() : user_(::geteuid()) {}
 
 LinkOwnerCheck::Verdict LinkOwnerCheck::Check(const std::string& host_path, FileOperation operation,
                                               Status* why) {
-  std::deque<std::string> rest = Components(host_path);
+  // The components still to walk, the next on top.
+  std::vector<std::string> rest;
+  rest.reserve(16);
+  PushComponents(host_path, &rest);
   // The physical path walked so far: "" is the root.
   std::string done = !host_path.empty() && host_path[0] == '/' ? "" : ".";
   int links = 0;
   while (!rest.empty()) {
-    std::string name = std::move(rest.front());
-    rest.pop_front();
+    std::string name = std::move(rest.back());
+    rest.pop_back();
     if (name == ".") continue;
     if (name == "..") {
       done = done.empty() ? done : Parent(done);
       continue;
     }
-    std::string next = done + "/" + name;
+    std::string next;
+    next.reserve(done.size() + 1 + name.size());
+    next.append(done).append("/").append(name);
     auto known = seen_.find(next);
     if (known == seen_.end()) {
       struct stat st;
@@ -96,13 +102,12 @@ LinkOwnerCheck::Verdict LinkOwnerCheck::Check(const std::string& host_path, File
       }
     }
     if (!known->second) {
-      done = next;
+      done = std::move(next);
       continue;
     }
     if (++links > kMostLinks) return Verdict::kFollowed;  // the open fails with ELOOP
     const std::string& target = *known->second;
-    std::deque<std::string> inner = Components(target);
-    rest.insert(rest.begin(), inner.begin(), inner.end());
+    PushComponents(target, &rest);
     if (!target.empty() && target[0] == '/') done = "";
   }
   return Verdict::kFollowed;

@@ -11,7 +11,7 @@
 
 #include <sys/types.h>
 
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 
@@ -39,7 +39,7 @@ class LinkOwnerCheck {
   uid_t user_;
   // What an lstat found at a host path: not a link (nullopt), or the
   // link's target. Links refused are not kept.
-  std::map<std::string, std::optional<std::string>> seen_;
+  std::unordered_map<std::string, std::optional<std::string>> seen_;
 };
 
 // The name of the user `uid` from /etc/passwd, or "uid N" when it has none.
