@@ -1,6 +1,9 @@
 // The day file's reader: any bytes give a summary or a fault, never a
 // crash, and a summary read back writes out as a file that reads again as
-// the same summary (what the reader takes it also keeps whole).
+// the same summary (what the reader takes it also keeps whole). What the
+// one-pass reader of the writer's layout takes, the general JSON reader
+// reads as the same summary, and the one-pass reader takes every file the
+// writer writes.
 //
 // Input: the day file's text.
 
@@ -10,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "activity/day_file_reader.h"
 #include "activity/day_summary.h"
 #include "fuzz_check.h"
 #include "report/day_summary_json.h"
@@ -19,6 +23,16 @@ using namespace logtally;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   bool json = !nlohmann::json::parse(text.begin(), text.end(), nullptr, false).is_discarded();
+
+  DaySummary fast;
+  if (ReadDayFileAsWritten(text, &fast)) {
+    DaySummary general;
+    std::string said;
+    FUZZ_CHECK(ParseDaySummaryAsJson(text, &general, &said) == DayFileFault::kNone);
+    FUZZ_CHECK(general == fast);
+  } else {
+    FUZZ_CHECK(fast == DaySummary());
+  }
 
   DaySummary day;
   std::string why;
@@ -44,5 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DaySummary again;
   FUZZ_CHECK(ParseDaySummary(written, &again, &why) == DayFileFault::kNone);
   FUZZ_CHECK(DaySummaryJson(again) == written);
+  DaySummary taken;
+  FUZZ_CHECK(ReadDayFileAsWritten(written, &taken) && taken == again);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "activity/day_file_reader.h"
 #include "base/cp437.h"
 
 namespace logtally {
@@ -34,7 +35,9 @@ int HourOf(std::string_view time) {
   return hour < 24 && minute < 60 ? hour : -1;
 }
 
-bool ReadDate(std::string_view text, CivilDate* date) {
+}  // namespace
+
+bool ReadIsoDate(std::string_view text, CivilDate* date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   int parts[3] = {0, 0, 0};
   const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
@@ -68,6 +71,8 @@ bool ClockSeconds(std::string_view text, uint32_t* second) {
   *second = h * 3600 + m * 60 + s;
   return true;
 }
+
+namespace {
 
 constexpr int64_t kMostBytes = INT64_MAX;
 
@@ -472,7 +477,7 @@ DayFileFault DayReader::Result(std::string* why) const {
     return DayFileFault::kLaterVersion;
   }
   if (!date_.seen || date_.kind != Value::kString) return *why = Said("", "date", "is not a string"), DayFileFault::kOtherFormat;
-  if (!ReadDate(date_.text, &day_->date))
+  if (!ReadIsoDate(date_.text, &day_->date))
     return *why = Said("", "date", "is not a day written YYYY-MM-DD"), DayFileFault::kOtherFormat;
   if (!system_name_.seen || system_name_.kind != Value::kString)
     return *why = Said("", "system_name", "is not a string"), DayFileFault::kOtherFormat;
@@ -561,6 +566,11 @@ DaySummary SummarizeDay(const ActivityLists& lists, CivilDate date, std::string_
 }
 
 DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::string* why) {
+  if (ReadDayFileAsWritten(text, summary)) return DayFileFault::kNone;
+  return ParseDaySummaryAsJson(text, summary, why);
+}
+
+DayFileFault ParseDaySummaryAsJson(std::string_view text, DaySummary* summary, std::string* why) {
   // The parse neither throws nor recurses: any nesting takes heap, not
   // stack (a value passed over only a count), and the file's size is
   // bounded by its reader.

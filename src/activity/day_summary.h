@@ -32,6 +32,7 @@ struct DayCaller {
   uint32_t calls = 0;
   std::string first_log_on;
   std::string last_log_on;
+  bool operator==(const DayCaller&) const = default;
 };
 
 struct DayCallers {
@@ -41,6 +42,7 @@ struct DayCallers {
   std::array<uint32_t, 24> per_hour{};
   // In the byte order of the names.
   std::vector<DayCaller> by_name;
+  bool operator==(const DayCallers&) const = default;
 };
 
 // The sessions of one direction with one remote system through one mailer.
@@ -55,6 +57,7 @@ struct DayLink {
   // The earliest and the latest start, in seconds after midnight.
   uint32_t first_start = 0;
   uint32_t last_start = 0;
+  bool operator==(const DayLink&) const = default;
 };
 
 struct DayMail {
@@ -67,6 +70,7 @@ struct DayMail {
   // In the byte order of the addresses, then of the mailers' names (so
   // "D'Bridge" before a lower-case name).
   std::vector<DayLink> links;
+  bool operator==(const DayMail&) const = default;
 };
 
 struct DaySummary {
@@ -77,6 +81,7 @@ struct DaySummary {
   std::optional<DayCallers> callers;
   DayMail outbound;
   DayMail inbound;
+  bool operator==(const DaySummary&) const = default;
 };
 
 // The day of the run's lists (the callers left out unless `callers_known`).
@@ -108,11 +113,22 @@ enum class DayFileFault {
 // Reads a day file's text into *summary; on a fault *why says what is
 // wrong ("it is not JSON", "its member callers.count is not ..."). Never
 // fails in any other way
-// than by its result, whatever the bytes.
+// than by its result, whatever the bytes. A file as the writer lays it out
+// is read by ReadDayFileAsWritten (day_file_reader.h), any other by the
+// general JSON reader.
 DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::string* why);
+
+// ParseDaySummary with the general JSON reader alone, whatever the text:
+// what ReadDayFileAsWritten takes, this reads as the same summary.
+DayFileFault ParseDaySummaryAsJson(std::string_view text, DaySummary* summary, std::string* why);
 
 // "hh:mm:ss" of seconds after midnight (the hours as they come past 23).
 std::string ClockText(uint32_t second);
+// Its inverse: "hh:mm:ss" with two to five digits of hours.
+bool ClockSeconds(std::string_view text, uint32_t* second);
+
+// A date written "YYYY-MM-DD", a day of the calendar.
+bool ReadIsoDate(std::string_view text, CivilDate* date);
 
 }  // namespace logtally
 
