@@ -112,10 +112,9 @@ enum class DayFileFault {
 
 // Reads a day file's text into *summary; on a fault *why says what is
 // wrong ("it is not JSON", "its member callers.count is not ..."). Never
-// fails in any other way
-// than by its result, whatever the bytes. A file as the writer lays it out
-// is read by ReadDayFileAsWritten (day_file_reader.h), any other by the
-// general JSON reader.
+// fails in any other way than by its result, whatever the bytes. A file as
+// the writer lays it out is read by ReadDayFileAsWritten
+// (day_file_reader.h), any other by the general JSON reader.
 DayFileFault ParseDaySummary(std::string_view text, DaySummary* summary, std::string* why);
 
 // ParseDaySummary with the general JSON reader alone, whatever the text:
