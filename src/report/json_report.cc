@@ -88,23 +88,36 @@ void AppendMoment(CivilDate date, uint32_t second, const std::array<int, 24>* of
   out->append(text);
 }
 
+// The bytes a JSON string takes as they are: printable ASCII but for the
+// quote, the backslash and the three that HTML gives a meaning.
+constexpr auto kJsonPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[size_t(c)] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  return plain;
+}();
+
 // The characters of code page 437 text as a JSON string's, without the
-// quotes.
+// quotes. Runs of plain bytes go in one append: a hub day's file has
+// millions of them.
 void AppendJsonCharacters(std::string_view cp437, std::string* out) {
-  for (char c : cp437) {
+  for (size_t at = 0; at < cp437.size(); ++at) {
+    size_t run = at;
+    while (run < cp437.size() && kJsonPlain[uint8_t(cp437[run])]) ++run;
+    if (run > at) {
+      out->append(cp437.data() + at, run - at);
+      at = run;
+      if (at == cp437.size()) break;
+    }
+    char c = cp437[at];
     switch (c) {
       case '"': out->append("\\\""); break;
       case '\\': out->append("\\\\"); break;
       case '<': out->append("\\u003c"); break;
       case '>': out->append("\\u003e"); break;
       case '&': out->append("\\u0026"); break;
-      default:
-        // Printable ASCII is its own glyph; every other byte has a glyph
-        // of U+0020 or above.
-        if (c >= 0x20 && c < 0x7F)
-          out->push_back(c);
-        else
-          out->append(Cp437GlyphUtf8(uint8_t(c)));
+      // Every byte that is not printable ASCII has a glyph of U+0020 or
+      // above.
+      default: out->append(Cp437GlyphUtf8(uint8_t(c)));
     }
   }
 }
