@@ -59,8 +59,8 @@ class PosixOutputFile : public OutputFile {
 #ifdef __linux__
     // A large file is written out step by step while the run makes the
     // rest: the sync then waits for the last step only, and the report
-
-
+    // files go out to the disk side by side. A small file is started at
+    // the replacement's commit, with the others (StartWriteOut).
     if (write_back_ && written_ - written_out_ >= kWriteBackStepBytes) {
       (void)::sync_file_range(fd_.get(), off64_t(written_out_), off64_t(written_ - written_out_),
                               SYNC_FILE_RANGE_WRITE);
