@@ -67,14 +67,15 @@ std::optional<DaySummary> ReadDayFileAt(const Platform& platform, const std::str
   return day;
 }
 
-std::string Upper(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return upper;
-}
-
 }  // namespace
+
+Status ListDayFileNames(const Platform& platform, std::string_view directory, std::vector<std::string>* names) {
+  if (Status listed = platform.files.ListDirectory(directory, names); !listed.ok()) return listed;
+  for (std::string& name : *names)
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return Status::Ok();
+}
 
 std::optional<DaySummary> ReadDayFile(const Platform& platform, std::string_view directory, CivilDate date) {
   std::string path = DayFilePath(directory, date);
@@ -94,10 +95,8 @@ std::vector<std::optional<DaySummary>> ReadPastDays(const Platform& platform, st
   // The directory listed once, so that only the day files there are looked
   // up and opened; a directory that cannot be listed is looked into a day
   // at a time.
-  std::vector<std::string> names;
-  bool listed = platform.files.ListDirectory(directory, &names).ok();
   std::vector<std::string> present;
-  for (const std::string& name : names) present.push_back(Upper(name));
+  bool listed = ListDayFileNames(platform, directory, &present).ok();
   for (int i = days - 1; i >= 0; --i) {
     CivilDate date = AddDays(last, -i);
     if (!listed) {

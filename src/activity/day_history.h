@@ -43,6 +43,11 @@ struct RecentDays {
   }
 };
 
+// The names in `directory`, in upper case, to be looked up as DayFileName
+// gives them whatever case a tool gave a day file's name; a directory that
+// cannot be listed gives the failure.
+Status ListDayFileNames(const Platform& platform, std::string_view directory, std::vector<std::string>* names);
+
 // The day file of `date`: its summary, or nullopt when there is none, or
 // when it is skipped with one warning that names it and says why (it
 // cannot be read, is not JSON, is of another format or a later version, or

@@ -54,13 +54,10 @@ Status BackfillDays(const Platform& platform, const HistoryRun& history, const D
                     std::vector<DaySummary>* made) {
   if (history.backfill <= 0) return Status::Ok();
   std::vector<std::string> names;
-  if (Status listed = platform.files.ListDirectory(history.directory, &names); !listed.ok()) {
+  if (Status listed = ListDayFileNames(platform, history.directory, &names); !listed.ok()) {
     Warn(platform, "history: " + listed.message() + ": no day is backfilled");
     return Status::Ok();
   }
-  for (std::string& name : names)
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   std::vector<DaySummary> batch;
   for (int back = history.backfill; back >= 1; --back) {
     // The days before the recent ones written before the next is made.

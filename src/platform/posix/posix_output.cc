@@ -56,17 +56,11 @@ class PosixOutputFile : public OutputFile {
     if (int err = WriteAll(fd_.get(), bytes); err != 0)
       return Status::FromErrno(err, FileOperation::kWrite, name_);
     written_ += bytes.size();
-#ifdef __linux__
     // A large file is written out step by step while the run makes the
     // rest: the sync then waits for the last step only, and the report
     // files go out to the disk side by side. A small file is started at
-    // the replacement's commit, with the others (StartWriteOut).
-    if (write_back_ && written_ - written_out_ >= kWriteBackStepBytes) {
-      (void)::sync_file_range(fd_.get(), off64_t(written_out_), off64_t(written_ - written_out_),
-                              SYNC_FILE_RANGE_WRITE);
-      written_out_ = written_;
-    }
-#endif
+    // the replacement's commit, with the others.
+    if (written_ - written_out_ >= kWriteBackStepBytes) StartWriteOut();
     return Status::Ok();
   }
 
